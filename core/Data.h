@@ -1,0 +1,57 @@
+#pragma once
+// Sample arrays: equally spaced samples with their interval in seconds. Data<short> holds waves
+// as the gauge stores them; Data<double> holds them for computation.
+
+#include <cstdint>
+
+#include "core/VekObj.h"
+
+template <class T>
+class Data : public VekObj {
+public:
+    static constexpr int32_t kMaxCount = 65535;
+
+    explicit Data(int32_t count = 0);
+    template <class U>
+    explicit Data(const Data<U>& other);
+    Data(const Data& other);
+    Data& operator=(const Data& other);
+    ~Data() override;
+
+    using VekObj::Read;
+    using VekObj::Write;
+    int Write(VekOStream& os) override;
+    int Read(VekIStream& is) override;
+
+    // 7-tap weighted moving average, renormalised at the ends.
+    virtual void Smooth();
+    // Zero-phase second-order Butterworth low-pass (forward and backward). Leaves the samples as
+    // they are when the interval is not positive or the cut-off is not below half the sampling
+    // rate: the design formula has no meaning there.
+    virtual void LowPassFilter(double cutoffMHz);
+    virtual int32_t SignBalance(double value) const;
+    virtual double Median() const;
+    virtual double RobustMean() const;
+    virtual void RemoveOffset();
+    // Hands the buffer (allocated with new[]) to the caller and leaves the array empty.
+    virtual T* Detach();
+    virtual T* GetSamples() { return samples; }
+
+    // Replaces the contents with count zero samples.
+    void Resize(int32_t count);
+
+    T* samples = nullptr;
+    int32_t count = 0;
+    double interval = 0.0;
+};
+
+template <class T>
+template <class U>
+Data<T>::Data(const Data<U>& other) : Data(other.count) {
+    interval = other.interval;
+    for (int32_t i = 0; i < count; ++i)
+        samples[i] = static_cast<T>(other.samples[i]);
+}
+
+extern template class Data<short>;
+extern template class Data<double>;

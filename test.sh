@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
+# every test, then runs each fuzz harness briefly over its corpus.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/setup-deps.sh
+
+JOBS=$(nproc)
+BUILD=build/test
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROV_SANITIZE=ON
+cmake --build "$BUILD" -j "$JOBS"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
+
+# Fuzz harnesses: a few seconds each when clang is present.
+if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then
+  CLANGXX=$(command -v clang++-14 || command -v clang++)
+  CLANGC=$(command -v clang-14 || command -v clang)
+  FUZZ=build/fuzz
+  cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROV_FUZZ=ON \
+    -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_C_COMPILER="$CLANGC"
+  cmake --build "$FUZZ" -j "$JOBS"
+  FUZZ_SECONDS=${FUZZ_SECONDS:-5}
+  for harness in "$FUZZ"/fuzz/fuzz_*; do
+    [ -x "$harness" ] || continue
+    name=$(basename "$harness")
+    corpus=fuzz/corpus/${name#fuzz_}
+    work=$(mktemp -d)
+    [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/ 2>/dev/null || true
+    echo "== $name (${FUZZ_SECONDS}s)"
+    "$harness" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$work" 2>"$work.log" \
+      || { cat "$work.log"; echo "fuzz harness $name failed"; exit 1; }
+    rm -rf "$work" "$work.log"
+  done
+fi
+echo "All tests and fuzz harnesses passed."
