@@ -100,3 +100,31 @@ struct Recorder : CVekObserver {
 };
 
 }  // namespace optest
+
+#include "calibration/options/CCaxCtrlOptions.h"
+#include "jobs/options/CLogCtrlOptions.h"
+#include "jobs/options/CWaveCtrlOptions.h"
+
+namespace optest {
+
+// Subscribes to the three option subjects and records each notification with the change flags
+// the subject held while it was delivered.
+struct SubjectRecorder : Recorder {
+    SubjectRecorder() {
+        Subscribe(CCaxCtrlOptions::Instance(), &Record);
+        Subscribe(CWaveCtrlOptions::GetInstance(), &Record);
+        Subscribe(CLogCtrlOptions::GetInstance(), &Record);
+    }
+    static void Record(CVekObserver* observer, CVekSubject* subject, uint32_t) {
+        uint32_t flags = 0;
+        if (auto* cax = dynamic_cast<CCaxCtrlOptions*>(subject))
+            flags = cax->m_dwChanged;
+        else if (auto* wave = dynamic_cast<CWaveCtrlOptions*>(subject))
+            flags = wave->m_dwChanged;
+        else if (auto* log = dynamic_cast<CLogCtrlOptions*>(subject))
+            flags = log->m_dwChanged;
+        static_cast<SubjectRecorder*>(observer)->calls.push_back({subject, flags});
+    }
+};
+
+}  // namespace optest
