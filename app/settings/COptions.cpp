@@ -1,7 +1,5 @@
 #include "app/settings/COptions.h"
 
-#include <sys/stat.h>
-
 #include <clocale>
 #include <cstdio>
 #include <ctime>
@@ -15,9 +13,14 @@
 
 #include "app/settings/ArchiveText.h"
 #include "calibration/options/CCaxCtrlOptions.h"
+#include "core/CIniFile.h"
+#include "core/CVekTime.h"
+#include "core/ProgramConstants.h"
+#include "core/VekCLocale.h"
 #include "core/VekStream.h"
 #include "jobs/options/CLogCtrlOptions.h"
 #include "jobs/options/CWaveCtrlOptions.h"
+#include "platform/SystemLocaleId.h"
 
 // ---------------------------------------------------------------------------------------------
 // Settings and their defaults.
@@ -29,7 +32,7 @@ int32_t COptions::SpareWord2 = 1;
 int32_t COptions::SpareWord1 = 9600;
 int32_t COptions::SpareWord3 = 0;
 int32_t COptions::LpfCutoff = -2;
-std::string COptions::DataSourceName = COptions::kDefaultDataSourceName;
+std::string COptions::DataSourceName(kDefaultDataSourceName);
 int32_t COptions::RecordsToSkip = 0;
 int32_t COptions::MinExportConfidence = 0;
 int32_t COptions::CalLayerReadOnly = 1;
@@ -60,32 +63,11 @@ namespace {
 
 
 // ----- Interim stand-ins until the shared helpers land ----------------------------------------
-std::string g_strAutogaugeIniPath;
-
 void ShowMessage(int32_t id) { std::fprintf(stderr, "message %d\n", id); }
 void ShowOpenFailure(const std::string& reason) {
     std::fprintf(stderr, "The options settings file cannot be opened: %s\n", reason.c_str());
 }
 bool ReadDataFolderSetting(std::string&) { return false; }
-
-struct CVekTime {
-    CVekTime(int y, int m, int d, int, int, int) {
-        static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-        valid = m >= 1 && m <= 12 && d >= 1 && d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
-        tm = {};
-        tm.tm_year = y - 1900;
-        tm.tm_mon = m - 1;
-        tm.tm_mday = d;
-        tm.tm_isdst = -1;
-        if (valid)
-            valid = std::mktime(&tm) != -1;
-    }
-    bool IsValid() const { return valid; }
-    std::tm GetLocalTm() const { return tm; }
-    bool valid;
-    std::tm tm;
-};
 
 constexpr int32_t kMessageCorrupt = 9289;
 constexpr int32_t kMessageUnknownFormat = 9290;
@@ -374,7 +356,7 @@ void COptions::Serialize(VekIStream& ar) {
 
 void COptions::ApplyFixUps() {
     Assign(ExportToIpqc, 0, kExportToIpqcBit);
-    SetDataSourceName(kDefaultDataSourceName);
+    SetDataSourceName(std::string(kDefaultDataSourceName));
 }
 
 void COptions::ResetAfterDamage() {
@@ -383,7 +365,7 @@ void COptions::ResetAfterDamage() {
     Assign(SpareWord3, 0, kSpareWord3Bit);
     Assign(DecimalComma, 0, kDecimalCommaBit);
     Assign(ExportToIpqc, 0, kExportToIpqcBit);
-    SetDataSourceName(kDefaultDataSourceName);
+    SetDataSourceName(std::string(kDefaultDataSourceName));
     Assign(Units, 0, kUnitsBit);
     Assign(LpfCutoff, -2, kLpfCutoffBit);
     // The normal default, which Load creates, rather than a folder nobody makes.
@@ -441,6 +423,7 @@ std::string COptions::GetOptionsFilePath() {
 }
 
 void COptions::Load() {
+    s_bFileOpen = false;
     const std::string dataFolder = WithoutTrailingSlash(GetDataFolder());
     QDir().mkpath(QString::fromStdString(dataFolder));
     for (const char* sub : {"Jobs", "Cal", "Log"})
@@ -533,14 +516,50 @@ std::string COptions::FormatDate(const std::string& text) const {
         return text;
     if (year < 1000)
         year += year < 94 ? 2000 : 1900;
-    const CVekTime time(year, month, day, 0, 0, 0);
-    if (!time.IsValid())
+    // Years 1000 to 1900 would be taken as counted from 1900 and shown 1900 years late.
+    if (year < 1901)
         return text;
-    std::tm local = time.GetLocalTm();
+    const CVekTime time(year, month, day, 0, 0, 0);
+    std::tm local{};
+    if (!time.IsValid() || !time.GetLocalTm(local))
+        return text;
     char buffer[128];
     const size_t length = std::strftime(buffer, sizeof buffer, DateFormat.c_str(), &local);
     return std::string(buffer, length);
 }
 
-void COptions::ReadLocale() { DateFormat = kDefaultDateFormat; }
-void COptions::ReadComPorts() {}
+void COptions::ReadLocale() {
+    int32_t locale = IniFile->GetValueI("Language", "Locale");
+    if (locale == CIniFile::kNoNumber)
+        locale = PrimaryLanguageOf(SystemLocaleId());
+    // The full number names the section first ("Locale_409"); the language manager's files name
+    // it by the primary language ("Locale_09"), which is taken when the first is missing.
+    std::string section = VekFormat("Locale_%02x", static_cast<unsigned>(locale));
+    if (IniFile->FindKey(section) < 0)
+        section = VekFormat("Locale_%02x", static_cast<unsigned>(PrimaryLanguageOf(locale)));
+
+    const std::string cLocale = IniFile->GetValue(section, "CLocale");
+    CLocale = cLocale == CIniFile::NotFound ? std::string() : cLocale;
+    if (!CLocale.empty())
+        std::setlocale(LC_ALL, CLocale.c_str());
+    const lconv* conventions = std::localeconv();
+    const bool comma = conventions && conventions->decimal_point &&
+                       std::string(conventions->decimal_point) == ",";
+    Assign(DecimalComma, comma ? 1 : 0, kDecimalCommaBit);
+
+    const std::string dateFormat = IniFile->GetValue(section, "DateFormat");
+    DateFormat = dateFormat == CIniFile::NotFound ? std::string(kDefaultDateFormat) : dateFormat;
+}
+
+void COptions::ReadComPorts() {
+    const int32_t minPort = IniFile->GetValueI("Com Ports", "MinComPort");
+    if (minPort != CIniFile::kNoNumber && minPort > 0)
+        Assign(MinComPort, minPort, kComPortsBit);
+    const int32_t maxPort = IniFile->GetValueI("Com Ports", "MaxComPort");
+    if (maxPort != CIniFile::kNoNumber)
+        Assign(MaxComPort, maxPort, kComPortsBit);
+    if (MaxComPort < MinComPort) {
+        std::swap(MinComPort, MaxComPort);
+        OptionsChangeMask |= kComPortsBit;
+    }
+}

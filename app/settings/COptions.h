@@ -20,7 +20,6 @@ public:
     static constexpr const char* kFileName = "TROVMgr.dat";
     static constexpr const char* kRuntimeClassName = "COptions";
     static constexpr const char* kDefaultDateFormat = "%m/%d/%Y";
-    static constexpr const char* kDefaultDataSourceName = "DSN";
 
     // Change bits of OptionsChangeMask. 0x2000, 0x4000, 0x8000 and 0x10000 are never used.
     enum ChangeBit : uint32_t {
@@ -90,6 +89,9 @@ public:
     // The full path of the options data file.
     static std::string GetOptionsFilePath();
     static bool IsFileOpen() { return s_bFileOpen; }
+    // Marks the options file closed, so that saves fail and the next full construction loads
+    // again. The program keeps the file open for its whole life; tests start each case afresh.
+    static void CloseFile() { s_bFileOpen = false; }
 
     // The object observes its own subject: the options dialog notifies it after an OK.
     static void OnOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t hint);

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "OptionsTestSupport.h"
+#include "core/ProgramConstants.h"
 
 using optest::Bytes;
 
@@ -99,8 +100,14 @@ Bytes FileOfVersion(int version) {
 
 class OptionsFile : public ::testing::Test {
 protected:
-    void SetUp() override { optest::ResetSettings(); }
-    void TearDown() override { optest::ResetSettings(); }
+    void SetUp() override {
+        optest::ResetSettings();
+        g_strAutogaugeIniPath = "/opt/trov/Autogage.ini";
+    }
+    void TearDown() override {
+        optest::ResetSettings();
+        g_strAutogaugeIniPath.clear();
+    }
     COptions options;  // a bare instance: no INI, no file
 };
 
@@ -278,7 +285,7 @@ TEST_F(OptionsFile, AFileCutInsideAnyFieldResetsTheSettings) {
         EXPECT_EQ(COptions::MaxComPort, 6);
         EXPECT_EQ(COptions::DataSourceName, "DSN");
         EXPECT_EQ(COptions::JobsFolder, COptions::GetDataFolder() + "/Jobs");
-        EXPECT_EQ(COptions::AutogaugeIniFiles, std::vector<std::string>{""});
+        EXPECT_EQ(COptions::AutogaugeIniFiles, std::vector<std::string>{"/opt/trov/Autogage.ini"});
         EXPECT_EQ(COptions::AutogaugeIniIndex, 0);
         EXPECT_EQ(COptions::AutogaugeCalPath, "/cal/kept.ca2");
         EXPECT_EQ(COptions::AutogaugeSourceTab, 1);
