@@ -8,7 +8,9 @@
 #include "autogauge/CGuideWave.h"
 #include "autogauge/CWave.h"
 #include "core/CIniFile.h"
+#include "core/VekCaX.h"
 #include "core/VekCLocale.h"
+#include "core/WildcardMatch.h"
 
 namespace {
 
@@ -29,29 +31,6 @@ int32_t ClampToInt32(long v) {
     if (v < INT32_MIN)
         return INT32_MIN;
     return static_cast<int32_t>(v);
-}
-
-// "*" any run of characters, "?" any one character, anything else itself (case-sensitive).
-bool MatchWildcard(const char* pattern, const char* text) {
-    const char* starPattern = nullptr;
-    const char* starText = nullptr;
-    while (*text) {
-        if (*pattern == '*') {
-            starPattern = ++pattern;
-            starText = text;
-        } else if (*pattern == '?' || *pattern == *text) {
-            ++pattern;
-            ++text;
-        } else if (starPattern) {
-            pattern = starPattern;
-            text = ++starText;
-        } else {
-            return false;
-        }
-    }
-    while (*pattern == '*')
-        ++pattern;
-    return *pattern == '\0';
 }
 
 }  // namespace
@@ -99,6 +78,12 @@ void VekAGX::SetPanel(const char* name) {
 void VekAGX::GetCalRecordKeys(std::string& group, std::string& recordId) const {
     group.clear();
     recordId.clear();
+    if (m_pCalRecord) {
+        if (const char* text = m_pCalRecord->GetGroup())
+            group = text;
+        if (const char* text = m_pCalRecord->GetRecordId())
+            recordId = text;
+    }
 }
 
 bool VekAGX::LoadParameters(CIniFile& ini) {
@@ -169,7 +154,7 @@ bool VekAGX::LookupParameter(const char* name, char* buffer) const {
         std::string pattern = text(g + ":Pattern");
         if (pattern.empty())
             pattern = g;
-        if (MatchWildcard(pattern.c_str(), recordGroup.c_str())) {
+        if (WildcardMatch(pattern, recordGroup)) {
             group = g;
             break;
         }

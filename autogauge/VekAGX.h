@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/AsciiVar1.h"
+#include "core/VekCaX.h"
 #include "core/VekObj.h"
 
 class CDataWave;
@@ -93,6 +94,11 @@ public:
     const RefPtr<AsciiVar1Table>& GetParameters() const { return m_pParams; }
     void SetParameters(const RefPtr<AsciiVar1Table>& params) { m_pParams = params; }
 
+    // The calibration record whose guide waves are searched; its group text and record id choose
+    // the group parameters.
+    const RefPtr<VekCaX::Record>& GetCalRecord() const { return m_pCalRecord; }
+    void SetCalRecord(const RefPtr<VekCaX::Record>& record) { m_pCalRecord = record; }
+
     CDataWave* GetDataWave() const { return m_pDataWave.get(); }
     CGuideWave* GetGuideWave() const { return m_pGuideWave.get(); }
     int32_t GetFinalCaliper(int32_t i) const {
@@ -111,6 +117,7 @@ protected:
 
     std::unique_ptr<CGuideWave> m_pGuideWave;
     std::unique_ptr<CDataWave> m_pDataWave;
+    RefPtr<VekCaX::Record> m_pCalRecord;
     int32_t m_nSampleCount = 0;
     int32_t m_bNewRecord = 1;
     char m_szPanel[16] = {};
