@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "core/ProgramConstants.h"
+
 namespace {
 
 bool EqualsNoCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
@@ -23,18 +25,9 @@ void CTECommandLineInfo::ParseArguments(const std::vector<std::string>& argument
 
 void CTECommandLineInfo::ParseParam(const std::string& param, bool isSwitch, bool) {
     if (isSwitch) {
-        struct Key {
-            const char* text;
-            std::string* value;
-            bool batch;
-        };
-        const Key keys[] = {
-            {"AutogaugeGWList=", &m_guideWaveList, true},
-            {"AutogaugeCalFile=", &m_calFile, true},
-            {"AutoSaveFile=", &m_savePath, false},
-            {"BatchLogfilePath=", &m_batchLogPath, false},
-            {"AutogaugeCompareFile=", &m_comparePath, false},
-        };
+        // In the order of kBatchKeys; the first two switch batch mode on.
+        std::string* const values[] = {&m_guideWaveList, &m_calFile, &m_savePath, &m_batchLogPath,
+                                       &m_comparePath};
         if (EqualsNoCase(param, "regfiletypes")) {
             m_registrationAction = Register;
             m_nShellCommand = FileNothing;
@@ -42,11 +35,11 @@ void CTECommandLineInfo::ParseParam(const std::string& param, bool isSwitch, boo
             m_registrationAction = Unregister;
             m_nShellCommand = FileNothing;
         } else {
-            for (const Key& key : keys) {
-                const std::string text = key.text;
-                if (!StartsWithNoCase(param, text)) continue;
-                *key.value = param.substr(text.size());
-                if (key.batch) m_batchFlag = 1;
+            for (size_t i = 0; i < kBatchKeys.size(); ++i) {
+                const std::string key(kBatchKeys[i]);
+                if (!StartsWithNoCase(param, key)) continue;
+                *values[i] = param.substr(key.size());
+                if (i < 2) m_batchFlag = 1;
                 break;
             }
         }
