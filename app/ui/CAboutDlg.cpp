@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 #include "app/ui/TrovArt.h"
 #include "core/CModuleVersion.h"
