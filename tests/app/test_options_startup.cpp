@@ -146,7 +146,9 @@ TEST_F(OptionsStartup, ComPortsFromTheIniAreOrdered) {
 }
 
 TEST_F(OptionsStartup, AMissingFileIsCreatedForTheUserAloneWithTheDefaults) {
+    optest::MessageRecorder messages;
     COptions options(&ini);
+    EXPECT_TRUE(messages.texts.empty());
     ASSERT_TRUE(COptions::IsFileOpen());
     EXPECT_EQ(path, (PrivateHome::home / "share").string() + path.substr(path.find("/share/") + 6));
     EXPECT_TRUE(path.ends_with("/Trov/TROVMgr.dat"));
@@ -198,7 +200,9 @@ TEST_F(OptionsStartup, ADamagedFileIsResetButNotRewritten) {
     optest::Bytes cut;
     cut.I32(14).I32(9600).I32(1).I32(0).I32(100).I32(1).I32(0).U8(20).Raw("/half");
     WriteFile(path, cut.str());
+    optest::MessageRecorder messages;
     COptions options(&ini);
+    EXPECT_TRUE(messages.ShowedOnly(9289));
     EXPECT_EQ(COptions::Units, 0);
     EXPECT_EQ(COptions::LpfCutoff, -2);
     EXPECT_EQ(COptions::AutogaugeIniFiles, std::vector<std::string>{"/opt/trov/Autogage.ini"});
@@ -242,7 +246,10 @@ TEST_F(OptionsStartup, SaveReplacesTheWholeFileAndKeepsItOnFailure) {
 
     // Contents that cannot be written in full leave the file as it was.
     COptions::AutogaugeCalPath = std::string(17 * 1024 * 1024, 'x');
+    optest::MessageRecorder messages;
     EXPECT_FALSE(options.Save());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The options settings file could not be saved."));
     EXPECT_EQ(ReadFile(path), saved);
     for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
         EXPECT_EQ(entry.path().filename(), "TROVMgr.dat");  // no temporary left behind
@@ -250,13 +257,16 @@ TEST_F(OptionsStartup, SaveReplacesTheWholeFileAndKeepsItOnFailure) {
 
 TEST_F(OptionsStartup, AnUnusableFolderLeavesTheFileClosed) {
     // The application-data folder's place is taken by a plain file.
-    WriteFile(COptions::GetAppDataFolder(), "");
-    fs::remove(COptions::GetAppDataFolder());
     fs::create_directories(fs::path(COptions::GetAppDataFolder()).parent_path());
     std::ofstream(COptions::GetAppDataFolder()) << "not a folder";
+    optest::MessageRecorder messages;
     COptions options(&ini);
     EXPECT_FALSE(COptions::IsFileOpen());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The options settings file cannot be opened."));
+    EXPECT_NE(messages.texts[0].find("Trov"), std::string::npos);  // the reason names the place
     EXPECT_FALSE(options.Save());
+    EXPECT_EQ(messages.texts.size(), 1u);  // a closed file saves nothing and says nothing more
     EXPECT_EQ(COptions::JobsFolder, COptions::GetDataFolder() + "/Jobs");
     fs::remove(COptions::GetAppDataFolder());
 }
