@@ -1,6 +1,10 @@
 #include "app/settings/COptions.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <utility>
@@ -14,12 +18,16 @@
 #include "app/settings/ArchiveText.h"
 #include "calibration/options/CCaxCtrlOptions.h"
 #include "core/CIniFile.h"
+#include "core/CVekFileSpec.h"
 #include "core/CVekTime.h"
 #include "core/ProgramConstants.h"
+#include "core/ShowMessageBox.h"
 #include "core/VekCLocale.h"
 #include "core/VekStream.h"
+#include "core/VekStringTable.h"
 #include "jobs/options/CLogCtrlOptions.h"
 #include "jobs/options/CWaveCtrlOptions.h"
+#include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -62,15 +70,26 @@ bool COptions::s_bFileOpen = false;
 namespace {
 
 
-// ----- Interim stand-ins until the shared helpers land ----------------------------------------
-void ShowMessage(int32_t id) { std::fprintf(stderr, "message %d\n", id); }
-void ShowOpenFailure(const std::string& reason) {
-    std::fprintf(stderr, "The options settings file cannot be opened: %s\n", reason.c_str());
-}
-bool ReadDataFolderSetting(std::string&) { return false; }
-
 constexpr int32_t kMessageCorrupt = 9289;
 constexpr int32_t kMessageUnknownFormat = 9290;
+constexpr int32_t kMessageCannotOpen = 9880;
+constexpr int32_t kMessageCannotSave = 9881;
+
+void ShowMessage(int32_t id) { ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation); }
+
+void ShowFileFailure(int32_t id, const std::string& reason) {
+    ShowMessageBox(VekFormatString(id, reason), kMbOk | kMbIconExclamation);
+}
+
+// "TROVDataFolder" of the settings store; a value too short to name a folder counts as missing,
+// so the data folders are never made at the top of the file system.
+bool ReadDataFolderSetting(std::string& folder) {
+    std::string value;
+    if (!ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value) || value.size() < 2)
+        return false;
+    folder = value;
+    return true;
+}
 
 // Sets an integer setting; raises the bit only when the value changes.
 void Assign(int32_t& setting, int32_t value, uint32_t bit) {
@@ -83,12 +102,6 @@ void Assign(int32_t& setting, int32_t value, uint32_t bit) {
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    return folder;
-}
-
-std::string WithoutTrailingSlash(std::string folder) {
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
     return folder;
 }
 
@@ -424,34 +437,34 @@ std::string COptions::GetOptionsFilePath() {
 
 void COptions::Load() {
     s_bFileOpen = false;
-    const std::string dataFolder = WithoutTrailingSlash(GetDataFolder());
-    QDir().mkpath(QString::fromStdString(dataFolder));
+    const std::string dataFolder = RemoveTrailingBackslash(GetDataFolder());
+    CreateFolderTree(dataFolder);
     for (const char* sub : {"Jobs", "Cal", "Log"})
-        QDir().mkdir(QString::fromStdString(WithSlash(dataFolder) + sub));
+        ::mkdir((WithSlash(dataFolder) + sub).c_str(), 0777);  // an existing folder is fine
 
     const std::string path = GetOptionsFilePath();
     if (path.empty()) {
-        ShowOpenFailure("no application-data folder");
+        ShowFileFailure(kMessageCannotOpen, std::strerror(ENOENT));
         return;
     }
-    // The folder is the user's own; nothing installs it for each user, so it is made here.
-    const std::string appData = GetAppDataFolder();
-    if (!QDir().mkpath(QString::fromStdString(appData))) {
-        ShowOpenFailure("cannot create " + appData);
+    // The folder is the user's own and no installer makes it for each user, so it is made here.
+    const std::string appData = RemoveTrailingBackslash(GetAppDataFolder());
+    if (!CreateFolderTree(appData)) {
+        ShowFileFailure(kMessageCannotOpen, appData + ": " + std::strerror(errno));
         return;
     }
 
     QFile file(QString::fromStdString(path));
     if (!file.exists()) {
         if (!file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-            ShowOpenFailure(file.errorString().toStdString());
+            ShowFileFailure(kMessageCannotOpen, file.errorString().toStdString());
             return;
         }
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.close();
     }
     if (!file.open(QIODevice::ReadWrite)) {
-        ShowOpenFailure(file.errorString().toStdString());
+        ShowFileFailure(kMessageCannotOpen, file.errorString().toStdString());
         return;
     }
     s_bFileOpen = true;
@@ -477,18 +490,22 @@ bool COptions::Save() {
     if (!s_bFileOpen)
         return false;
     VekOMemStream buffer;
-    if (!Serialize(buffer))
+    if (!Serialize(buffer)) {
+        ShowFileFailure(kMessageCannotSave, "The settings do not fit in the file.");
         return false;
+    }
     QSaveFile file(QString::fromStdString(GetOptionsFilePath()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const auto length = static_cast<qint64>(buffer.GetLength());
-    if (file.write(reinterpret_cast<const char*>(buffer.GetData()), length) != length) {
+    const bool written =
+        file.open(QIODevice::WriteOnly) &&
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(reinterpret_cast<const char*>(buffer.GetData()), length) == length;
+    if (!written || !file.commit()) {
+        ShowFileFailure(kMessageCannotSave, file.errorString().toStdString());
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 std::vector<std::string>& COptions::GetAutogaugeIniFiles() {

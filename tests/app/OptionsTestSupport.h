@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "app/settings/COptions.h"
+#include "core/ShowMessageBox.h"
 #include "core/VekObserver.h"
 #include "core/VekStream.h"
+#include "core/VekStringTable.h"
 
 namespace optest {
 
@@ -89,6 +91,34 @@ inline void LoadBytes(COptions& options, const std::string& bytes) {
     VekIMemStream is(bytes.data(), static_cast<int32_t>(bytes.size()));
     options.Serialize(is);
 }
+
+// Collects the message boxes shown while it lives (texts and type words); every box is answered
+// with OK.
+class MessageRecorder {
+public:
+    MessageRecorder() {
+        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+            texts.push_back(text);
+            types.push_back(type);
+            return kIdOk;
+        });
+    }
+    ~MessageRecorder() { SetMessageBoxHandler(m_previous); }
+    MessageRecorder(const MessageRecorder&) = delete;
+    MessageRecorder& operator=(const MessageRecorder&) = delete;
+
+    // True when exactly one box was shown and it carried the string-table text of id.
+    bool ShowedOnly(uint32_t id) const {
+        return texts.size() == 1 && texts[0] == VekLoadString(id) && !texts[0].empty() &&
+               types[0] == (kMbOk | kMbIconExclamation);
+    }
+
+    std::vector<std::string> texts;
+    std::vector<unsigned> types;
+
+private:
+    MessageBoxHandler m_previous;
+};
 
 // Records (subject, change flags read during the callback) for every notification.
 struct Recorder : CVekObserver {

@@ -155,7 +155,9 @@ TEST_F(OptionsFile, EveryVersionReadsItsFieldsAndKeepsTheRest) {
     for (int version = 1; version <= 14; ++version) {
         SCOPED_TRACE("version " + std::to_string(version));
         SetEveryRowBefore();
+        optest::MessageRecorder messages;
         optest::LoadBytes(options, FileOfVersion(version).str());
+        EXPECT_TRUE(messages.texts.empty());
         for (size_t i = 0; i < Layout().size(); ++i) {
             const Row& row = Layout()[i];
             SCOPED_TRACE(row.name);
@@ -199,7 +201,9 @@ TEST_F(OptionsFile, UnknownVersionsKeepTheValuesButStillFixUp) {
         Bytes file = FileOfVersion(14);
         Bytes b;
         b.I32(version).Raw(file.str().substr(4));
+        optest::MessageRecorder messages;
         optest::LoadBytes(options, b.str());
+        EXPECT_TRUE(messages.ShowedOnly(9290));
         EXPECT_EQ(COptions::Units, 1);
         EXPECT_EQ(COptions::SpareWord1, 9600);
         EXPECT_EQ(COptions::ExportToIpqc, 0);
@@ -278,7 +282,9 @@ TEST_F(OptionsFile, AFileCutInsideAnyFieldResetsTheSettings) {
         COptions::AutogaugeIniIndex = 3;
         COptions::AutogaugeCalPath = "/cal/kept.ca2";
         COptions::AutogaugeSourceTab = 1;
+        optest::MessageRecorder messages;
         optest::LoadBytes(options, full.substr(0, cut));
+        EXPECT_TRUE(messages.ShowedOnly(9289));
         EXPECT_EQ(COptions::Units, 0);
         EXPECT_EQ(COptions::LpfCutoff, -2);
         EXPECT_EQ(COptions::CalLayerReadOnly, 1);
@@ -320,7 +326,9 @@ TEST_F(OptionsFile, DamagedFieldsAreTreatedAsACorruptFile) {
         SCOPED_TRACE(c.what);
         optest::ResetSettings();
         COptions::Units = 1;
+        optest::MessageRecorder messages;
         optest::LoadBytes(options, c.bytes);
+        EXPECT_TRUE(messages.ShowedOnly(9289));
         EXPECT_EQ(COptions::Units, 0);
     }
 }

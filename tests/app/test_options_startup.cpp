@@ -13,6 +13,7 @@
 #include "OptionsTestSupport.h"
 #include "core/CIniFile.h"
 #include "core/ProgramConstants.h"
+#include "platform/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,9 @@ public:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        // The data folder comes from the settings store when it names one.
+        WriteRegistryString("SOFTWARE\\ZOM\\TrovManager", "TROVDataFolder",
+                            (home / "Plant Data").string());
     }
     void TearDown() override { fs::remove_all(home); }
     static inline fs::path home;
@@ -146,7 +150,9 @@ TEST_F(OptionsStartup, ComPortsFromTheIniAreOrdered) {
 }
 
 TEST_F(OptionsStartup, AMissingFileIsCreatedForTheUserAloneWithTheDefaults) {
+    optest::MessageRecorder messages;
     COptions options(&ini);
+    EXPECT_TRUE(messages.texts.empty());
     ASSERT_TRUE(COptions::IsFileOpen());
     EXPECT_EQ(path, (PrivateHome::home / "share").string() + path.substr(path.find("/share/") + 6));
     EXPECT_TRUE(path.ends_with("/Trov/TROVMgr.dat"));
@@ -155,7 +161,7 @@ TEST_F(OptionsStartup, AMissingFileIsCreatedForTheUserAloneWithTheDefaults) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     const std::string data = COptions::GetDataFolder();
-    EXPECT_EQ(data, (PrivateHome::home / "TROVData").string());
+    EXPECT_EQ(data, (PrivateHome::home / "Plant Data").string());
     for (const char* sub : {"Jobs", "Cal", "Log"})
         EXPECT_TRUE(fs::is_directory(data + "/" + sub)) << sub;
     EXPECT_EQ(COptions::JobsFolder, data + "/Jobs");
@@ -198,7 +204,9 @@ TEST_F(OptionsStartup, ADamagedFileIsResetButNotRewritten) {
     optest::Bytes cut;
     cut.I32(14).I32(9600).I32(1).I32(0).I32(100).I32(1).I32(0).U8(20).Raw("/half");
     WriteFile(path, cut.str());
+    optest::MessageRecorder messages;
     COptions options(&ini);
+    EXPECT_TRUE(messages.ShowedOnly(9289));
     EXPECT_EQ(COptions::Units, 0);
     EXPECT_EQ(COptions::LpfCutoff, -2);
     EXPECT_EQ(COptions::AutogaugeIniFiles, std::vector<std::string>{"/opt/trov/Autogage.ini"});
@@ -242,7 +250,10 @@ TEST_F(OptionsStartup, SaveReplacesTheWholeFileAndKeepsItOnFailure) {
 
     // Contents that cannot be written in full leave the file as it was.
     COptions::AutogaugeCalPath = std::string(17 * 1024 * 1024, 'x');
+    optest::MessageRecorder messages;
     EXPECT_FALSE(options.Save());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The options settings file could not be saved."));
     EXPECT_EQ(ReadFile(path), saved);
     for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
         EXPECT_EQ(entry.path().filename(), "TROVMgr.dat");  // no temporary left behind
@@ -250,13 +261,16 @@ TEST_F(OptionsStartup, SaveReplacesTheWholeFileAndKeepsItOnFailure) {
 
 TEST_F(OptionsStartup, AnUnusableFolderLeavesTheFileClosed) {
     // The application-data folder's place is taken by a plain file.
-    WriteFile(COptions::GetAppDataFolder(), "");
-    fs::remove(COptions::GetAppDataFolder());
     fs::create_directories(fs::path(COptions::GetAppDataFolder()).parent_path());
     std::ofstream(COptions::GetAppDataFolder()) << "not a folder";
+    optest::MessageRecorder messages;
     COptions options(&ini);
     EXPECT_FALSE(COptions::IsFileOpen());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_TRUE(messages.texts[0].starts_with("The options settings file cannot be opened."));
+    EXPECT_NE(messages.texts[0].find("Trov"), std::string::npos);  // the reason names the place
     EXPECT_FALSE(options.Save());
+    EXPECT_EQ(messages.texts.size(), 1u);  // a closed file saves nothing and says nothing more
     EXPECT_EQ(COptions::JobsFolder, COptions::GetDataFolder() + "/Jobs");
     fs::remove(COptions::GetAppDataFolder());
 }
