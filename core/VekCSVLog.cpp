@@ -70,6 +70,40 @@ bool IsBlank(const char* text) {
     return text[0] && std::all_of(text, text + std::strlen(text), [](char c) { return c == ' '; });
 }
 
+// Logs written on Windows end their lines with CR LF, which the text-mode streams there read as a
+// line feed; this reader does the same, so those files read in step. A lone CR stays.
+class CrLfAsLf : public VekIStream {
+public:
+    explicit CrLfAsLf(VekIStream& in) : m_in(in) {}
+    bool AtEnd() override { return !m_bHeld && m_in.AtEnd(); }
+    int32_t Read(void* buf, int32_t count) override {
+        auto* out = static_cast<char*>(buf);
+        int32_t n = 0;
+        while (n < count) {
+            char c;
+            if (m_bHeld) {
+                c = m_cHeld;
+                m_bHeld = false;
+            } else if (m_in.Read(&c, 1) != 1) {
+                break;
+            }
+            if (c == '\r' && m_in.Read(&m_cHeld, 1) == 1) {
+                if (m_cHeld == '\n')
+                    c = '\n';
+                else
+                    m_bHeld = true;
+            }
+            out[n++] = c;
+        }
+        return n;
+    }
+
+private:
+    VekIStream& m_in;
+    char m_cHeld = 0;
+    bool m_bHeld = false;
+};
+
 }  // namespace
 
 // ---- VekLogVar ----
@@ -411,8 +445,9 @@ int VekCSVLog::Write(VekOStream& os) {
     return os.Failed() ? 0 : 1;
 }
 
-int VekCSVLog::Read(VekIStream& is) {
+int VekCSVLog::Read(VekIStream& input) {
     LineEnded = false;  // nothing of an earlier file carries over
+    CrLfAsLf is(input);
     char buf[kFieldLength + 1];
     for (int i = 0; i < kHeaderScans; ++i)
         ReadField(is, buf, kFieldLength);

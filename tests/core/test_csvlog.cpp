@@ -201,6 +201,30 @@ TEST(CsvLog, ReadsFilesOfOtherWriters) {
     }
 }
 
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST(CsvLog, WindowsLineEndsReadTheSame) {
+    VekCSVLog log(';');
+    AddRecord(log, "J-1", 0, {{"a", 1}});  // its line ends with the variable block
+    AddRecord(log, "J-2", 7);              // ... with the seventh layer
+    AddRecord(log, "J-3", 2);              // ... with an unquoted number
+    AddRecord(log, "J-4", 0);
+    VekCSVLog back(';');
+    ReadLog(back, WithCrLf(WriteLog(log)));
+    ASSERT_EQ(back.GetRecordCount(), 4);
+    const int layers[] = {0, 7, 2, 0};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_STREQ(back.GetRecord(i)->GetJob(), ("J-" + std::to_string(i + 1)).c_str());
+        EXPECT_EQ(back.GetRecord(i)->GetLayerCount(), layers[i]);
+    }
+    EXPECT_FLOAT_EQ(back.GetRecord(2)->GetLayer(1)->GetConfidence(), 0.75f);
+}
+
 TEST(CsvLog, MoreThanSevenLayersAreWrittenAsSevenAndReported) {
     VekCSVLog log(',');
     AddRecord(log, "J-wide", 9);

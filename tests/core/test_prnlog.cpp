@@ -225,6 +225,25 @@ TEST(PrnLog, ReadingStopsAtBadInput) {
     EXPECT_EQ(unterminated.GetRecord(0)->GetLayerCount(), 2);
 }
 
+TEST(PrnLog, WindowsLineEndsReadTheSame) {
+    for (char separator : {',', ';'}) {
+        SCOPED_TRACE(separator);
+        const std::locale numbers = UseFormat(separator);
+        VekLog log;
+        AddRecord(log, "Ann", {kECoat, kSubstrate});
+        AddRecord(log, "Bob", {});
+        std::string crlf;
+        for (char c : WriteText(log, numbers))
+            crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        VekLog back;
+        ReadText(back, crlf, numbers);
+        ASSERT_EQ(back.GetRecordCount(), 2);
+        EXPECT_EQ(back.GetRecord(0)->GetLayerCount(), 2);
+        EXPECT_EQ(back.GetRecord(0)->GetLayer(1)->GetThickness(), -1.0f);
+        EXPECT_STREQ(back.GetRecord(1)->GetOperator(), "Bob");
+    }
+}
+
 TEST(PrnLog, EmptyFieldsReadAsCleared) {
     const std::locale numbers = UseFormat(',');
     // Two quotes make an empty text, two separators an empty number; a missing time or
