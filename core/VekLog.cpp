@@ -100,6 +100,38 @@ void ReadTextField(std::istream& is, char* field, int fieldSize) {
         VekLog::ReadText(is, field, fieldSize);
 }
 
+// The container operations of logs and records. Indexes and counts outside the list leave it
+// alone; the getter throws IndexError.
+template <class T>
+void EraseAt(std::vector<T>& items, int16_t index) {
+    if (index >= 0 && size_t(index) < items.size())
+        items.erase(items.begin() + index);
+}
+
+template <class T, class Make>
+void InsertAt(std::vector<T>& items, int16_t index, Make make) {
+    if (index >= 0 && size_t(index) <= items.size())
+        items.insert(items.begin() + index, make());
+}
+
+template <class T, class Make>
+void Resize(std::vector<T>& items, int16_t count, Make make) {
+    if (count < 0)
+        return;
+    if (size_t(count) < items.size())
+        items.resize(size_t(count));
+    while (items.size() < size_t(count))
+        items.push_back(make());
+}
+
+template <class Base, class T>
+RefPtr<Base> At(const std::vector<RefPtr<T>>& items, int32_t index) {
+    const auto count = static_cast<int32_t>(items.size());
+    if (index < 0 || index >= count)
+        throw VekLoX::IndexError(index, count);
+    return RefPtr<Base>(items[size_t(index)].Get());
+}
+
 const char* const kHeaderNames[] = {"Date",  "Time",    "Revision", "Operator", "Job Number",
                                     "Panel", "Samples", "Atten",    "Grade",    "Layers"};
 
@@ -246,28 +278,19 @@ RefPtr<VekLogLayer> VekLogRecord::MakeLayer() const {
 }
 
 void VekLogRecord::EraseLayer(int16_t index) {
-    if (index >= 0 && index < GetLayerCount())
-        m_layers.erase(m_layers.begin() + index);
+    EraseAt(m_layers, index);
 }
 
 void VekLogRecord::InsertLayer(int16_t index) {
-    if (index >= 0 && index <= GetLayerCount())
-        m_layers.insert(m_layers.begin() + index, MakeLayer());
+    InsertAt(m_layers, index, [this] { return MakeLayer(); });
 }
 
 void VekLogRecord::SetLayerCount(int16_t count) {
-    if (count < 0)
-        return;
-    if (count < GetLayerCount())
-        m_layers.resize(static_cast<size_t>(count));
-    while (GetLayerCount() < count)
-        m_layers.push_back(MakeLayer());
+    Resize(m_layers, count, [this] { return MakeLayer(); });
 }
 
 RefPtr<VekLoX::Record::Layer> VekLogRecord::GetLayer(int32_t index) const {
-    if (index < 0 || index >= GetLayerCount())
-        throw VekLoX::IndexError(index, GetLayerCount());
-    return RefPtr<Layer>(m_layers[static_cast<size_t>(index)].Get());
+    return At<Layer>(m_layers, index);
 }
 
 void VekLogRecord::WriteText(std::ostream& os, VekLogWriteReport* report) const {
@@ -401,28 +424,19 @@ RefPtr<VekLogRecord> VekLog::MakeRecord() const {
 }
 
 void VekLog::EraseRecord(int16_t index) {
-    if (index >= 0 && index < GetRecordCount())
-        m_records.erase(m_records.begin() + index);
+    EraseAt(m_records, index);
 }
 
 void VekLog::InsertRecord(int16_t index) {
-    if (index >= 0 && index <= GetRecordCount())
-        m_records.insert(m_records.begin() + index, MakeRecord());
+    InsertAt(m_records, index, [this] { return MakeRecord(); });
 }
 
 void VekLog::SetRecordCount(int16_t count) {
-    if (count < 0)
-        return;
-    if (count < GetRecordCount())
-        m_records.resize(static_cast<size_t>(count));
-    while (GetRecordCount() < count)
-        m_records.push_back(MakeRecord());
+    Resize(m_records, count, [this] { return MakeRecord(); });
 }
 
 RefPtr<VekLoX::Record> VekLog::GetRecord(int32_t index) const {
-    if (index < 0 || index >= GetRecordCount())
-        throw VekLoX::IndexError(index, GetRecordCount());
-    return RefPtr<Record>(m_records[static_cast<size_t>(index)].Get());
+    return At<Record>(m_records, index);
 }
 
 void VekLog::WriteHeader(std::ostream& os) const {

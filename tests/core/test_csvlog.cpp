@@ -5,6 +5,7 @@
 
 #include "core/VekCSVLog.h"
 #include "core/VekStream.h"
+#include "tests/core/LogTestRecords.h"
 
 namespace {
 
@@ -19,31 +20,14 @@ void ReadLog(VekCSVLog& log, const std::string& text) {
     EXPECT_EQ(log.Read(is), 1);
 }
 
-struct LayerSpec {
-    const char* name;
-    const char* code;
-    const char* vendor;
-    float velocity;
-    float time;
-    float thickness;
-    float confidence;
-};
+const LogLayerSpec kECoat{"E-Coat", "EC1", "VendA", 2350, 12.5f, 25.25f, 0.75f};
 
-const LayerSpec kECoat{"E-Coat", "EC1", "VendA", 2350, 12.5f, 25.25f, 0.75f};
-
+// A record of job `job` with revision 4.5, the variables given and `layers` copies of kECoat,
+// each a little faster than the one before; the second without a thickness.
 RefPtr<VekLoX::Record> AddRecord(VekCSVLog& log, const char* job, int layers,
                                  std::initializer_list<std::pair<const char*, int>> vars = {}) {
-    const int32_t n = log.GetRecordCount();
-    log.SetRecordCount(static_cast<int16_t>(n + 1));
-    RefPtr<VekLoX::Record> r = log.GetRecord(n);
-    r->SetDate("01/02/2024");
-    r->SetTime("12:34:56");
-    r->SetGrade("85");
+    RefPtr<VekLoX::Record> r = AppendLogRecord(log, {});
     r->SetJob(job);
-    r->SetPanel("Hood");
-    r->SetOperator("Ann");
-    r->SetAtten(3);
-    r->SetSampleCount(500);
     r->SetRevision(4.5f);
     for (const auto& [name, value] : vars) {
         auto table = r->GetVarTable();
@@ -52,14 +36,11 @@ RefPtr<VekLoX::Record> AddRecord(VekCSVLog& log, const char* job, int layers,
     }
     r->SetLayerCount(static_cast<int16_t>(layers));
     for (int32_t i = 0; i < layers; ++i) {
-        auto l = r->GetLayer(i);
-        l->SetName(kECoat.name);
-        l->SetCode(kECoat.code);
-        l->SetVendor(kECoat.vendor);
-        l->SetVelocity(kECoat.velocity + float(i));
-        l->SetTime(kECoat.time);
-        l->SetThickness(i == 1 ? -1 : kECoat.thickness);
-        l->SetConfidence(kECoat.confidence);
+        LogLayerSpec spec = kECoat;
+        spec.velocity += float(i);
+        if (i == 1)
+            spec.thickness = -1;
+        SetLogLayer(*r->GetLayer(i), spec);
     }
     return r;
 }

@@ -10,54 +10,24 @@
 
 #include "core/VekCSVLog.h"
 #include "core/VekLog.h"
+#include "tests/core/LogTestRecords.h"
 
 namespace {
 
 constexpr const char* kPython = "/usr/bin/python3";
 
-struct LayerSpec {
-    const char* name;
-    const char* code;
-    const char* vendor;
-    float velocity;
-    float time;
-    float thickness;
-    float confidence;
-};
-
-const LayerSpec kLayers[] = {{"E-Coat", "EC1", "VendA", 2350, 12.5f, 25.4f, 0.9f},
-                             {"Base", "B2", "VendB", 1800, 8.25f, 14.75f, 0.8f},
-                             {"Substrate", "S", "V", 5900, 0, -1, 0}};
+const LogLayerSpec kLayers[] = {{"E-Coat", "EC1", "VendA", 2350, 12.5f, 25.4f, 0.9f},
+                                {"Base", "B2", "VendB", 1800, 8.25f, 14.75f, 0.8f},
+                                {"Substrate", "S", "V", 5900, 0, -1, 0}};
 
 void Fill(VekLoX& log) {
-    log.SetRecordCount(2);
-    auto r = log.GetRecord(0);
-    r->SetDate("01/02/2024");
-    r->SetTime("12:34:56");
-    r->SetRevision(4.2f);
-    r->SetOperator("Ann");
-    r->SetJob("J-17");
+    auto r = AppendLogRecord(log, {kLayers[0], kLayers[1], kLayers[2]});
     r->SetPanel("Hood, left");
-    r->SetSampleCount(500);
-    r->SetAtten(3);
-    r->SetGrade("85");
     if (auto vars = r->GetVarTable()) {
         vars->FindOrAdd("done")->SetInt(1);
         vars->FindOrAdd("log")->SetInt(0);
     }
-    r->SetLayerCount(3);
-    for (int32_t i = 0; i < 3; ++i) {
-        const LayerSpec& s = kLayers[i];
-        auto l = r->GetLayer(i);
-        l->SetName(s.name);
-        l->SetCode(s.code);
-        l->SetVendor(s.vendor);
-        l->SetVelocity(s.velocity);
-        l->SetTime(s.time);
-        l->SetThickness(s.thickness);
-        l->SetConfidence(s.confidence);
-    }
-    log.GetRecord(1)->SetOperator("Bob");
+    AppendLogRecord(log, {})->SetOperator("Bob");
 }
 
 TEST(LogsReadByPythonCsv, FieldCountsAndValues) {

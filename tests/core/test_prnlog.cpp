@@ -10,18 +10,11 @@
 #include "core/VekCSVLog.h"
 #include "core/VekLog.h"
 #include "core/VekStream.h"
+#include "tests/core/LogTestRecords.h"
 
 namespace {
 
-struct LayerSpec {
-    const char* name;
-    const char* code;
-    const char* vendor;
-    float velocity;
-    float time;
-    float thickness;
-    float confidence;
-};
+using LayerSpec = LogLayerSpec;
 
 // The format characters as the log document sets them before every read or write; the stream
 // gets the decimal character the settings pair with the separator.
@@ -35,30 +28,8 @@ std::locale UseFormat(char separator) {
 
 RefPtr<VekLoX::Record> AddRecord(VekLog& log, const char* op,
                                  std::initializer_list<LayerSpec> layers) {
-    const int32_t n = log.GetRecordCount();
-    log.InsertRecord(static_cast<int16_t>(n));
-    RefPtr<VekLoX::Record> r = log.GetRecord(n);
-    r->SetDate("01/02/2024");
-    r->SetTime("12:34:56");
-    r->SetRevision(4.2f);
+    RefPtr<VekLoX::Record> r = AppendLogRecord(log, layers);
     r->SetOperator(op);
-    r->SetJob("J-17");
-    r->SetPanel("Hood");
-    r->SetSampleCount(500);
-    r->SetAtten(3);
-    r->SetGrade("85");
-    r->SetLayerCount(static_cast<int16_t>(layers.size()));
-    int32_t i = 0;
-    for (const LayerSpec& s : layers) {
-        auto l = r->GetLayer(i++);
-        l->SetName(s.name);
-        l->SetCode(s.code);
-        l->SetVendor(s.vendor);
-        l->SetVelocity(s.velocity);
-        l->SetTime(s.time);
-        l->SetThickness(s.thickness);
-        l->SetConfidence(s.confidence);
-    }
     return r;
 }
 
