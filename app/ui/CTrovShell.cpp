@@ -13,6 +13,7 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/OptionsCommands.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
@@ -105,6 +106,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.SetIniPaths(programPath);
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
+    StartLanguageManager();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
@@ -129,6 +131,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
     frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
+    InstallOptionsCommands(frame);
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
         frame.SetCommandHandler(id, [] {}, [] { return false; });
