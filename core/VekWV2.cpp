@@ -16,8 +16,6 @@ constexpr size_t kPanelOffset = 62;
 constexpr size_t kZeroByteOffset = 369;
 constexpr size_t kDateTimeOffset = 428;
 constexpr size_t kDateTimeSize = 15;
-constexpr int32_t kLayerPartA = 54;
-constexpr int32_t kLayerPartI = 38;
 
 template <size_t N>
 void CopyText(VekTextField<N>& field, const uint8_t* bytes) {

@@ -1,5 +1,6 @@
 #include "core/VekWV3.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -213,11 +214,13 @@ int VekWV3Record::Read(VekIStream& is) {
     m_vars->Read(is);  // its own result does not decide the record's
 
     m_layers.clear();
-    m_layers.reserve(layerCount);
+    m_layers.reserve(std::min<uint32_t>(layerCount, 16));
     for (uint32_t i = 0; i < layerCount; ++i) {
         RefPtr<VekWV3Layer> layer(new VekWV3Layer);
         if (layer->Read(is) > 0)
             m_layers.push_back(std::move(layer));
+        else if (is.AtEnd())
+            break;  // every further layer would get no byte and be dropped as well
     }
 
     if (!m_wave)
@@ -428,7 +431,7 @@ int VekWV3::Read(VekIStream& is) {
     m_carried2 = carried2;
 
     m_records.clear();
-    m_records.reserve(count);
+    m_records.reserve(std::min<uint32_t>(count, 1024));
     VekWV3TimeTable times;
     bool lastWhole = true;
     for (uint32_t i = 0; i < count; ++i) {
