@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/VekCaX.h"
-#include "core/VekCountingStream.h"
+#include "core/VekStreamAdapters.h"
 #include "core/VekStream.h"
 
 namespace {

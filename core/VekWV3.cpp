@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <istream>
 #include <string>
 
 #include "core/VekCa2.h"
-#include "core/VekCountingStream.h"
+#include "core/VekStreamAdapters.h"
 #include "core/VekStream.h"
 
 namespace {
@@ -211,21 +212,34 @@ int VekWV3Record::Read(VekIStream& is) {
     CheckDate();
     CheckTime();
 
-    m_vars->Read(is);  // its own result does not decide the record's
+    // The variable block, the layers and the waveform's head in one read; what follows reads
+    // them from memory exactly as it would from the stream.
+    const int32_t want = kVarBlockSize + VekWV3Layer::kFileSize * layerCount + 12;
+    uint8_t small[2048];
+    std::vector<uint8_t> large;
+    uint8_t* block = small;
+    if (want > static_cast<int32_t>(sizeof small)) {
+        large.resize(static_cast<size_t>(want));
+        block = large.data();
+    }
+    const int32_t got = vekio::ReadFull(is, block, want);
+    VekPrefixedIStream rest(block, got, is);
+
+    m_vars->Read(rest);  // its own result does not decide the record's
 
     m_layers.clear();
     m_layers.reserve(std::min<uint32_t>(layerCount, 16));
     for (uint32_t i = 0; i < layerCount; ++i) {
         RefPtr<VekWV3Layer> layer(new VekWV3Layer);
-        if (layer->Read(is) > 0)
+        if (layer->Read(rest) > 0)
             m_layers.push_back(std::move(layer));
-        else if (is.AtEnd())
+        else if (rest.AtEnd())
             break;  // every further layer would get no byte and be dropped as well
     }
 
     if (!m_wave)
         m_wave = new Data<short>;
-    VekCountingIStream counted(is);
+    VekCountingIStream counted(rest);
     const int result = m_wave->Read(counted);
     m_bWaveWhole = result > 0 && counted.Taken() == 12 + 2 * int64_t(m_wave->count);
     return result;
@@ -383,7 +397,8 @@ RefPtr<VekWVX::Record::Layer> VekWV3Record::GetLayer(int32_t index) const {
 VekWV3::VekWV3() = default;
 VekWV3::~VekWV3() = default;
 
-int VekWV3::Write(VekOStream& os) {
+int VekWV3::Write(VekOStream& target) {
+    VekBufferedOStream os(target);
     const uint8_t magic[2] = {'W', 'z'};
     os.Write(magic, 2);
     const int32_t count = static_cast<int32_t>(m_records.size());
@@ -392,7 +407,26 @@ int VekWV3::Write(VekOStream& os) {
     for (const auto& record : m_records)
         if (record->Write(os) == 0)
             ++m_nVarsLeftOut;
+    os.Flush();
     return m_nVarsLeftOut == 0 ? 1 : 0;
+}
+
+std::istream& VekWV3::Read(std::istream& is) {
+    // A job is read in small fields. From a stream that can be positioned, take its bytes in
+    // large blocks, then leave the stream as the field reads would have: just after the job, or
+    // at its end with the failure flags when the job ran past it.
+    const std::streampos start = is.good() ? is.tellg() : std::streampos(-1);
+    if (start == std::streampos(-1))
+        return VekObj::Read(is);
+    VekReadAheadIStream ahead(is);
+    Read(ahead);
+    if (ahead.CameShort()) {
+        is.setstate(std::ios::eofbit | std::ios::failbit);
+    } else {
+        is.clear();
+        is.seekg(start + std::streamoff(ahead.Consumed()));
+    }
+    return is;
 }
 
 int VekWV3::Read(VekIStream& is) {

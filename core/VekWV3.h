@@ -196,6 +196,9 @@ public:
     // Writes the file; 1, or 0 when some record's variables did not all fit its block (the
     // file is complete otherwise; GetRecordsWithVariablesLeftOut says how many).
     int Write(VekOStream& os) override;
+    // The same read as from a byte stream; a stream that can tell its length is taken in one
+    // read (the stream is left after the job, or failed at its end when the job ran past it).
+    std::istream& Read(std::istream& is) override;
     // 1 when every announced record was read; 0 when the header or a record came short (the
     // records read before stay) or the file announces more records than a job can hold. A file
     // that ends inside the last sample of its last record reads as 1 with the outcome Truncated.

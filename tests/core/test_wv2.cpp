@@ -76,7 +76,7 @@ TEST(WV2File, RecordOfRevisionFourHoldsFiveHundredTwelveRawSamples) {
     EXPECT_STREQ(back.GetRecord(0)->GetJob(), "J1");
     EXPECT_STREQ(back.GetRecord(0)->GetTime(), "10:30:59");
     EXPECT_STREQ(back.GetRecord(0)->GetDate(), "01/05/2010");
-    EXPECT_EQ(WriteToBytes(back), bytes);
+    EXPECT_TRUE(WriteToBytes(back) == bytes);
 }
 
 TEST(WV2File, RecordOfRevisionFiveCarriesItsSampleArray) {
@@ -174,7 +174,7 @@ TEST(WV2File, UnknownBytesSurviveARoundTrip) {
     VekWV2 back;
     ASSERT_EQ(ReadFromBytes(back, bytes), 1);
     ASSERT_EQ(back.GetRecordCount(), 2);
-    EXPECT_EQ(WriteToBytes(back), bytes);
+    EXPECT_TRUE(WriteToBytes(back) == bytes);
 }
 
 TEST(WV2Record, DateStoredWithAOneDigitMonth) {

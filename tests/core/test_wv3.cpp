@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -168,7 +169,7 @@ TEST(WV3File, UnknownBytesSurviveARoundTrip) {
     }
     VekWV3 back;
     ASSERT_EQ(ReadFromBytes(back, bytes), 1);
-    EXPECT_EQ(WriteToBytes(back), bytes);
+    EXPECT_TRUE(WriteToBytes(back) == bytes);
 }
 
 TEST(WV3File, CutInTheThirdRecordKeepsTwoAndReportsIt) {
@@ -225,6 +226,55 @@ TEST(WV3File, EveryCutReadsTheWholeRecordsBeforeIt) {
         EXPECT_EQ(back.GetRecordCount(), static_cast<int32_t>(whole)) << n;
         EXPECT_EQ(back.GetReadOutcome(), VekReadOutcome::Truncated) << n;
     }
+}
+
+TEST(WV3File, StandardStreamIsLeftAsTheFieldReadsWouldLeaveIt) {
+    VekWV3 job;
+    job.SetRecordCount(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(ReadFromBytes(*static_cast<VekWV3Record*>(job.GetRecord(i).Get()),
+                                WriteToBytes(*Record3x500())),
+                  1);
+    const std::string bytes = WriteToBytes(job);
+
+    // Whole: the stream stays good, just after the job.
+    std::istringstream whole(bytes + "TAIL", std::ios::binary);
+    VekWV3 a;
+    a.Read(whole);
+    EXPECT_TRUE(whole.good());
+    EXPECT_EQ(a.GetRecordCount(), 3);
+    std::string rest;
+    whole >> rest;
+    EXPECT_EQ(rest, "TAIL");
+
+    // Cut: the stream has failed at its end, and the records before the cut are there.
+    std::istringstream cut(bytes.substr(0, bytes.size() - 1500), std::ios::binary);
+    VekWV3 b;
+    b.Read(cut);
+    EXPECT_TRUE(cut.fail());
+    EXPECT_TRUE(cut.eof());
+    EXPECT_EQ(b.GetRecordCount(), 2);
+    EXPECT_EQ(b.GetReadOutcome(), VekReadOutcome::Truncated);
+}
+
+TEST(WV3File, AWriteTheStreamDoesNotTakeShowsAsFailed) {
+    // Takes at most 1000 bytes, as a full disk would.
+    struct Limited : VekOStream {
+        bool AtEnd() override { return false; }
+        int32_t Write(const void*, int32_t count) override {
+            const int32_t n = std::min(count, 1000 - taken);
+            taken += n;
+            if (n < count)
+                SetFailed();
+            return n;
+        }
+        int32_t taken = 0;
+    } sink;
+    VekWV3 job;
+    job.SetRecordCount(3);  // 224 + 3 x 354 bytes
+    job.Write(sink);
+    EXPECT_TRUE(sink.Failed());
+    EXPECT_EQ(sink.taken, 1000);
 }
 
 TEST(WV3File, RecordCountBeyondTheIndexRangeIsRefused) {
