@@ -13,6 +13,7 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
@@ -193,6 +194,7 @@ int RunTrovManager(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));
+    QApplication::setWindowIcon(trovart::ProgramIcon());
     InstallQtMessageBox();
     CTrovConnectApp app;
     {
