@@ -443,9 +443,12 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
         inPlace = ::rename(tempName.c_str(), localPath.c_str()) == 0;
     if (!inPlace) {
         ::unlink(tempName.c_str());
-        if (!confirmed)
+        // A refused final reply stays the message, unless the transfer was stopped.
+        if (!confirmed && !m_bAbort)
             return false;
         NotifyMessage("Could not write to local file");
+        if (!confirmed)
+            return false;
     }
     Notify(FtpNotifyDone);
     return inPlace && !m_bAbort;
