@@ -1,0 +1,146 @@
+#pragma once
+// The program's one settings object. The settings themselves are process-wide statics with fixed
+// addresses (the option subjects keep pointers to several of them); the object holds only the
+// locale name, the date format and the application INI. It keeps the settings in the user's
+// options data file "TROVMgr.dat" and tells the controls' option subjects what changed.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/VekObserver.h"
+
+class CIniFile;
+class VekIStream;
+class VekOStream;
+
+class COptions : public CVekSubject, public CVekObserver {
+public:
+    static constexpr int32_t kFileVersion = 14;
+    static constexpr const char* kFileName = "TROVMgr.dat";
+    static constexpr const char* kRuntimeClassName = "COptions";
+    static constexpr const char* kDefaultDateFormat = "%m/%d/%Y";
+
+    // Change bits of OptionsChangeMask. 0x2000, 0x4000, 0x8000 and 0x10000 are never used.
+    enum ChangeBit : uint32_t {
+        kUnitsBit = 0x1,
+        kDecimalCommaBit = 0x2,
+        kExportToIpqcBit = 0x4,
+        kSpareWord2Bit = 0x08,
+        kSpareWord1Bit = 0x10,
+        kSpareWord3Bit = 0x20,
+        kLpfCutoffBit = 0x40,
+        kDataSourceNameBit = 0x80,
+        kRecordsToSkipBit = 0x100,
+        kMinExportConfidenceBit = 0x200,
+        kCalLayerReadOnlyBit = 0x400,
+        kAutogaugeEnabledBit = 0x800,
+        kAutoMarkVerifiedBit = 0x1000,
+        kAutoBaselineBit = 0x20000,
+        kComPortsBit = 0x40000,
+        kImportSortColumnBit = 0x80000,
+        kImportFileTypeBit = 0x100000,
+        kGaugeExportFilterIndexBit = 0x200000,
+    };
+
+    // The singleton; a bare instance is made (and kept) when start-up has not made one yet.
+    static COptions* GetInstance();
+    // Dynamic creation: a bare instance.
+    static COptions* CreateObject();
+
+    // With a null INI only the members are built. With the application INI: the locale, the
+    // date format, the options file, the default jobs folder, the "Com Ports" section, the
+    // option subjects and the own subscription. The first instance built with an INI becomes the
+    // singleton.
+    explicit COptions(CIniFile* iniFile = nullptr);
+    ~COptions() override;
+    COptions(const COptions&) = delete;
+    COptions& operator=(const COptions&) = delete;
+
+    virtual const char* GetRuntimeClass() const { return kRuntimeClassName; }
+
+    // Creates the data folders, opens or creates the options file and reads it.
+    void Load();
+    // Writes every setting as version 14. False (and nothing written) when the file is not open
+    // or the new contents could not be written in full; the old file then stays as it was.
+    bool Save();
+    // Storing: the version 14 fields. Returns false when the stream did not take every byte.
+    virtual bool Serialize(VekOStream& ar);
+    // Loading: any version 1 to 14, with the fix-ups; an unknown version or a damaged file is
+    // reported and handled as the settings file's rules say.
+    virtual void Serialize(VekIStream& ar);
+
+    static void SetDataSourceName(const std::string& name);
+    static void SetJobsFolder(const std::string& folder);
+    static void SetCalLayerReadOnly(int32_t value);
+    static void SetAutoBaseline(int32_t value);
+    static void SetAutogaugeIniIndex(int32_t index);
+
+    // "mm/dd/yyyy" (also two-digit years) in DateFormat; the text unchanged when it is no date.
+    std::string FormatDate(const std::string& text) const;
+
+    // The Autogauge INI list, with the program's own Autogauge INI first when it is missing.
+    static std::vector<std::string>& GetAutogaugeIniFiles();
+
+    // "TROVDataFolder" of the settings store, else ~/TROVData; remembered after the first call.
+    static std::string GetDataFolder();
+    // The user's application-data folder + "/Trov"; remembered after the first success.
+    static std::string GetAppDataFolder();
+    // The full path of the options data file.
+    static std::string GetOptionsFilePath();
+    static bool IsFileOpen() { return s_bFileOpen; }
+    // Marks the options file closed, so that saves fail and the next full construction loads
+    // again. The program keeps the file open for its whole life; tests start each case afresh.
+    static void CloseFile() { s_bFileOpen = false; }
+
+    // The object observes its own subject: the options dialog notifies it after an OK.
+    static void OnOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t hint);
+
+    // Object members.
+    std::string CLocale;
+    std::string DateFormat;
+    CIniFile* IniFile = nullptr;
+
+    // Settings (process-wide).
+    static int32_t Units;
+    static int32_t DecimalComma;
+    static int32_t ExportToIpqc;
+    static int32_t SpareWord2;
+    static int32_t SpareWord1;
+    static int32_t SpareWord3;
+    static int32_t LpfCutoff;
+    static std::string DataSourceName;
+    static int32_t RecordsToSkip;
+    static int32_t MinExportConfidence;
+    static int32_t CalLayerReadOnly;
+    static int32_t AutogaugeEnabled;
+    static int32_t AutoMarkVerified;
+    static int32_t AutoBaseline;
+    static int32_t MinComPort;
+    static int32_t MaxComPort;
+    static int32_t ImportSortColumn;
+    static int32_t ImportFileType;
+    static int32_t GaugeExportFilterIndex;
+    static int32_t AutogaugeAdvancedLayout;
+    static int32_t AutogaugeThreshold;
+    static std::string AutogaugeCalPath;
+    static int32_t AutogaugeSourceTab;
+    static int32_t SortWaveRecordsBy;
+    static int32_t ShowAutogaugeConfidence;
+    static std::vector<std::string> AutogaugeIniFiles;
+    static int32_t AutogaugeIniIndex;
+    static std::string JobsFolder;
+
+    static uint32_t OptionsChangeMask;
+
+private:
+    void ReadLocale();
+    void ReadComPorts();
+    void WireOptionSubjects();
+    // The corrupt-file reset, in its fixed order; each bit only when the value changes.
+    static void ResetAfterDamage();
+    static void ApplyFixUps();
+
+    static COptions* s_pInstance;
+    static bool s_bFileOpen;
+};

@@ -1,0 +1,129 @@
+#include "core/EventLog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "core/ProgramConstants.h"
+#include "core/ShowMessageBox.h"
+
+namespace {
+
+std::mutex g_mutex;
+EventLog::Effects g_effects;
+std::string g_logPath = "Events.log";
+std::FILE* g_log = nullptr;
+
+constexpr uint32_t kSuspendText = 9291;
+constexpr uint32_t kWarningText = 9292;
+constexpr uint32_t kErrorText = 9293;
+
+EventLog::Effects CurrentEffects() {
+    std::lock_guard lock(g_mutex);
+    return g_effects;
+}
+
+std::string_view SeverityName(int severity) {
+    if (severity < 1 || severity > 7)
+        return kSeverityNames[0];
+    return kSeverityNames[static_cast<size_t>(severity)];
+}
+
+// The message on one line: newlines become blanks, then white space is trimmed at both ends.
+std::string OneLine(std::string message) {
+    for (char& c : message)
+        if (c == '\n')
+            c = ' ';
+    const char* space = " \t\r\n\v\f";
+    const size_t first = message.find_first_not_of(space);
+    if (first == std::string::npos)
+        return {};
+    return message.substr(first, message.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+void EventLog::SetEffects(Effects effects) {
+    std::lock_guard lock(g_mutex);
+    g_effects = std::move(effects);
+}
+
+void EventLog::SetLogPath(std::string path) {
+    std::lock_guard lock(g_mutex);
+    if (g_log)
+        std::fclose(g_log);
+    g_log = nullptr;
+    g_logPath = std::move(path);
+}
+
+void EventLog::WriteFormatted(int severity, std::string text) {
+    if (text.size() < 9)
+        text += ' ';
+    else
+        text.insert(9, 1, ' ');
+    Write(severity, text);
+}
+
+void EventLog::Write(int severity, const std::string& message) {
+    const Effects effects = CurrentEffects();
+    m_severity = severity;
+    m_message = message;
+    m_time = static_cast<int64_t>(effects.clock ? effects.clock() : std::time(nullptr));
+
+    bool endProcess = false;
+    switch (severity) {
+        case kWarning: {
+            const std::string text = VekFormatString(kWarningText, message);
+            // Before the main frame exists there is no status bar; the box still shows.
+            if (effects.statusText)
+                effects.statusText(text);
+            if (effects.asteriskSound)
+                effects.asteriskSound();
+            ShowMessageBox(text, kMbIconExclamation);
+            break;
+        }
+        case kError:
+            ShowMessageBox(VekFormatString(kErrorText, message), kMbIconExclamation);
+            endProcess = true;
+            break;
+        case kSuspend:
+            endProcess = ShowMessageBox(VekFormatString(kSuspendText, message), kMbOkCancel) != kIdOk;
+            break;
+        default:
+            break;
+    }
+
+    std::string line = std::string(SeverityName(severity)) + ":";
+    if (line.size() < 13)
+        line.resize(13, ' ');
+    std::tm tm{};
+    const time_t t = static_cast<time_t>(m_time);
+    char stamp[128];
+    size_t n = 0;
+    if (localtime_r(&t, &tm))
+        n = std::strftime(stamp, sizeof stamp, "%a %m/%d/%y  %H:%M:%S    ", &tm);
+    line.append(stamp, n);
+    line += OneLine(message);
+    line += '\n';
+
+    {
+        std::lock_guard lock(g_mutex);
+        if (!g_log)
+            g_log = std::fopen(g_logPath.c_str(), "a");
+        if (g_log) {
+            std::fwrite(line.data(), 1, line.size(), g_log);
+            if (std::fflush(g_log) != 0 || std::ferror(g_log)) {
+                // Try the file afresh at the next event.
+                std::fclose(g_log);
+                g_log = nullptr;
+            }
+        }
+    }
+
+    if (endProcess) {
+        if (effects.exitProcess)
+            effects.exitProcess(1);
+        else
+            std::exit(1);
+    }
+}

@@ -1,0 +1,55 @@
+#include "core/ProgramConstants.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "core/CIniFile.h"
+
+std::string g_strAppIniPath;
+std::string g_strAutogaugeIniPath;
+
+CIniFile& TrovDeviceIni() {
+    static CIniFile ini;
+    return ini;
+}
+
+bool IsAllowedFileName(std::string_view name) {
+    if (name.find_first_not_of('.') == std::string_view::npos)
+        return false;
+    return name.find_first_not_of(kAllowedFileNameChars) == std::string_view::npos;
+}
+
+namespace {
+
+std::string g_tempFolder;
+
+void RemoveTempFolder() {
+    if (g_tempFolder.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(g_tempFolder, ec);
+}
+
+}  // namespace
+
+const std::string& TrovTempFolder() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = (base && *base) ? base : "/tmp";
+        if (pattern.back() != '/')
+            pattern += '/';
+        pattern += "TROV-XXXXXX";
+        if (mkdtemp(pattern.data())) {
+            g_tempFolder = pattern;
+            std::atexit(RemoveTempFolder);
+        }
+    });
+    return g_tempFolder;
+}
+
+std::array<std::string, 12>& TrovMonthNames() {
+    static std::array<std::string, 12> names;
+    return names;
+}

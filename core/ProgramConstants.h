@@ -1,0 +1,64 @@
+#pragma once
+// Process-wide constant strings and tables shared by several subsystems: the vocabulary of the
+// device INI of the gauge, the Autogauge group sections, the event-log severities, the batch keys,
+// the allowed file-name characters and the program's INI paths.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+class CIniFile;
+
+// Device INI of the gauge.
+inline constexpr std::string_view kDirectoryMappingsSection = "Directory Mappings";
+inline constexpr std::string_view kDeviceInfoSection = "Device Info";
+inline constexpr std::string_view kDeviceTypeKey = "Type";
+inline constexpr std::string_view kFtpRootKey = "FTP_Root";
+inline constexpr std::string_view kTrovRootKey = "TROV_Root";
+inline constexpr std::string_view kDefaultDeviceType = "uTROV Gen2";
+inline constexpr std::string_view kDefaultFtpRoot = "/Storage Card";
+inline constexpr std::string_view kDefaultDeviceFolder = "TROV";
+inline constexpr std::array<std::string_view, 5> kMappedExtensions = {".wv3", ".ca2", ".pnl", ".ini",
+                                                                      ".*"};
+inline constexpr std::array<std::string_view, 4> kGaugeFolders = {"jobs", "cal", "Panels", "Settings"};
+// The folder list of ".*": "." and each gauge folder.
+inline constexpr std::string_view kAllGaugeFolders = ".;jobs;cal;Panels;Settings";
+
+// The device INI: held in memory only; the gauge connection writes its defaults into it.
+CIniFile& TrovDeviceIni();
+
+// Suffix of the INI sections that configure an Autogauge group.
+inline constexpr std::string_view kGroupConfigSuffix = "Group Config";
+inline constexpr std::string_view kEmptyGroup = "";
+
+// Names of the event-log severities 0 to 7, spelled as the log file has always carried them.
+inline constexpr std::array<std::string_view, 8> kSeverityNames = {
+    "Undefined", "Debug", "Verbose", "Information", "Wararning", "Error", "Suspend", "Fatal"};
+
+// Keys of the batch command line.
+inline constexpr std::array<std::string_view, 5> kBatchKeys = {
+    "AutogaugeGWList=", "AutogaugeCalFile=", "AutoSaveFile=", "BatchLogfilePath=",
+    "AutogaugeCompareFile="};
+
+// Paths of "TROVMgr.ini" and "Autogage.ini", set at start-up.
+extern std::string g_strAppIniPath;
+extern std::string g_strAutogaugeIniPath;
+
+// Characters a file name may hold to be exported to the gauge.
+inline constexpr std::string_view kAllowedFileNameChars =
+    "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ=_-()&[]!#$%@^~+ {}.";
+
+// True when every character of the name is allowed. Empty names and names made only of dots
+// ("." and "..") name no file and are refused.
+bool IsAllowedFileName(std::string_view name);
+
+// The data source name used when none is set.
+inline constexpr std::string_view kDefaultDataSourceName = "DSN";
+
+// A folder private to this process for files on their way to the gauge: created on first use
+// (mode 0700, under $TMPDIR or /tmp) and removed with its contents at process exit. "" when it
+// cannot be created.
+const std::string& TrovTempFolder();
+
+// The abbreviated month names of the date reader, filled at its first day-first date.
+std::array<std::string, 12>& TrovMonthNames();

@@ -1,0 +1,178 @@
+#include "core/VekStringTable.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char next = text[i + 1];
+        if (next == 'n')
+            out += '\n';
+        else if (next == 't')
+            out += '\t';
+        else if (next == '\\')
+            out += '\\';
+        else {
+            out += '\\';
+            out += next;
+        }
+        ++i;
+    }
+    return out;
+}
+
+fs::path ExecutableDir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
+}
+
+}  // namespace
+
+VekStringTable& VekStringTable::Global() {
+    static VekStringTable* table = [] {
+        auto* t = new VekStringTable;
+        t->LoadLanguage(kBaseLanguage);
+        return t;
+    }();
+    return *table;
+}
+
+fs::path VekStringTable::ResourceDir() {
+    std::vector<fs::path> candidates;
+    const fs::path exeDir = ExecutableDir();
+    if (!exeDir.empty()) {
+        candidates.push_back(exeDir / "res");
+        candidates.push_back(exeDir.parent_path() / "res");
+    }
+#ifdef TROV_SOURCE_RES_DIR
+    candidates.emplace_back(TROV_SOURCE_RES_DIR);
+#endif
+    for (const auto& dir : candidates) {
+        std::error_code ec;
+        if (fs::is_directory(dir / "strings", ec))
+            return dir;
+    }
+    return {};
+}
+
+bool VekStringTable::LoadLanguage(std::string_view language) {
+    const fs::path strings = ResourceDir() / "strings";
+    std::lock_guard lock(m_mutex);
+    m_texts.clear();
+    m_problems.clear();
+    m_language = kBaseLanguage;
+    bool ok = LoadFolderLocked(strings / std::string(kBaseLanguage));
+    if (!language.empty() && language != kBaseLanguage) {
+        if (LoadFolderLocked(strings / std::string(language)))
+            m_language = language;
+        else
+            ok = false;
+    }
+    return ok;
+}
+
+bool VekStringTable::LoadFolder(const fs::path& folder) {
+    std::lock_guard lock(m_mutex);
+    return LoadFolderLocked(folder);
+}
+
+bool VekStringTable::LoadFolderLocked(const fs::path& folder) {
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return false;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".strings" && entry.is_regular_file(ec))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    std::map<uint32_t, std::string> seen;
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        LoadTextLocked(text.str(), file.string(), seen);
+    }
+    return true;
+}
+
+void VekStringTable::LoadText(std::string_view text, std::string_view origin) {
+    std::lock_guard lock(m_mutex);
+    std::map<uint32_t, std::string> seen;
+    LoadTextLocked(text, origin, seen);
+}
+
+void VekStringTable::LoadTextLocked(std::string_view text, std::string_view origin,
+                                    std::map<uint32_t, std::string>& seen) {
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const std::string where = std::string(origin) + ":" + std::to_string(lineNumber) + ": ";
+        const size_t tab = line.find('\t');
+        uint32_t id = 0;
+        const char* first = line.data();
+        const char* last = line.data() + (tab == std::string_view::npos ? line.size() : tab);
+        const auto [ptr, ec] = std::from_chars(first, last, id);
+        if (tab == std::string_view::npos || ec != std::errc() || ptr != last) {
+            m_problems.push_back(where + "not \"ID<TAB>text\"");
+            continue;
+        }
+        const std::string originText(origin);
+        if (auto [it, added] = seen.emplace(id, originText); !added) {
+            m_problems.push_back(where + "id " + std::to_string(id) + " also in " + it->second);
+            continue;
+        }
+        m_texts[id] = Unescape(line.substr(tab + 1));
+    }
+}
+
+void VekStringTable::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_texts.clear();
+    m_problems.clear();
+    m_language.clear();
+}
+
+std::string VekStringTable::Get(uint32_t id) const {
+    std::lock_guard lock(m_mutex);
+    const auto it = m_texts.find(id);
+    return it == m_texts.end() ? std::string() : it->second;
+}
+
+bool VekStringTable::Has(uint32_t id) const {
+    std::lock_guard lock(m_mutex);
+    return m_texts.count(id) != 0;
+}
+
+std::string VekStringTable::Language() const {
+    std::lock_guard lock(m_mutex);
+    return m_language;
+}
+
+std::vector<std::string> VekStringTable::Problems() const {
+    std::lock_guard lock(m_mutex);
+    return m_problems;
+}
+
+std::string VekLoadString(uint32_t id) { return VekStringTable::Global().Get(id); }

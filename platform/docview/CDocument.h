@@ -1,0 +1,46 @@
+#pragma once
+// The base of every document the program opens: a file, its title and its modified flag.
+#include <QObject>
+#include <QString>
+
+class CDocTemplate;
+
+class CDocument : public QObject {
+    Q_OBJECT
+public:
+    CDocument();
+    ~CDocument() override;
+
+    // The full path of the file; empty for a new document not saved yet.
+    const QString& GetPathName() const { return m_pathName; }
+    void SetPathName(const QString& path);
+
+    // The file name, or the name given to a new document.
+    const QString& GetTitle() const { return m_title; }
+    void SetTitle(const QString& title);
+
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified = true);
+
+    CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
+
+    // A new, empty document. The default has nothing to prepare.
+    virtual bool OnNewDocument();
+    // Reads the file; false when it cannot be read (the document is then discarded).
+    virtual bool OnOpenDocument(const QString& path);
+    // Writes the file; false when it could not be written (the original stays untouched).
+    virtual bool OnSaveDocument(const QString& path);
+    // Called once, right before the document is closed and destroyed.
+    virtual void OnCloseDocument();
+
+signals:
+    void titleChanged(const QString& title);
+    void modifiedChanged(bool modified);
+
+private:
+    friend class CDocManager;
+    CDocTemplate* m_docTemplate = nullptr;
+    QString m_pathName;
+    QString m_title;
+    bool m_modified = false;
+};

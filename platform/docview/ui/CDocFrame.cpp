@@ -1,0 +1,40 @@
+#include "platform/docview/ui/CDocFrame.h"
+
+#include <QCloseEvent>
+
+#include "platform/docview/CDocManager.h"
+
+CDocFrame::CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent)
+    : QMdiSubWindow(parent), m_manager(manager), m_doc(&doc) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(&doc, &CDocument::titleChanged, this, &CDocFrame::UpdateTitle);
+    connect(&doc, &CDocument::modifiedChanged, this, &CDocFrame::UpdateTitle);
+    UpdateTitle();
+}
+
+CDocFrame::~CDocFrame() = default;
+
+void CDocFrame::UpdateTitle() {
+    if (!m_doc) return;
+    setWindowTitle(m_doc->GetTitle() + QStringLiteral("[*]"));
+    setWindowModified(m_doc->IsModified());
+}
+
+void CDocFrame::CloseForDocument() {
+    m_documentClosing = true;
+    m_doc = nullptr;
+    close();
+}
+
+void CDocFrame::closeEvent(QCloseEvent* event) {
+    if (m_documentClosing || !m_doc) {
+        QMdiSubWindow::closeEvent(event);
+        return;
+    }
+    // The manager asks to save and then tells every frame of the document to go.
+    if (!m_manager.CloseDocument(m_doc)) {
+        event->ignore();
+        return;
+    }
+    QMdiSubWindow::closeEvent(event);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The child window of one open document inside the main frame's MDI area. Closing it closes
+// the document, after asking to save it.
+#include <QMdiSubWindow>
+#include <QPointer>
+
+class CDocManager;
+class CDocument;
+
+class CDocFrame : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent = nullptr);
+    ~CDocFrame() override;
+
+    CDocument* GetDocument() const { return m_doc; }
+    // Closes the window without asking: the document is going away.
+    void CloseForDocument();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void UpdateTitle();
+
+    CDocManager& m_manager;
+    CDocument* m_doc;
+    bool m_documentClosing = false;
+};

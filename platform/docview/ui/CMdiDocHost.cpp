@@ -1,0 +1,87 @@
+#include "platform/docview/ui/CMdiDocHost.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMessageBox>
+
+#include "platform/docview/CDocManager.h"
+#include "platform/docview/ui/CDocFrame.h"
+
+namespace {
+// A family without a frame of its own shows its path in a plain window.
+CDocFrame* MakePlainFrame(CDocManager& manager, CDocument& doc) {
+    auto* frame = new CDocFrame(manager, doc);
+    auto* label = new QLabel(doc.GetPathName().isEmpty() ? doc.GetTitle() : doc.GetPathName());
+    label->setAlignment(Qt::AlignCenter);
+    frame->setWidget(label);
+    return frame;
+}
+}  // namespace
+
+CMdiDocHost::CMdiDocHost(CDocManager& manager, QMdiArea& area, QObject* parent)
+    : QObject(parent), m_manager(manager), m_area(area) {
+    connect(&manager, &CDocManager::documentOpened, this, &CMdiDocHost::ShowDocument);
+    connect(&manager, &CDocManager::documentActivated, this, &CMdiDocHost::ActivateDocument);
+    connect(&manager, &CDocManager::documentClosing, this, &CMdiDocHost::RemoveDocument);
+}
+
+void CMdiDocHost::RegisterFrameFactory(int templateId, FrameFactory factory) {
+    m_factories[templateId] = std::move(factory);
+}
+
+CDocFrame* CMdiDocHost::FindFrame(const CDocument* doc) const {
+    for (QMdiSubWindow* sub : m_area.subWindowList()) {
+        auto* frame = qobject_cast<CDocFrame*>(sub);
+        if (frame && frame->GetDocument() == doc) return frame;
+    }
+    return nullptr;
+}
+
+CDocument* CMdiDocHost::ActiveDocument() const {
+    auto* frame = qobject_cast<CDocFrame*>(m_area.activeSubWindow());
+    return frame ? frame->GetDocument() : nullptr;
+}
+
+void CMdiDocHost::ShowDocument(CDocument* doc) {
+    if (!doc || FindFrame(doc)) return;
+    const CDocTemplate* docTemplate = doc->GetDocTemplate();
+    auto it = docTemplate ? m_factories.find(docTemplate->GetResourceId()) : m_factories.end();
+    CDocFrame* frame = it != m_factories.end() ? it->second(m_manager, *doc) : nullptr;
+    if (!frame) frame = MakePlainFrame(m_manager, *doc);
+    m_area.addSubWindow(frame);
+    frame->show();
+    m_area.setActiveSubWindow(frame);
+}
+
+void CMdiDocHost::ActivateDocument(CDocument* doc) {
+    CDocFrame* frame = FindFrame(doc);
+    if (!frame) return;
+    if (frame->isMinimized()) frame->showNormal();
+    m_area.setActiveSubWindow(frame);
+}
+
+void CMdiDocHost::RemoveDocument(CDocument* doc) {
+    if (CDocFrame* frame = FindFrame(doc)) frame->CloseForDocument();
+}
+
+void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
+    m_manager.SetSavePrompt([owner](CDocument& doc) {
+        const auto button = QMessageBox::question(
+            owner, QApplication::applicationDisplayName(),
+            QObject::tr("Save changes to %1?").arg(doc.GetTitle()),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+        if (button == QMessageBox::Yes) return CDocManager::SaveAnswer::Yes;
+        if (button == QMessageBox::No) return CDocManager::SaveAnswer::No;
+        return CDocManager::SaveAnswer::Cancel;
+    });
+    m_manager.SetSaveAsPrompt([owner](CDocument& doc) {
+        const CDocTemplate* t = doc.GetDocTemplate();
+        const QString filter = t ? t->GetStrings().filterName : QString();
+        QString name = doc.GetPathName().isEmpty() ? doc.GetTitle() : doc.GetPathName();
+        if (t && !name.endsWith(t->GetStrings().extension, Qt::CaseInsensitive))
+            name += t->GetStrings().extension;
+        return QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), name, filter);
+    });
+}

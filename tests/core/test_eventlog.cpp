@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/EventLog.h"
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
+
+namespace {
+
+constexpr std::time_t kFixedTime = 1234567890;  // Fri Feb 13 2009 23:31:30 UTC
+
+struct Box {
+    std::string text;
+    unsigned type;
+};
+
+class EventLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/trov-events-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("TZ", "UTC0", 1);
+        tzset();
+        EventLog::SetLogPath(dir_ + "/Events.log");
+        EventLog::Effects effects;
+        effects.statusText = [this](const std::string& t) { status_.push_back(t); };
+        effects.asteriskSound = [this] { ++sounds_; };
+        effects.exitProcess = [this](int code) {
+            exits_.push_back(code);
+            logAtExit_ = ReadLog();
+        };
+        effects.clock = [] { return kFixedTime; };
+        EventLog::SetEffects(effects);
+        SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+            boxes_.push_back({text, type});
+            return answer_;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        EventLog::SetEffects({});
+        EventLog::SetLogPath("Events.log");
+        std::filesystem::remove_all(dir_);
+    }
+    std::string ReadLog() const {
+        std::ifstream in(dir_ + "/Events.log", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string dir_;
+    std::vector<std::string> status_;
+    int sounds_ = 0;
+    std::vector<int> exits_;
+    std::string logAtExit_;
+    std::vector<Box> boxes_;
+    int answer_ = kIdOk;
+};
+
+TEST_F(EventLogTest, LineFormatBySeverity) {
+    const struct {
+        int severity;
+        const char* line;
+    } cases[] = {
+        {0, "Undefined:   Fri 02/13/09  23:31:30    text\n"},
+        {1, "Debug:       Fri 02/13/09  23:31:30    text\n"},
+        {2, "Verbose:     Fri 02/13/09  23:31:30    text\n"},
+        {3, "Information: Fri 02/13/09  23:31:30    text\n"},
+        {7, "Fatal:       Fri 02/13/09  23:31:30    text\n"},
+        {9, "Undefined:   Fri 02/13/09  23:31:30    text\n"},
+        {-1, "Undefined:   Fri 02/13/09  23:31:30    text\n"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        EventLog log;
+        log.Write(c.severity, "text");
+        EXPECT_EQ(log.GetSeverity(), c.severity);
+        EXPECT_EQ(log.GetTime(), kFixedTime);
+        expected += c.line;
+    }
+    EXPECT_EQ(ReadLog(), expected);  // appended, one line per event
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_TRUE(status_.empty());
+}
+
+TEST_F(EventLogTest, MessageBecomesOneTrimmedLine) {
+    EventLog log;
+    log.Write(3, "  first\nsecond\n\nthird \n");
+    EXPECT_EQ(log.GetMessage(), "  first\nsecond\n\nthird \n");
+    EXPECT_EQ(ReadLog(), "Information: Fri 02/13/09  23:31:30    first second  third\n");
+}
+
+TEST_F(EventLogTest, WarningGoesToStatusBarSoundAndBox) {
+    EventLog().Write(4, "No guide wave");
+    ASSERT_EQ(status_.size(), 1u);
+    EXPECT_EQ(status_[0], "Warning: No guide wave");
+    EXPECT_EQ(sounds_, 1);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Warning: No guide wave");
+    EXPECT_EQ(boxes_[0].type, 0x30u);
+    EXPECT_TRUE(exits_.empty());
+    EXPECT_EQ(ReadLog(), "Wararning:   Fri 02/13/09  23:31:30    No guide wave\n");
+}
+
+TEST_F(EventLogTest, ErrorEndsTheProgramAfterTheLine) {
+    EventLog().Write(5, "Out of memory");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "Fatal Error:\n\nOut of memory\n\nTerminating application. See event log file for message.");
+    EXPECT_EQ(boxes_[0].type, 0x30u);
+    ASSERT_EQ(exits_, std::vector<int>{1});
+    EXPECT_EQ(logAtExit_, "Error:       Fri 02/13/09  23:31:30    Out of memory\n");
+}
+
+TEST_F(EventLogTest, SuspendAsksWhetherToGoOn) {
+    answer_ = kIdOk;
+    EventLog().Write(6, "Low memory");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "Low memory\n\nOK to continue, Cancel to abort.");
+    EXPECT_EQ(boxes_[0].type, 1u);
+    EXPECT_TRUE(exits_.empty());
+
+    answer_ = kIdCancel;
+    EventLog().Write(6, "Still low");
+    ASSERT_EQ(exits_, std::vector<int>{1});
+    EXPECT_NE(logAtExit_.find("Suspend:     Fri 02/13/09  23:31:30    Still low\n"), std::string::npos);
+}
+
+TEST_F(EventLogTest, LogFormatsAStringAndInsertsABlankAfterTheNinthCharacter) {
+    VekStringTable::Global().LoadText("4000000001\t%1!s!\n4000000002\t%1!s! has %2!d! records\n",
+                                      "test");
+    EventLog log;
+    log.Log(3, 4000000001u, "abcde");
+    EXPECT_EQ(log.GetMessage(), "abcde ");
+    log.Log(3, 4000000002u, "Job", 12);
+    EXPECT_EQ(log.GetMessage(), "Job has 1 2 records");
+    log.Log(3, 4000000001u, "123456789");
+    EXPECT_EQ(log.GetMessage(), "123456789 ");
+}
+
+TEST_F(EventLogTest, UnwritableLogLosesTheLineAndRetries) {
+    EventLog::SetLogPath(dir_ + "/missing/Events.log");
+    EventLog().Write(3, "lost");
+    std::filesystem::create_directory(dir_ + "/missing");
+    EventLog().Write(3, "kept");
+    std::ifstream in(dir_ + "/missing/Events.log");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Information: Fri 02/13/09  23:31:30    kept");
+}
+
+TEST(MessageBox, ButtonsDefaultsAndCaptions) {
+    const struct {
+        unsigned type;
+        std::vector<int> buttons;
+        int defaultButton;
+    } cases[] = {
+        {0x30, {1}, 1},
+        {0x01, {1, 2}, 1},
+        {0x101, {1, 2}, 2},
+        {0x02, {3, 4, 5}, 3},
+        {0x202, {3, 4, 5}, 5},
+        {0x23, {6, 7, 2}, 6},
+        {0x34, {6, 7}, 6},
+        {0x124, {6, 7}, 7},
+        {0x05, {4, 2}, 4},
+        {0x4004, {6, 7, 9}, 6},
+        {0x304, {6, 7}, 6},  // no fourth button: the first stays the default
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageBoxButtons(c.type), c.buttons) << std::hex << c.type;
+        EXPECT_EQ(MessageBoxDefaultButton(c.type), c.defaultButton) << std::hex << c.type;
+    }
+    const unsigned captions[10] = {0, 0, 0, 0, 0, 0, 9999, 0, 0, 0};
+    EXPECT_EQ(MessageBoxCaptionId(6, captions), 9999u);
+    EXPECT_EQ(MessageBoxCaptionId(7, captions), 7u);
+    EXPECT_EQ(MessageBoxCaptionId(6, nullptr), 6u);
+}
+
+TEST(MessageBox, WithoutDisplayTheDefaultButtonAnswers) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ShowMessageBox("Save changes?", 0x124), kIdNo);
+    EXPECT_EQ(ShowMessageBox("Note", 0x30), kIdOk);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Save changes?\nNote\n");
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/RegistryStore.h"
+
+namespace {
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(user_.isValid());
+        ASSERT_TRUE(machine_.isValid());
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, machine_.path());
+    }
+    // An administrator's preset, as an INI file written by hand.
+    void WriteMachineFile(const std::string& text) {
+        QDir(machine_.path()).mkpath("ZOM");
+        std::ofstream(machine_.filePath("ZOM/TROVManager.ini").toStdString()) << text;
+    }
+    std::string UserFile() const {
+        std::ifstream in(user_.filePath("ZOM/TROVManager.ini").toStdString());
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    QTemporaryDir user_;
+    QTemporaryDir machine_;
+};
+
+TEST_F(RegistryStoreTest, RoundTripAndAbsentValue) {
+    std::string value = "caller's default";
+    EXPECT_FALSE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
+    EXPECT_EQ(value, "caller's default");
+
+    const std::string path = "/home/u/TROVData/Cal/Plant 2 é.ca2";
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, path);
+    EXPECT_TRUE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
+    EXPECT_EQ(value, path);
+    WriteRegistryString(kRegKeyWindowPos, kRegValueMainWndShowCmd, "3");
+    EXPECT_TRUE(ReadRegistryString(kRegKeyWindowPos, kRegValueMainWndShowCmd, value));
+    EXPECT_EQ(value, "3");
+    // Texts that the INI form would otherwise read as something else.
+    for (const std::string text : {"", "@Variant(x)", "a;b=c", " padded ", "\\\\server\\share"}) {
+        WriteRegistryString(kRegKeyTrovManager, "Odd", text);
+        EXPECT_TRUE(ReadRegistryString(kRegKeyTrovManager, "Odd", value));
+        EXPECT_EQ(value, text);
+    }
+}
+
+TEST_F(RegistryStoreTest, KeyAndValueNamesIgnoreCase) {
+    WriteRegistryString("SOFTWARE\\ZOM\\TROVManager\\FileDialogInitialFolders",
+                        "FileDialogInitialFolder", "/data/jobs/");
+    std::string value;
+    EXPECT_TRUE(ReadRegistryString("SOFTWARE\\ZOM\\TrovManager\\FileDialogInitialFolders",
+                                   "FileDialogInitialFolder", value));
+    EXPECT_EQ(value, "/data/jobs/");
+    EXPECT_TRUE(ReadRegistryString("software/zom/trovmanager/filedialoginitialfolders",
+                                   "FILEDIALOGINITIALFOLDER", value));
+
+    // A second spelling updates the one value and keeps the first spelling.
+    WriteRegistryString("Software\\Zom\\TrovManager\\FileDialogInitialFolders",
+                        "filedialoginitialfolder", "/data/other/");
+    EXPECT_TRUE(ReadRegistryString(kRegKeyFileDialogFolders, kFolderFileOpen, value));
+    EXPECT_EQ(value, "/data/other/");
+    const std::string file = UserFile();
+    EXPECT_NE(file.find("ZOM\\TROVManager\\FileDialogInitialFolders\\FileDialogInitialFolder=/data/other/"),
+              std::string::npos)
+        << file;
+    EXPECT_EQ(file.find("filedialoginitialfolder"), std::string::npos) << file;
+}
+
+TEST_F(RegistryStoreTest, MachineWideValuesAreTheFallback) {
+    WriteMachineFile(
+        "[SOFTWARE]\n"
+        "ZOM\\TROVManager\\TROVDataFolder=/srv/TROVData\n"
+        "ZOM\\TROVManager\\AutogaugeCalFile=/srv/plant.ca2\n");
+    std::string value;
+    EXPECT_TRUE(ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value));
+    EXPECT_EQ(value, "/srv/TROVData");
+
+    // The user's key exists but lacks the value: the machine's value is read.
+    WriteRegistryString(kRegKeyTrovManager, kRegValueMainWndLeft, "10");
+    EXPECT_TRUE(ReadRegistryString("SOFTWARE\\ZOM\\TrovManager", kRegValueDataFolder, value));
+    EXPECT_EQ(value, "/srv/TROVData");
+
+    // The user's own value wins, and writing never touches the machine's file.
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/home/u/mine.ca2");
+    EXPECT_TRUE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
+    EXPECT_EQ(value, "/home/u/mine.ca2");
+    QSettings machine(machine_.filePath("ZOM/TROVManager.ini"), QSettings::IniFormat);
+    EXPECT_EQ(machine.value("SOFTWARE/ZOM/TROVManager/AutogaugeCalFile").toString(),
+              QString("/srv/plant.ca2"));
+}
+
+TEST_F(RegistryStoreTest, RememberedFolders) {
+    EXPECT_EQ(ReadRememberedFolder(kFolderCalibration), "");
+    RememberFolderOf(kFolderCalibration, "/home/u/TROVData/Cal/line 4.ca2");
+    EXPECT_EQ(ReadRememberedFolder(kFolderCalibration), "/home/u/TROVData/Cal/");
+    RememberFolder(kFolderGaugeImport, "/home/u/Imports");
+    EXPECT_EQ(ReadRememberedFolder(kFolderGaugeImport), "/home/u/Imports/");
+    RememberFolder(kFolderGaugeImport, "");  // nothing chosen: the folder stays
+    EXPECT_EQ(ReadRememberedFolder(kFolderGaugeImport), "/home/u/Imports/");
+    EXPECT_EQ(ReadRememberedFolder(kFolderPrnExport), "");
+}
+
+TEST_F(RegistryStoreTest, FailedWriteIsPrinted) {
+    // The user's store lies below a plain file, so it cannot be created.
+    const QString blocker = user_.filePath("blocker");
+    std::ofstream(blocker.toStdString()) << "x";
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker);
+    testing::internal::CaptureStdout();
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/x.ca2");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("RegCreateKeyEx failed: ", 0), 0u) << out;
+    std::string value;
+    EXPECT_FALSE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
+}
+
+}  // namespace
