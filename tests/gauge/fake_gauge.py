@@ -79,6 +79,7 @@ class GaugeHandler(FTPHandler):
     use_gmt_times = False
     abstracted_fs = GaugeFS
     banner = "fake gauge ready"
+    auth_failed_timeout = 0.1
 
     def pre_process_command(self, line, cmd, arg):
         if "hang_" in arg:
