@@ -1,8 +1,4 @@
-#include <cstdio>
+// TROV Manager: the program returns the batch result as its exit code.
+#include "app/ui/CTrovShell.h"
 
-#include "VekVersionInfo.h"
-
-int main() {
-    std::printf("%s %s\n", TROV_PRODUCT_NAME, TROV_PRODUCT_VERSION);
-    return 0;
-}
+int main(int argc, char** argv) { return RunTrovManager(argc, argv); }

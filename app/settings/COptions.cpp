@@ -27,6 +27,7 @@
 #include "core/VekStringTable.h"
 #include "jobs/options/CLogCtrlOptions.h"
 #include "jobs/options/CWaveCtrlOptions.h"
+#include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -80,7 +81,15 @@ void ShowFileFailure(int32_t id, const std::string& reason) {
     ShowMessageBox(VekFormatString(id, reason), kMbOk | kMbIconExclamation);
 }
 
-bool ReadDataFolderSetting(std::string&) { return false; }
+// "TROVDataFolder" of the settings store; a value too short to name a folder counts as missing,
+// so the data folders are never made at the top of the file system.
+bool ReadDataFolderSetting(std::string& folder) {
+    std::string value;
+    if (!ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value) || value.size() < 2)
+        return false;
+    folder = value;
+    return true;
+}
 
 // Sets an integer setting; raises the bit only when the value changes.
 void Assign(int32_t& setting, int32_t value, uint32_t bit) {

@@ -76,28 +76,42 @@ EXPECTED = {
 }
 
 
-def main():
-    writer = sys.argv[1]
+def check_run(writer, data_setting, expected_data):
+    """Runs the writer in a fresh home; returns the problems found."""
+    problems = []
     with tempfile.TemporaryDirectory() as home:
         env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "share"),
                    XDG_CONFIG_HOME=os.path.join(home, "config"))
-        path = subprocess.run([writer], env=env, check=True, capture_output=True,
+        args = [writer] if data_setting is None else [writer, data_setting.replace("HOME", home)]
+        path = subprocess.run(args, env=env, check=True, capture_output=True,
                               text=True).stdout.strip()
-        problems = []
         if not path.startswith(env["XDG_DATA_HOME"] + "/") or not path.endswith("/Trov/TROVMgr.dat"):
             problems.append("unexpected place %r" % path)
         mode = stat.S_IMODE(os.stat(path).st_mode)
         if mode & 0o077:
             problems.append("file open to other users: %o" % mode)
+        data = expected_data.replace("HOME", home)
         for sub in ("Jobs", "Cal", "Log"):
-            if not os.path.isdir(os.path.join(home, "TROVData", sub)):
-                problems.append("data folder %s missing" % sub)
+            if not os.path.isdir(os.path.join(data, sub)):
+                problems.append("data folder %s missing" % os.path.join(data, sub))
         with open(path, "rb") as f:
             fields = decode(f.read())
         for name, value in EXPECTED.items():
-            if fields.get(name) != value:
-                shown = fields.get(name)
-                problems.append("%s: %r, expected %r" % (name, shown if not isinstance(shown, (bytes, list)) or len(shown) < 80 else "(long)", value if not isinstance(value, (bytes, list)) or len(value) < 80 else "(long)"))
+            got = fields.get(name)
+            if got != value:
+                def short(v):
+                    return v if not isinstance(v, (bytes, list)) or len(v) < 80 else "(long)"
+                problems.append("%s: %r, expected %r" % (name, short(got), short(value)))
+    return problems
+
+
+def main():
+    writer = sys.argv[1]
+    problems = []
+    # No setting: ~/TROVData. A setting too short to name a folder counts as none.
+    for setting, data in ((None, "HOME/TROVData"), ("x", "HOME/TROVData"),
+                          ("HOME/Plant Data", "HOME/Plant Data")):
+        problems += ["[%s] %s" % (setting, p) for p in check_run(writer, setting, data)]
     for p in problems:
         print(p)
     return 1 if problems else 0

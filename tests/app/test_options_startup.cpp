@@ -13,6 +13,7 @@
 #include "OptionsTestSupport.h"
 #include "core/CIniFile.h"
 #include "core/ProgramConstants.h"
+#include "platform/RegistryStore.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,9 @@ public:
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        // The data folder comes from the settings store when it names one.
+        WriteRegistryString("SOFTWARE\\ZOM\\TrovManager", "TROVDataFolder",
+                            (home / "Plant Data").string());
     }
     void TearDown() override { fs::remove_all(home); }
     static inline fs::path home;
@@ -157,7 +161,7 @@ TEST_F(OptionsStartup, AMissingFileIsCreatedForTheUserAloneWithTheDefaults) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     const std::string data = COptions::GetDataFolder();
-    EXPECT_EQ(data, (PrivateHome::home / "TROVData").string());
+    EXPECT_EQ(data, (PrivateHome::home / "Plant Data").string());
     for (const char* sub : {"Jobs", "Cal", "Log"})
         EXPECT_TRUE(fs::is_directory(data + "/" + sub)) << sub;
     EXPECT_EQ(COptions::JobsFolder, data + "/Jobs");

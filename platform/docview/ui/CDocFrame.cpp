@@ -38,3 +38,6 @@ void CDocFrame::closeEvent(QCloseEvent* event) {
     }
     QMdiSubWindow::closeEvent(event);
 }
+
+bool CDocFrame::OnCommand(int) { return false; }
+bool CDocFrame::OnUpdateCommand(int, bool&) const { return false; }

@@ -17,6 +17,11 @@ public:
     // Closes the window without asking: the document is going away.
     void CloseForDocument();
 
+    // Commands of the main frame's menus and toolbar reach the active child first. A frame
+    // that handles a command returns true (and, for the update, sets enabled).
+    virtual bool OnCommand(int commandId);
+    virtual bool OnUpdateCommand(int commandId, bool& enabled) const;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

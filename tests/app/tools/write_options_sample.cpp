@@ -1,11 +1,15 @@
 // Writes a settings file with known values through the program's own load and save, and prints
-// its path. The Python reader in tests/app/decode_options.py checks the bytes on its own.
+// its path. The Python reader in tests/app/decode_options.py checks the bytes on its own. An
+// argument, when given, is stored first as the data folder setting "TROVDataFolder".
 
 #include <cstdio>
 
 #include "app/settings/COptions.h"
+#include "platform/RegistryStore.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1)
+        WriteRegistryString(kRegKeyDataFolder, kRegValueDataFolder, argv[1]);
     COptions options;
     options.Load();
     if (!COptions::IsFileOpen())

@@ -1,0 +1,186 @@
+#include "app/CTrovConnectApp.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <fstream>
+
+#include "VekVersionInfo.h"
+#include "app/AppTemplates.h"
+#include "core/ProgramConstants.h"
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
+#include "platform/CInstanceChannel.h"
+#include "platform/ShellFileTypes.h"
+
+namespace {
+CTrovConnectApp* g_app = nullptr;
+
+constexpr uint32_t kIdsUnableToOpen = 9209;
+// A job named on the command line of a batch run that does not open: no job document.
+constexpr int kBatchNoJobDocument = -10;
+}  // namespace
+
+CTrovConnectApp::CTrovConnectApp() {
+    if (!g_app) g_app = this;
+}
+
+CTrovConnectApp::~CTrovConnectApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+CTrovConnectApp* CTrovConnectApp::Get() { return g_app; }
+
+void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
+    std::vector<std::string> args;
+    for (const QString& a : arguments) args.push_back(QFile::encodeName(a).toStdString());
+    m_cmdInfo.ParseArguments(args);
+}
+
+void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
+    m_firstInstance = true;
+    if (IsBatch()) return;
+    if (!m_channel) m_channel = std::make_unique<CInstanceChannel>(folder);
+    m_firstInstance = m_channel->CreateInstancePipe();
+}
+
+void CTrovConnectApp::AddStartupTemplates() { apptemplates::AddStartupTemplates(m_docManager); }
+
+void CTrovConnectApp::AddCsvTemplate() {
+    if (!m_docManager.FindTemplate(apptemplates::kLogCsv))
+        m_docManager.AddDocTemplate(apptemplates::MakeTemplate(apptemplates::kLogCsv));
+}
+
+void CTrovConnectApp::SetIniPaths(const QString& programPath) {
+    if (g_strAppIniPath.size() >= 2) return;
+    const QString folder = QFileInfo(programPath).absolutePath() + "/";
+    g_strAppIniPath = QFile::encodeName(folder + "TROVMgr.ini").toStdString();
+    g_strAutogaugeIniPath = QFile::encodeName(folder + "Autogage.ini").toStdString();
+}
+
+void CTrovConnectApp::Warn(const std::string& text) {
+    // A batch run is unattended: its warnings go to standard error, never into a box.
+    if (IsBatch()) {
+        std::fprintf(stderr, "%s\n", text.c_str());
+        return;
+    }
+    ShowMessageBox(text, kMbOk);
+}
+
+bool CTrovConnectApp::LoadApplicationIni() {
+    m_appIni.SetPath(g_strAppIniPath);
+    if (m_appIni.ReadFile()) return true;
+    Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted.");
+    return false;
+}
+
+bool CTrovConnectApp::CheckAutogaugeIni() {
+    if (QFileInfo(QFile::decodeName(g_strAutogaugeIniPath.c_str())).exists()) return true;
+    Warn("Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
+         "Autogauging may not work properly.");
+    return false;
+}
+
+CTECommandLineInfo::ShellCommand CTrovConnectApp::EffectiveShellCommand() const {
+    const auto command = m_cmdInfo.m_nShellCommand;
+    if (command == CTECommandLineInfo::FileOpen || command == CTECommandLineInfo::FileDDE) return command;
+    return CTECommandLineInfo::FileNothing;
+}
+
+bool CTrovConnectApp::ProcessShellCommand() {
+    switch (EffectiveShellCommand()) {
+    case CTECommandLineInfo::FileOpen:
+        return OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str())) != nullptr;
+    default:
+        return true;
+    }
+}
+
+void CTrovConnectApp::RunRegistration(const QString& programPath, const QString& dataFolder) {
+    const QString data = dataFolder.isEmpty() ? shellfiletypes::UserDataFolder() : dataFolder;
+    if (m_cmdInfo.m_registrationAction == CTECommandLineInfo::Unregister) {
+        shellfiletypes::Unregister(data);
+        return;
+    }
+    if (m_cmdInfo.m_registrationAction != CTECommandLineInfo::Register) return;
+    if (programPath.isEmpty()) {
+        Warn("Error: App Path Not Found. Could not determine application exe name.  Problems with "
+             "double-clicking on Trov files might not work correctly.");
+        return;
+    }
+    // A renamed copy of the program registers nothing of its own.
+    if (QFileInfo(programPath).fileName().compare(TROV_ORIGINAL_FILENAME, Qt::CaseInsensitive) != 0) return;
+    QList<shellfiletypes::FileType> types;
+    for (const CDocTemplate* t : m_docManager.GetTemplates()) {
+        const auto& s = t->GetStrings();
+        types.append({s.extension, "application/x-trov-" + s.extension.mid(1).toLower(), s.docTypeName});
+    }
+    shellfiletypes::Register(QFileInfo(programPath).absoluteFilePath(), data, types);
+}
+
+CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {
+    if (ForwardToFirstInstance(path)) {
+        if (m_quit) m_quit();
+        return nullptr;
+    }
+    CDocument* doc = m_docManager.OpenDocumentFile(path);
+    if (m_raiseMainWindow) m_raiseMainWindow();
+    if (!doc) {
+        const std::string text = VekFormatString(kIdsUnableToOpen, QFile::encodeName(path).toStdString());
+        if (IsBatch())
+            BatchError(kBatchNoJobDocument, text);
+        else
+            ShowMessageBox(text, kMbOk | kMbIconExclamation);
+    }
+    return doc;
+}
+
+bool CTrovConnectApp::ForwardToFirstInstance(const QString& path) {
+    if (m_firstInstance || !m_channel) return false;
+    if (m_channel->SendPath(path)) return true;
+    // Nobody took it: the first instance has gone or hangs. This process opens its own files.
+    m_firstInstance = true;
+    return false;
+}
+
+void CTrovConnectApp::OnPollTimer() {
+    if (m_channel)
+        for (const QString& path : m_channel->TakeReceivedPaths()) OpenDocumentFile(path);
+    BatchStep();
+}
+
+void CTrovConnectApp::BatchStep() {
+    // Batch mode steps its state machine here.
+}
+
+void CTrovConnectApp::BatchError(int code, const std::string& text) {
+    m_batchResult = code;
+    m_batchMessage = text.empty() ? "Batch Err Code " + std::to_string(code) + " occurred." : text;
+    const std::string& logPath = m_cmdInfo.m_batchLogPath;
+    if (!logPath.empty()) {
+        std::ofstream log(logPath, std::ios::binary | std::ios::app);
+        if (log) {
+            log << "\n" << std::string(30, '!') << "ERROR" << std::string(37, '!') << "\n" << m_batchMessage;
+            if (log.flush()) return;
+        }
+    }
+    std::fprintf(stderr, "%s\n", m_batchMessage.c_str());
+}
+
+int CTrovConnectApp::ExitInstance() {
+    m_channel.reset();
+    return m_batchResult;
+}
+
+void CTrovConnectApp::SetGaugeIdle(bool idle) {
+    if (idle == m_gaugeIdle) return;
+    m_gaugeIdle = idle;
+    emit commandStateChanged();
+}
+
+void CTrovConnectApp::SetUpgradeRunning(bool running) {
+    if (running == m_upgradeRunning) return;
+    m_upgradeRunning = running;
+    emit commandStateChanged();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The application object: the document families, the command line, the application INI, the
+// single-instance channel, the state of batch mode and the two flags with which the gauge
+// commands lock each other out. It knows no windows; the shell in app/ui connects them.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/CTECommandLineInfo.h"
+#include "core/CIniFile.h"
+#include "platform/docview/CDocManager.h"
+
+class CInstanceChannel;
+
+class CTrovConnectApp : public QObject {
+    Q_OBJECT
+public:
+    CTrovConnectApp();
+    ~CTrovConnectApp() override;
+
+    // The one application object of the process; null when none exists.
+    static CTrovConnectApp* Get();
+
+    // --- start-up, in the order the shell runs it ---------------------------------------
+    // All parameters after the program name. A batch run neither forwards its file nor owns
+    // the single-instance channel, so it is parsed before the channel is made.
+    void ParseCommandLine(const QStringList& arguments);
+    // Decides whether this process is the first instance. folder: where the channel lives
+    // (empty: the user's runtime folder).
+    void CreateInstancePipe(const QString& folder = QString());
+    // The document families present at start-up.
+    void AddStartupTemplates();
+    // The ".csv" family: added only on an ordinary start, after the shell registration.
+    void AddCsvTemplate();
+    // "TROVMgr.ini" and "Autogage.ini" beside the program (when not set already).
+    void SetIniPaths(const QString& programPath);
+    // Loads the application INI; a warning when it is missing or unreadable.
+    bool LoadApplicationIni();
+    // Warns when "Autogage.ini" is missing.
+    bool CheckAutogaugeIni();
+    // The shell command that survives start-up: only opening a file (or by DDE); everything
+    // else (a new file, printing, registering) does nothing.
+    CTECommandLineInfo::ShellCommand EffectiveShellCommand() const;
+    // Opens the file named on the command line. False when it did not open (or was handed to
+    // the first instance): the process then ends.
+    bool ProcessShellCommand();
+    // "regfiletypes"/"unregfiletypes": writes or removes the shell file types of the user.
+    // programPath: the running executable ("" when it could not be found).
+    void RunRegistration(const QString& programPath, const QString& dataFolder = QString());
+
+    // --- documents ---------------------------------------------------------------------
+    // Every file opened as a document passes here. A later instance hands the path to the
+    // first one and quits; when it cannot, it opens the file itself.
+    CDocument* OpenDocumentFile(const QString& path);
+    // A later instance hands the path to the first one. False when this is the first instance
+    // or nobody took the path; from then on this process opens its files itself.
+    bool ForwardToFirstInstance(const QString& path);
+    CDocManager& DocManager() { return m_docManager; }
+
+    // Every 500 ms in the first instance: the paths other instances sent, then a batch step.
+    void OnPollTimer();
+
+    // --- batch mode --------------------------------------------------------------------
+    void BatchStep();
+    // Records a batch error: the code becomes the result; the text goes to the batch log, or to
+    // standard error when there is none. Never waits on a dialog.
+    void BatchError(int code, const std::string& text);
+    bool IsBatch() const { return m_cmdInfo.m_batchFlag != 0; }
+
+    // The process exit code: the batch result (1 after an ordinary run).
+    int ExitInstance();
+
+    // --- the gauge commands' locks -------------------------------------------------------
+    static bool IsGaugeCommandEnabled(bool gaugeIdle) { return gaugeIdle; }
+    static bool IsFirmwareCommandEnabled(bool gaugeIdle, bool upgradeRunning) {
+        return gaugeIdle && !upgradeRunning;
+    }
+    bool IsGaugeIdle() const { return m_gaugeIdle; }
+    bool IsUpgradeRunning() const { return m_upgradeRunning; }
+    void SetGaugeIdle(bool idle);
+    void SetUpgradeRunning(bool running);
+
+    bool IsFirstInstance() const { return m_firstInstance; }
+    CInstanceChannel* Channel() const { return m_channel.get(); }
+    const CTECommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    CIniFile& ApplicationIni() { return m_appIni; }
+
+    // Set by the shell: brings the main window to the front (restoring it when minimised).
+    std::function<void()> m_raiseMainWindow;
+    // Set by the shell: ends the event loop (a later instance that forwarded its file).
+    std::function<void()> m_quit;
+
+    // Batch state (batch mode drives it).
+    int m_batchState = 0;
+    int m_batchResult = 1;
+    std::string m_batchMessage;
+    // Local path of the downloaded calibration-record blob.
+    std::string m_calRecBlobPath;
+    // Remembered folders of the file dialogs.
+    QString m_exportFolder;
+    QString m_fileOpenFolder;
+    QString m_calFolder;
+
+signals:
+    // A flag that enables or disables commands changed: menus and toolbar follow at once.
+    void commandStateChanged();
+
+private:
+    void Warn(const std::string& text);
+
+    CDocManager m_docManager;
+    CTECommandLineInfo m_cmdInfo;
+    CIniFile m_appIni;
+    std::unique_ptr<CInstanceChannel> m_channel;
+    bool m_firstInstance = true;
+    bool m_gaugeIdle = true;
+    bool m_upgradeRunning = false;
+};

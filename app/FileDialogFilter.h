@@ -1,0 +1,7 @@
+#pragma once
+// File-dialog filters are kept in the string table as "description|patterns|" pairs (patterns
+// separated by ";", possibly with blanks), the list ended by "||". The Qt dialog wants
+// "description (pattern pattern)" entries.
+#include <QStringList>
+
+QStringList QtFileDialogFilters(const QString& pairs);

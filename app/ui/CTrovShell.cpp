@@ -1,0 +1,199 @@
+#include "app/ui/CTrovShell.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMdiArea>
+#include <QMessageBox>
+
+#include "app/AppTemplates.h"
+#include "app/CTrovConnectApp.h"
+#include "app/CommandIds.h"
+#include "app/FileDialogFilter.h"
+#include "app/ui/CAboutDlg.h"
+#include "app/ui/CMainFrame.h"
+#include "core/VekStringTable.h"
+#include "platform/RegistryStore.h"
+#include "platform/docview/ui/CDocFrame.h"
+
+namespace {
+
+constexpr const char* kProfileKey = "SOFTWARE\\ZOM\\TROVManager";
+constexpr const char* kRecentKey = "SOFTWARE\\ZOM\\TROVManager\\Recent File List";
+constexpr int kDefaultLook = 209;
+
+std::optional<std::string> ReadPlacementValue(const char* name) {
+    std::string value;
+    if (!ReadRegistryString(windowplacement::kKey, name, value)) return std::nullopt;
+    return value;
+}
+
+QStringList ReadRecentFiles() {
+    QStringList files;
+    for (int i = 1; i <= CRecentFileList::kMaxEntries; ++i) {
+        std::string path;
+        if (ReadRegistryString(kRecentKey, "File" + std::to_string(i), path) && !path.empty())
+            files << QFile::decodeName(path.c_str());
+    }
+    return files;
+}
+
+void WriteRecentFiles(const QStringList& files) {
+    for (int i = 0; i < CRecentFileList::kMaxEntries; ++i) {
+        const QString path = i < files.size() ? files[i] : QString();
+        WriteRegistryString(kRecentKey, "File" + std::to_string(i + 1), QFile::encodeName(path).toStdString());
+    }
+}
+
+}  // namespace
+
+CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
+
+CTrovShell::~CTrovShell() {
+    m_app.m_raiseMainWindow = nullptr;
+    m_app.m_quit = nullptr;
+}
+
+bool CTrovShell::InitInstance(const QStringList& arguments, const QString& channelFolder) {
+    // The command line first: a batch run neither forwards its file nor owns the channel.
+    m_app.ParseCommandLine(arguments);
+    m_app.CreateInstancePipe(channelFolder);
+    m_app.AddStartupTemplates();
+
+    const QString programPath = QCoreApplication::applicationFilePath();
+    const auto& cmdInfo = m_app.CommandLine();
+    if (cmdInfo.m_registrationAction != CTECommandLineInfo::RegisterNone) {
+        // Registration ends the program; no window is needed for it.
+        m_app.RunRegistration(programPath);
+        return false;
+    }
+
+    // A later instance asked to open a file hands it over before showing any window.
+    if (m_app.EffectiveShellCommand() == CTECommandLineInfo::FileOpen &&
+        m_app.ForwardToFirstInstance(QFile::decodeName(cmdInfo.m_strFileName.c_str())))
+        return false;
+
+    m_frame = std::make_unique<CMainFrame>(m_app.DocManager());
+    if (m_app.IsFirstInstance()) m_frame->PollCallback = [this] { m_app.OnPollTimer(); };
+    m_frame->RestoreWindowPlacement(&ReadPlacementValue);
+    m_frame->SavePlacement = [](const windowplacement::Rect& r, int showCmd) {
+        for (const auto& value : windowplacement::ToStore(r, showCmd))
+            WriteRegistryString(windowplacement::kKey, value.name, value.text);
+    };
+    std::string look;
+    int lookId = kDefaultLook;
+    if (ReadRegistryString(kProfileKey, "ApplicationLook", look) && !look.empty()) lookId = std::atoi(look.c_str());
+    m_frame->SaveApplicationLook = [](int id) {
+        WriteRegistryString(kProfileKey, "ApplicationLook", std::to_string(id));
+    };
+    m_frame->OnApplicationLook(lookId);
+
+    m_app.DocManager().RecentFiles().Load(ReadRecentFiles());
+    m_frame->UpdateRecentFiles(m_app.DocManager().RecentFiles().Entries());
+    QObject::connect(&m_app.DocManager(), &CDocManager::recentFilesChanged, m_frame.get(),
+                     [this] { WriteRecentFiles(m_app.DocManager().RecentFiles().Entries()); });
+
+    m_app.m_raiseMainWindow = [this] {
+        if (m_frame->isMinimized()) m_frame->showNormal();
+        m_frame->raise();
+        m_frame->activateWindow();
+    };
+    m_app.m_quit = [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); };
+    InstallCommands();
+
+    m_app.SetIniPaths(programPath);
+    m_app.LoadApplicationIni();
+    m_app.CheckAutogaugeIni();
+
+    m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
+    m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
+    m_app.m_calFolder = QFile::decodeName(ReadRememberedFolder(kFolderCalibration).c_str());
+
+    if (windowplacement::StartsMaximised(&ReadPlacementValue))
+        m_frame->showMaximized();
+    else
+        m_frame->show();
+
+    m_app.AddCsvTemplate();
+    return m_app.ProcessShellCommand();
+}
+
+void CTrovShell::InstallCommands() {
+    CMainFrame& frame = *m_frame;
+    frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
+    frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
+    frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
+    frame.SetCommandHandler(cmd::kFileNew, [this] { OnFileNew(); });
+    frame.SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
+    frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
+    frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
+    frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
+    // Disabled at application level: enabled only where a document window enables it.
+    for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
+        frame.SetCommandHandler(id, [] {}, [] { return false; });
+    }
+    // The gauge commands lock each other out while one runs; their work belongs to the gauge
+    // subsystem, which installs its handlers over these.
+    const auto gaugeIdle = [this] { return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle()); };
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
+        frame.SetCommandHandler(id, [] {}, gaugeIdle);
+    frame.SetCommandHandler(cmd::kGaugeFirmware, [] {}, [this] {
+        return CTrovConnectApp::IsFirmwareCommandEnabled(m_app.IsGaugeIdle(), m_app.IsUpgradeRunning());
+    });
+    QObject::connect(&m_app, &CTrovConnectApp::commandStateChanged, &frame, &CMainFrame::RefreshCommands);
+}
+
+void CTrovShell::OnFileOpen() {
+    QString filter;
+    for (uint32_t id : {9501u, 9500u, 9502u, 9503u, 9508u, 9504u}) filter += QString::fromStdString(VekLoadString(id));
+    m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        nullptr, QObject::tr("Open"), m_app.m_fileOpenFolder, QtFileDialogFilters(filter).join(";;"));
+    for (const QString& path : paths) m_app.OpenDocumentFile(path);
+    if (!paths.isEmpty() && !paths.back().isEmpty()) {
+        RememberFolderOf(kFolderFileOpen, QFile::encodeName(paths.back()).toStdString());
+        m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
+    }
+}
+
+void CTrovShell::OnFileNew() {
+    const auto templates = m_app.DocManager().GetNewFileTemplates();
+    if (templates.empty()) return;
+    CDocTemplate* chosen = templates.front();
+    if (templates.size() > 1) {
+        QStringList names;
+        for (const CDocTemplate* t : templates) names << t->GetStrings().newFileName;
+        bool ok = false;
+        const QString name = QInputDialog::getItem(m_frame.get(), QObject::tr("New"), QObject::tr("File &New:"),
+                                                   names, 0, false, &ok);
+        if (!ok) return;
+        chosen = templates[names.indexOf(name)];
+    }
+    m_app.DocManager().OpenNewDocument(chosen);
+}
+
+void CTrovShell::OnAppAbout() {
+    CAboutDlg dialog(m_frame.get());
+    dialog.exec();
+}
+
+void CTrovShell::OnToolsCalibrate() {
+    m_app.DocManager().OpenNewDocument(m_app.DocManager().FindTemplate(apptemplates::kCalForm));
+}
+
+int RunTrovManager(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("ZOM"));
+    QApplication::setApplicationName(QStringLiteral("TROVManager"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));
+    CTrovConnectApp app;
+    {
+        CTrovShell shell(app);
+        if (shell.InitInstance(QApplication::arguments().mid(1))) {
+            // Qt's own result is not the program's: the exit code is the batch result.
+            QApplication::exec();
+        }
+    }
+    return app.ExitInstance();
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The start-up of the program's windows around the application object: the main frame, the
+// application-level commands and their dialogs.
+#include <QStringList>
+#include <memory>
+
+class CMainFrame;
+class CTrovConnectApp;
+
+class CTrovShell {
+public:
+    explicit CTrovShell(CTrovConnectApp& app);
+    ~CTrovShell();
+
+    // The start-up sequence. False when the program should end now (registration switches, a
+    // file that did not open, a file handed to the first instance); the exit code is then the
+    // application's ExitInstance. channelFolder: where the single-instance channel lives
+    // (empty: the user's runtime folder).
+    bool InitInstance(const QStringList& arguments, const QString& channelFolder = QString());
+
+    CMainFrame* MainFrame() const { return m_frame.get(); }
+
+    // Application commands.
+    void OnFileOpen();
+    void OnFileNew();
+    void OnAppAbout();
+    void OnToolsCalibrate();
+
+private:
+    void InstallCommands();
+
+    CTrovConnectApp& m_app;
+    std::unique_ptr<CMainFrame> m_frame;
+};
+
+// The whole program: returns the process exit code (the batch result).
+int RunTrovManager(int argc, char** argv);

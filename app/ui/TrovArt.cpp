@@ -1,0 +1,146 @@
+#include "app/ui/TrovArt.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include "app/CommandIds.h"
+
+namespace trovart {
+namespace {
+
+QPixmap Glyph(const QString& text, QColor color, int pointSize = 13, bool bold = false) {
+    const int size = 24;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pointSize + 4);
+    font.setBold(bold);
+    p.setFont(font);
+    p.setPen(color);
+    p.drawText(QRect(0, 0, size, size), Qt::AlignCenter, text);
+    return pixmap;
+}
+
+// A sheet with a folded corner and a mark on it.
+QPixmap Sheet(const QString& mark, QColor markColor) {
+    const int size = 24;
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath sheet;
+    sheet.moveTo(5, 2);
+    sheet.lineTo(15, 2);
+    sheet.lineTo(20, 7);
+    sheet.lineTo(20, 22);
+    sheet.lineTo(5, 22);
+    sheet.closeSubpath();
+    p.setPen(QPen(QColor(90, 90, 100), 1));
+    p.setBrush(Qt::white);
+    p.drawPath(sheet);
+    p.drawLine(15, 2, 15, 7);
+    p.drawLine(15, 7, 20, 7);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(12);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(markColor);
+    p.drawText(QRect(5, 8, 15, 14), Qt::AlignCenter, mark);
+    return pixmap;
+}
+
+}  // namespace
+
+QIcon CommandIcon(int id) {
+    const QColor ink(60, 64, 72);
+    const QColor blue(30, 100, 180);
+    const QColor green(40, 140, 70);
+    QStyle* style = QApplication::style();
+    switch (id) {
+    case cmd::kFileNew: return QIcon(Sheet(QString(), ink));
+    case cmd::kFileOpen: return style->standardIcon(QStyle::SP_DirOpenIcon);
+    case cmd::kFileSave: return style->standardIcon(QStyle::SP_DialogSaveButton);
+    case cmd::kExportMeasurementData: return QIcon(Sheet(QStringLiteral("\u2197"), blue));
+    case cmd::kEditCut: return QIcon(Glyph(QStringLiteral("\u2702"), ink));
+    case cmd::kEditCopy: return QIcon(Glyph(QStringLiteral("\u2750"), ink));
+    case cmd::kEditPaste: return QIcon(Sheet(QStringLiteral("\u2193"), ink));
+    case cmd::kEditUndo: return QIcon(Glyph(QStringLiteral("\u21B6"), ink, 14, true));
+    case cmd::kMarkVerified: return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
+    case cmd::kToolsOptions: return QIcon(Glyph(QStringLiteral("\u2699"), ink, 15));
+    case cmd::kToolsCalibrate: return QIcon(Glyph(QStringLiteral("\u2316"), blue, 15));
+    case cmd::kToolsAutogauge: return QIcon(Glyph(QStringLiteral("A"), blue, 13, true));
+    case cmd::kGaugeImport: return QIcon(Glyph(QStringLiteral("\u21E9"), green, 15));
+    case cmd::kGaugeExport: return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
+    case cmd::kGaugeCalRecords: return QIcon(Glyph(QStringLiteral("\u21C5"), ink, 15));
+    case cmd::kPreviousDocument: return QIcon(Glyph(QStringLiteral("\u25C0"), ink, 11));
+    case cmd::kNextDocument: return QIcon(Glyph(QStringLiteral("\u25B6"), ink, 11));
+    case cmd::kFilePrint: return QIcon(Glyph(QStringLiteral("\u2399"), ink, 15));
+    case cmd::kAppAbout: return QIcon(Glyph(QStringLiteral("?"), blue, 14, true));
+    case cmd::kAboutButton: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+    default: return {};
+    }
+}
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : {16, 32, 48, 64}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        // Three paint layers over a substrate.
+        const QColor layers[] = {QColor(200, 40, 40), QColor(240, 180, 40), QColor(70, 130, 200),
+                                 QColor(120, 120, 130)};
+        const double h = size / 4.0;
+        for (int i = 0; i < 4; ++i) p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
+        p.setPen(QPen(Qt::white, size / 16.0));
+        p.drawLine(QPointF(size * 0.5, 0), QPointF(size * 0.5, size));
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QPixmap Logo() {
+    const int width = 360;
+    const int height = 150;
+    QPixmap pixmap(width, height);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    // The layer stack of a painted panel, cut through.
+    const QColor layers[] = {QColor(200, 60, 55), QColor(235, 175, 60), QColor(80, 135, 200),
+                             QColor(150, 150, 160)};
+    const int stackX = 10;
+    const int stackW = 90;
+    int y = 30;
+    const int thickness[] = {16, 12, 20, 28};
+    for (int i = 0; i < 4; ++i) {
+        p.fillRect(stackX, y, stackW, thickness[i], layers[i]);
+        y += thickness[i];
+    }
+    p.setPen(QPen(QColor(255, 255, 255, 200), 2, Qt::DashLine));
+    p.drawLine(stackX + stackW / 2, 20, stackX + stackW / 2, y + 10);
+
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setPixelSize(44);
+    title.setBold(true);
+    p.setFont(title);
+    p.setPen(QColor(255, 255, 255, 230));
+    p.drawText(QRect(118, 22, width - 118, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TROV"));
+    QFont sub(QStringLiteral("DejaVu Sans"));
+    sub.setPixelSize(24);
+    p.setFont(sub);
+    p.setPen(QColor(255, 255, 255, 200));
+    p.drawText(QRect(120, 78, width - 120, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Manager"));
+    return pixmap;
+}
+
+}  // namespace trovart

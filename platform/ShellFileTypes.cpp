@@ -1,0 +1,117 @@
+#include "platform/ShellFileTypes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace shellfiletypes {
+namespace {
+
+QString DesktopPath(const QString& dataFolder) {
+    return dataFolder + "/applications/" + kDesktopFileName;
+}
+QString MimePath(const QString& dataFolder) { return dataFolder + "/mime/packages/" + kMimeFileName; }
+
+bool WriteWhole(const QString& path, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+QString XmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+
+// Runs a cache tool when it is installed; the file types work without it, only later.
+void RunIfPresent(const QString& tool, const QStringList& arguments) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty()) return;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    if (process.waitForStarted(2000)) process.waitForFinished(10000);
+}
+
+void RefreshCaches(const QString& dataFolder) {
+    if (QDir(dataFolder + "/mime").exists())
+        RunIfPresent("update-mime-database", {dataFolder + "/mime"});
+    if (QDir(dataFolder + "/applications").exists())
+        RunIfPresent("update-desktop-database", {dataFolder + "/applications"});
+}
+
+}  // namespace
+
+QString UserDataFolder() {
+    const QByteArray env = qgetenv("XDG_DATA_HOME");
+    if (!env.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(env)))
+        return QString::fromLocal8Bit(env);
+    return QDir::homePath() + "/.local/share";
+}
+
+QString QuoteExecArgument(const QString& argument) {
+    QString quoted;
+    for (const QChar c : argument) {
+        // Inside double quotes, these four are escaped with a backslash; the string's own escape
+        // rule then doubles every backslash once more.
+        if (c == '"' || c == '`' || c == '$') quoted += QStringLiteral("\\\\");
+        if (c == '\\') quoted += QStringLiteral("\\\\\\");
+        if (c == '%') quoted += '%';
+        if (c == '\n' || c == '\r' || c == '\t') {
+            quoted += ' ';
+            continue;
+        }
+        quoted += c;
+    }
+    return '"' + quoted + '"';
+}
+
+QString DesktopEntryText(const QString& programPath, const QList<FileType>& types) {
+    QStringList mimeTypes;
+    for (const FileType& t : types) mimeTypes << t.mimeType;
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=TROV Manager\n"
+                          "Comment=Paint-layer thickness jobs, logs and calibrations\n"
+                          "Exec=%1 %f\n"
+                          "Terminal=false\n"
+                          "Categories=Science;Engineering;\n"
+                          "MimeType=%2;\n")
+        .arg(QuoteExecArgument(programPath), mimeTypes.join(';'));
+}
+
+QString MimeInfoText(const QList<FileType>& types) {
+    QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    for (const FileType& t : types) {
+        text += QStringLiteral("  <mime-type type=\"%1\">\n"
+                               "    <comment>%2</comment>\n"
+                               "    <glob pattern=\"*%3\"/>\n"
+                               "  </mime-type>\n")
+                    .arg(XmlEscaped(t.mimeType), XmlEscaped(t.comment), XmlEscaped(t.extension));
+    }
+    return text + QStringLiteral("</mime-info>\n");
+}
+
+bool Register(const QString& programPath, const QString& dataFolder, const QList<FileType>& types) {
+    const bool ok = WriteWhole(MimePath(dataFolder), MimeInfoText(types).toUtf8()) &&
+                    WriteWhole(DesktopPath(dataFolder), DesktopEntryText(programPath, types).toUtf8());
+    RefreshCaches(dataFolder);
+    return ok;
+}
+
+bool Unregister(const QString& dataFolder) {
+    bool ok = true;
+    for (const QString& path : {DesktopPath(dataFolder), MimePath(dataFolder)}) {
+        if (QFile::exists(path) && !QFile::remove(path)) ok = false;
+    }
+    RefreshCaches(dataFolder);
+    return ok;
+}
+
+}  // namespace shellfiletypes

@@ -1,0 +1,35 @@
+#pragma once
+// Shell file types: a desktop entry that opens the program's files, and the file types
+// themselves as shared-mime-info XML, both in the user's data folder ($XDG_DATA_HOME).
+#include <QList>
+#include <QString>
+
+namespace shellfiletypes {
+
+struct FileType {
+    QString extension;  // ".wv3"
+    QString mimeType;   // "application/x-trov-wv3"
+    QString comment;    // "TROV Job File"
+};
+
+// The file names written under the data folder.
+inline constexpr const char* kDesktopFileName = "trovmanager.desktop";
+inline constexpr const char* kMimeFileName = "trovmanager.xml";
+
+// $XDG_DATA_HOME, or ~/.local/share.
+QString UserDataFolder();
+
+// One argument of a desktop entry's Exec line: always in double quotes, with the characters
+// that the quoting and the string escapes give meaning to escaped, "%" doubled.
+QString QuoteExecArgument(const QString& argument);
+
+QString DesktopEntryText(const QString& programPath, const QList<FileType>& types);
+QString MimeInfoText(const QList<FileType>& types);
+
+// Writes the desktop entry and the types and refreshes the caches when the tools are present.
+// False when a file could not be written.
+bool Register(const QString& programPath, const QString& dataFolder, const QList<FileType>& types);
+// Removes what Register wrote. False when a file stays.
+bool Unregister(const QString& dataFolder);
+
+}  // namespace shellfiletypes

@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "QtTestApp.h"
+#include "app/CTrovConnectApp.h"
+#include "app/CommandIds.h"
+#include "app/ui/CAboutDlg.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CTrovShell.h"
+#include "app/ui/SharedDialogs.h"
+#include "core/ShowMessageBox.h"
+#include "gauge/GaugeUsb.h"
+#include "platform/docview/ui/CMdiDocHost.h"
+
+namespace {
+
+// The settings store, the data folder and the runtime folder of these tests are their own.
+class IsolatedEnvironment : public QtApplicationEnvironment {
+public:
+    void SetUp() override {
+        ASSERT_TRUE(m_home.isValid());
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString folder = m_home.path() + "/" + name;
+            QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv(name, QFile::encodeName(folder));
+        }
+        QtApplicationEnvironment::SetUp();
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
+
+// Records the boxes instead of showing them.
+struct BoxRecorder {
+    BoxRecorder() {
+        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+            texts.push_back(text);
+            types.push_back(type);
+            return kIdOk;
+        });
+    }
+    ~BoxRecorder() { SetMessageBoxHandler(m_previous); }
+    std::vector<std::string> texts;
+    std::vector<unsigned> types;
+
+private:
+    MessageBoxHandler m_previous;
+};
+
+QString MakeFile(const QTemporaryDir& dir, const QString& name) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("x");
+    return path;
+}
+
+}  // namespace
+
+TEST(MainFrame, ToolbarMessagesAndViewStatus) {
+    CDocManager manager;
+    CMainFrame frame(manager);
+    int changed = -1;
+    frame.OnHideMainToolbar(&changed);
+    EXPECT_EQ(changed, 1);
+    frame.OnHideMainToolbar(&changed);
+    EXPECT_EQ(changed, 0);
+    EXPECT_TRUE(frame.MainToolBar()->isHidden());
+    frame.OnShowMainToolbar(&changed);
+    EXPECT_EQ(changed, 1);
+    frame.OnShowMainToolbar(&changed);
+    EXPECT_EQ(changed, 0);
+    frame.OnShowMainToolbar(nullptr);
+    for (int code : {50, 51, 100, 101, 102, 200, -1}) EXPECT_EQ(frame.OnViewStatus(code, 0), 2);
+    frame.SetStatusText("Reading job");
+    EXPECT_EQ(frame.findChild<QStatusBar*>("59393")->findChild<QLabel*>("0")->text(), "Reading job");
+}
+
+TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {
+    CDocManager manager;
+    CMainFrame frame(manager);
+    frame.resize(1200, 700);
+    frame.show();
+    QApplication::processEvents();
+    for (int id : {57600, 57601, 57603, 32780, 57635, 57634, 57637, 57643, 32847, 32798, 32802, 32796, 32794,
+                   32795, 32854, 32840, 32839, 57607, 57664, 32791, 32855, 32865, 431, 57665}) {
+        EXPECT_NE(frame.findChild<QAction*>(QString::number(id)), nullptr) << id;
+    }
+    QToolBar* toolbar = frame.findChild<QToolBar*>("9878");
+    ASSERT_NE(toolbar, nullptr);
+    QWidget* about = toolbar->widgetForAction(frame.Action(cmd::kAboutButton));
+    QWidget* print = toolbar->widgetForAction(frame.Action(cmd::kFilePrint));
+    ASSERT_TRUE(about && print);
+    EXPECT_GT(about->geometry().right(), toolbar->width() - 40);
+    EXPECT_LT(print->geometry().right(), toolbar->width() / 2 + 200);
+    EXPECT_NE(frame.findChild<QMdiArea*>("59648"), nullptr);
+}
+
+TEST(MainFrame, NextAndPreviousNeedASecondWindow) {
+    QTemporaryDir dir;
+    CTrovConnectApp app;
+    app.AddStartupTemplates();
+    CMainFrame frame(app.DocManager());
+    frame.show();
+    auto enabled = [&](int id) {
+        frame.RefreshCommands();
+        return frame.Action(id)->isEnabled();
+    };
+    EXPECT_FALSE(enabled(cmd::kNextDocument));
+    EXPECT_FALSE(enabled(cmd::kFileSave));
+    CDocument* first = app.DocManager().OpenDocumentFile(MakeFile(dir, "a.wv3"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(enabled(cmd::kNextDocument));
+    EXPECT_FALSE(enabled(cmd::kPreviousDocument));
+    EXPECT_TRUE(enabled(cmd::kFileSave));
+    CDocument* second = app.DocManager().OpenDocumentFile(MakeFile(dir, "b.ca2"));
+    EXPECT_TRUE(enabled(cmd::kNextDocument));
+    EXPECT_TRUE(enabled(cmd::kPreviousDocument));
+    EXPECT_EQ(frame.DocHost().ActiveDocument(), second);
+    frame.Action(cmd::kNextDocument)->trigger();
+    EXPECT_EQ(frame.DocHost().ActiveDocument(), first);
+    // Commands that no open document handles are disabled.
+    for (int id : {cmd::kEditCut, cmd::kMarkVerified, cmd::kToolsAutogauge, cmd::kExportMeasurementData})
+        EXPECT_FALSE(enabled(id)) << id;
+}
+
+TEST(MainFrame, GaugeCommandsFollowTheFlags) {
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({}, QDir::tempPath() + "/trov-none-" + QString::number(::getpid())));
+    CMainFrame& frame = *shell.MainFrame();
+    auto enabled = [&](int id) { return frame.Action(id)->isEnabled(); };
+    EXPECT_TRUE(enabled(cmd::kGaugeImport));
+    EXPECT_TRUE(enabled(cmd::kGaugeFirmware));
+    app.SetGaugeIdle(false);
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords, cmd::kGaugeFirmware})
+        EXPECT_FALSE(enabled(id)) << id;
+    app.SetGaugeIdle(true);
+    app.SetUpgradeRunning(true);
+    EXPECT_TRUE(enabled(cmd::kGaugeCalRecords));
+    EXPECT_FALSE(enabled(cmd::kGaugeFirmware));
+    EXPECT_FALSE(enabled(cmd::kToolsAutogauge));
+    frame.close();
+}
+
+TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
+    QTemporaryDir dir;
+    const QString job = MakeFile(dir, "Start.WV3");
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({job}, dir.path() + "/run"));
+    ASSERT_EQ(app.DocManager().GetDocuments().size(), 1u);
+    EXPECT_EQ(app.DocManager().GetDocuments().front()->GetPathName(), job);
+    EXPECT_EQ(shell.MainFrame()->MdiArea()->subWindowList().size(), 1);
+    EXPECT_TRUE(shell.MainFrame()->isVisible());
+    EXPECT_TRUE(app.IsFirstInstance());
+    EXPECT_EQ(app.DocManager().RecentFiles().Entries().value(0), job);
+    shell.MainFrame()->close();
+    EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
+    QTemporaryDir dir;
+    struct Case {
+        QStringList args;
+        bool batch;
+    };
+    const Case cases[] = {
+        {{dir.filePath("missing.wv3")}, false},
+        {{MakeFile(dir, "cal.cal")}, false},  // nothing opens .cal: the job family refuses it
+        {{"-AutogaugeCalFile=/x.ca2", dir.filePath("missing.wv3")}, true},
+    };
+    for (const Case& c : cases) {
+        CTrovConnectApp app;
+        CTrovShell shell(app);
+        BoxRecorder boxes;
+        EXPECT_FALSE(shell.InitInstance(c.args, dir.path() + "/run"));
+        const std::string expected = "Unable to open file:\n" + c.args.back().toStdString() +
+                                     "\n\nFile may not exist, file type not\nrecognized or the file is "
+                                     "formatted\nincorrectly.";
+        if (c.batch) {
+            // Unattended: no box, a negative batch result.
+            EXPECT_EQ(std::count(boxes.texts.begin(), boxes.texts.end(), expected), 0);
+            EXPECT_EQ(app.ExitInstance(), -10);
+            EXPECT_EQ(app.m_batchMessage, expected);
+        } else {
+            ASSERT_FALSE(boxes.texts.empty());
+            EXPECT_EQ(boxes.texts.back(), expected);
+            EXPECT_EQ(boxes.types.back(), kMbOk | kMbIconExclamation);
+            EXPECT_EQ(app.ExitInstance(), 1);
+        }
+    }
+}
+
+TEST(OffscreenStart, PlacementIsStoredAndRestored) {
+    QTemporaryDir dir;
+    {
+        CTrovConnectApp app;
+        CTrovShell shell(app);
+        BoxRecorder boxes;
+        ASSERT_TRUE(shell.InitInstance({}, dir.path() + "/run"));
+        shell.MainFrame()->setGeometry(40, 60, 700, 500);
+        shell.MainFrame()->close();
+    }
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({}, dir.path() + "/run2"));
+    EXPECT_EQ(shell.MainFrame()->geometry(), QRect(40, 60, 700, 500));
+    shell.MainFrame()->close();
+}
+
+TEST(SharedDialogs, GroupPreselection) {
+    using Names = std::vector<std::string>;
+    struct Case {
+        Names names;
+        std::string chosen;
+        int index;
+    };
+    const Case cases[] = {
+        {{"A", "AB"}, "A", 1},
+        {{"x", "y", "z"}, "", 1},
+        {{"only"}, "", 0},
+        {{"Door", "hood", "Roof"}, "HO", 1},
+        {{"Door", "hood", "Roof"}, "do", 0},  // found after wrapping round
+        {{"Door", "hood"}, "trunk", -1},
+        {{}, "", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CGroupTypeDlg::PreselectIndex(c.names, c.chosen), c.index) << c.chosen;
+
+    CGroupTypeDlg dialog;
+    dialog.m_groupNames = {"A", "AB", "B"};
+    dialog.m_chosenGroup = "A";
+    dialog.OnInitDialog();
+    EXPECT_EQ(dialog.findChild<QLabel*>("1137")->text(), "Select Group:");
+    dialog.accept();
+    EXPECT_EQ(dialog.m_chosenGroup, "AB");
+    dialog.List()->clearSelection();
+    dialog.accept();
+    EXPECT_EQ(dialog.m_chosenGroup, "");
+}
+
+TEST(SharedDialogs, ProgressCancelKeepsTheDialogOpen) {
+    CProgressDlg dialog;
+    dialog.show();
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
+    EXPECT_EQ(dialog.m_cancelRequested, 1);
+    EXPECT_TRUE(dialog.isVisible());
+    for (int id : {1147, 1148, 1068, 1114, 1154, 1112}) EXPECT_NE(dialog.Text(id), nullptr) << id;
+    EXPECT_NE(dialog.findChild<QProgressBar*>("1133"), nullptr);
+}
+
+TEST(SharedDialogs, StringItemKeepsAtMostEightyCharacters) {
+    CStringItemDlg dialog("Comment", "Enter comment text:");
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Comment");
+    EXPECT_EQ(dialog.findChild<QLabel*>("1151")->text(), "Enter comment text:");
+    dialog.Edit()->setText(QString(100, 'c'));
+    dialog.accept();
+    EXPECT_EQ(dialog.m_value, QString(80, 'c'));
+}
+
+TEST(AboutBox, GaugeTextFromTheUsbProbe) {
+    QTemporaryDir sysfs;
+    struct Case {
+        const char* product;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"uTROV-TS_10.0.0.5/fw", "uTROV-TS at 10.0.0.5"},
+        {"uTts_192.168.7.2", "uTts at 192.168.7.2"},
+        {"Other_10.0.0.5", "uTROV-TS Not Connected"},
+        {nullptr, "uTROV-TS Not Connected"},
+    };
+    for (const Case& c : cases) {
+        QDir(sysfs.path()).removeRecursively();
+        QDir().mkpath(sysfs.path() + "/1-4");
+        auto write = [&](const char* name, const QByteArray& text) {
+            QFile f(sysfs.path() + "/1-4/" + name);
+            f.open(QIODevice::WriteOnly);
+            f.write(text + "\n");
+        };
+        if (c.product) {
+            write("idVendor", "2301");
+            write("idProduct", "1000");
+            write("bConfigurationValue", "1");
+            write("product", c.product);
+        }
+        qputenv(gaugeusb::kSysfsRootVariable, QFile::encodeName(sysfs.path()));
+        CAboutDlg dialog;
+        EXPECT_EQ(dialog.GaugeText(), c.shown);
+        EXPECT_EQ(dialog.findChild<QLabel*>("1056")->text(), c.shown);
+        EXPECT_NE(dialog.VersionText(), "0.0.0.0");
+        qunsetenv(gaugeusb::kSysfsRootVariable);
+    }
+}
