@@ -125,12 +125,13 @@ public:
 protected:
     // Counted by FindOrAdd and Remove only; reading a block leaves it as it was.
     int32_t m_nCount = 0;
+    // Derived tables with their own text form manage the slots themselves.
+    std::vector<RefPtr<AsciiVar1>> m_slots;
+    int32_t m_nCapacity;
 
 private:
     template <class Fn>
     int SetChecked(const char* name, Fn&& set);
 
-    std::vector<RefPtr<AsciiVar1>> m_slots;
-    int32_t m_nCapacity;
     int32_t m_nByteBudget;
 };

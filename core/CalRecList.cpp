@@ -23,9 +23,13 @@ std::string NameText(const char* text) {
     return std::string(text, strnlen(text, CalRecList::kMaxName));
 }
 
-bool HasSeparator(const char* text) { return std::strpbrk(text, ",;") != nullptr; }
+bool HasSeparator(const char* text) {
+    return std::strpbrk(text, ",;") != nullptr;
+}
 
-bool TextEq(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+bool TextEq(const char* a, const char* b) {
+    return std::strcmp(a, b) == 0;
+}
 
 template <class T>
 T PayloadNumber(const std::vector<uint8_t>& data) {
@@ -131,9 +135,13 @@ void CalRecBlobField::Write(VekOStream& os) const {
     }
 }
 
-int32_t CalRecBlobField::GetInt32() const { return PayloadNumber<int32_t>(m_data); }
+int32_t CalRecBlobField::GetInt32() const {
+    return PayloadNumber<int32_t>(m_data);
+}
 
-int64_t CalRecBlobField::GetInt64() const { return PayloadNumber<int64_t>(m_data); }
+int64_t CalRecBlobField::GetInt64() const {
+    return PayloadNumber<int64_t>(m_data);
+}
 
 // ---- CalRecList -------------------------------------------------------------------------------
 
@@ -264,8 +272,7 @@ bool CalRecList::IsSameLayer(int32_t index, int32_t layer, const Entry* other) c
            vekcal::TruncToInt32(a->GetVelocity()) == vekcal::TruncToInt32(b->GetVelocity());
 }
 
-bool CalRecList::IsSimilarRecord(int32_t index, const CalRecList& other,
-                                 int32_t otherIndex) const {
+bool CalRecList::IsSimilarRecord(int32_t index, const CalRecList& other, int32_t otherIndex) const {
     const VekCa2Record* a = RecordAt(index);
     const VekCa2Record* b = other.RecordAt(otherIndex);
     if (!a || !b)

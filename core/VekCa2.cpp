@@ -1,7 +1,6 @@
 #include "core/VekCa2.h"
 
 #include <cstring>
-#include <utility>
 
 #include "core/VekStream.h"
 
@@ -10,7 +9,9 @@ using vekio::WriteLE;
 
 namespace {
 
-int Done(const VekOStream& os) { return os.Failed() ? 0 : 1; }
+int Done(const VekOStream& os) {
+    return os.Failed() ? 0 : 1;
+}
 
 // Reads fields in turn, remembering whether any field got no byte at all.
 class FieldReader {
@@ -105,7 +106,9 @@ int VekCa2Layer::Write(VekOStream& os) {
     return Done(os);
 }
 
-int VekCa2Layer::Read(VekIStream& is) { return ReadFields(is) == VekReadResult::Complete ? 1 : 0; }
+int VekCa2Layer::Read(VekIStream& is) {
+    return ReadFields(is) == VekReadResult::Complete ? 1 : 0;
+}
 
 VekReadResult VekCa2Layer::ReadFields(VekIStream& is) {
     FieldReader r(is);
@@ -120,44 +123,15 @@ VekReadResult VekCa2Layer::ReadFields(VekIStream& is) {
 
 VekCa2GuideWave::VekCa2GuideWave() : m_wave(new Data<short>()) {}
 
-const VekCa2GuideWave::Marker* VekCa2GuideWave::MarkerAt(int16_t marker) const {
+int16_t VekCa2GuideWave::GetMarkerValue(int16_t marker, int32_t Marker::*value) const {
     if (marker < 0 || marker >= static_cast<int32_t>(m_markers.size()))
-        return nullptr;
-    return &m_markers[static_cast<size_t>(marker)];
+        return 0;
+    return static_cast<int16_t>(m_markers[static_cast<size_t>(marker)].*value);
 }
 
-VekCa2GuideWave::Marker* VekCa2GuideWave::MarkerAt(int16_t marker) {
-    return const_cast<Marker*>(std::as_const(*this).MarkerAt(marker));
-}
-
-int16_t VekCa2GuideWave::GetMarkerPosition(int16_t marker) const {
-    const Marker* m = MarkerAt(marker);
-    return m ? static_cast<int16_t>(m->position) : 0;
-}
-
-void VekCa2GuideWave::SetMarkerPosition(int16_t marker, int16_t position) {
-    if (Marker* m = MarkerAt(marker))
-        m->position = position;
-}
-
-int16_t VekCa2GuideWave::GetMarkerWindowStart(int16_t marker) const {
-    const Marker* m = MarkerAt(marker);
-    return m ? static_cast<int16_t>(m->windowStart) : 0;
-}
-
-void VekCa2GuideWave::SetMarkerWindowStart(int16_t marker, int16_t sample) {
-    if (Marker* m = MarkerAt(marker))
-        m->windowStart = sample;
-}
-
-int16_t VekCa2GuideWave::GetMarkerWindowEnd(int16_t marker) const {
-    const Marker* m = MarkerAt(marker);
-    return m ? static_cast<int16_t>(m->windowEnd) : 0;
-}
-
-void VekCa2GuideWave::SetMarkerWindowEnd(int16_t marker, int16_t sample) {
-    if (Marker* m = MarkerAt(marker))
-        m->windowEnd = sample;
+void VekCa2GuideWave::SetMarkerValue(int16_t marker, int32_t Marker::*value, int16_t v) {
+    if (marker >= 0 && marker < static_cast<int32_t>(m_markers.size()))
+        m_markers[static_cast<size_t>(marker)].*value = v;
 }
 
 void VekCa2GuideWave::SetMarkerCount(int16_t count) {
@@ -215,7 +189,9 @@ VekReadResult VekCa2GuideWave::ReadFields(VekIStream& is) {
 
 // ---- VekCa2Record -----------------------------------------------------------------------------
 
-RefPtr<VekCalDataX> VekCa2Record::GetCalData() { return RefPtr<VekCalDataX>(new VekCa2Data(*this)); }
+RefPtr<VekCalDataX> VekCa2Record::GetCalData() {
+    return RefPtr<VekCalDataX>(new VekCa2Data(*this));
+}
 
 int VekCa2Record::Write(VekOStream& os) {
     m_recordId.Write(os);

@@ -76,12 +76,24 @@ public:
     void SetWave(RefPtr<Data<short>> wave) override { m_wave = std::move(wave); }
     uint16_t GetNsPerDivision() const override { return m_nsPerDivision; }
     void SetNsPerDivision(uint16_t nsPerDivision) override { m_nsPerDivision = nsPerDivision; }
-    int16_t GetMarkerPosition(int16_t marker) const override;
-    void SetMarkerPosition(int16_t marker, int16_t position) override;
-    int16_t GetMarkerWindowStart(int16_t marker) const override;
-    void SetMarkerWindowStart(int16_t marker, int16_t sample) override;
-    int16_t GetMarkerWindowEnd(int16_t marker) const override;
-    void SetMarkerWindowEnd(int16_t marker, int16_t sample) override;
+    int16_t GetMarkerPosition(int16_t marker) const override {
+        return GetMarkerValue(marker, &Marker::position);
+    }
+    void SetMarkerPosition(int16_t marker, int16_t position) override {
+        SetMarkerValue(marker, &Marker::position, position);
+    }
+    int16_t GetMarkerWindowStart(int16_t marker) const override {
+        return GetMarkerValue(marker, &Marker::windowStart);
+    }
+    void SetMarkerWindowStart(int16_t marker, int16_t sample) override {
+        SetMarkerValue(marker, &Marker::windowStart, sample);
+    }
+    int16_t GetMarkerWindowEnd(int16_t marker) const override {
+        return GetMarkerValue(marker, &Marker::windowEnd);
+    }
+    void SetMarkerWindowEnd(int16_t marker, int16_t sample) override {
+        SetMarkerValue(marker, &Marker::windowEnd, sample);
+    }
     void SetMarkerCount(int16_t count) override;
     int32_t GetMarkerCount() const override { return static_cast<int32_t>(m_markers.size()); }
 
@@ -91,8 +103,9 @@ private:
         int32_t windowStart = 0;
         int32_t windowEnd = 0;
     };
-    const Marker* MarkerAt(int16_t marker) const;
-    Marker* MarkerAt(int16_t marker);
+    // A marker index outside the markers reads 0 and sets nothing.
+    int16_t GetMarkerValue(int16_t marker, int32_t Marker::*value) const;
+    void SetMarkerValue(int16_t marker, int32_t Marker::*value, int16_t v);
 
     RefPtr<Data<short>> m_wave;
     uint16_t m_nsPerDivision = 0;
@@ -132,9 +145,7 @@ public:
     void EraseGuideWave(int16_t index) override { vekcal::EraseAt(m_guideWaves, index); }
     void InsertGuideWave(int16_t index) override { vekcal::InsertAt(m_guideWaves, index); }
     void SetGuideWaveCount(int16_t count) override { vekcal::ResizeTo(m_guideWaves, count); }
-    int32_t GetGuideWaveCount() const override {
-        return static_cast<int32_t>(m_guideWaves.size());
-    }
+    int32_t GetGuideWaveCount() const override { return static_cast<int32_t>(m_guideWaves.size()); }
     RefPtr<GuideWave> GetGuideWave(int16_t index) const override {
         return vekcal::At(m_guideWaves, index);
     }

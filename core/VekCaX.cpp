@@ -5,8 +5,7 @@
 bool VekCalDataX::Layer::IsEqual(const Layer* other) const {
     if (!other)
         return false;
-    return GetVelocity() == other->GetVelocity() &&
-           std::strcmp(GetName(), other->GetName()) == 0 &&
+    return GetVelocity() == other->GetVelocity() && std::strcmp(GetName(), other->GetName()) == 0 &&
            std::strcmp(GetCode(), other->GetCode()) == 0 &&
            std::strcmp(GetVendor(), other->GetVendor()) == 0;
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-int Done(const VekOStream& os) { return os.Failed() ? 0 : 1; }
+int Done(const VekOStream& os) {
+    return os.Failed() ? 0 : 1;
+}
 
 int32_t WriteText(VekOStream& os, const std::string& text) {
     return os.Write(text.data(), static_cast<int32_t>(text.size()));
@@ -72,7 +74,9 @@ std::vector<std::string> Tokens(const std::string& line, size_t wanted) {
 }
 
 // Decimal conversion as far as the text is a number (an empty or non-numeric text gives 0).
-double ToDouble(const std::string& text) { return VekStrToD(text.c_str(), nullptr); }
+double ToDouble(const std::string& text) {
+    return VekStrToD(text.c_str(), nullptr);
+}
 
 int16_t ToInt16(const std::string& text) {
     const long v = VekStrToL(text.c_str(), nullptr, 10);
@@ -106,8 +110,8 @@ int VekCalRecord::Write(VekOStream& os) {
     }
     WriteText(os, VekFormat("end coatings\r\n%d\r\n%s\r\n%g\r\n%04d\r\n"
                             "reserved1\r\nreserved2\r\nLinear\r\nend build\r\n",
-                            int(m_buildNumber), m_highLow ? "High" : "Low",
-                            double(m_buildValue), int(m_buildCode)));
+                            int(m_buildNumber), m_highLow ? "High" : "Low", double(m_buildValue),
+                            int(m_buildCode)));
     return Done(os);
 }
 

@@ -9,4 +9,6 @@
 int32_t SystemLocaleId();
 
 // The primary language of a locale number (its low byte), as the language sections use it.
-inline int32_t PrimaryLanguageOf(int32_t localeId) { return localeId & 0xFF; }
+inline int32_t PrimaryLanguageOf(int32_t localeId) {
+    return localeId & 0xFF;
+}

@@ -29,8 +29,12 @@ bool WriteWord(VekOStream& os, T value) {
 
 }  // namespace
 
-bool WriteInt(VekOStream& os, int32_t value) { return WriteWord(os, value); }
-bool ReadInt(VekIStream& is, int32_t& out) { return ReadWord(is, out); }
+bool WriteInt(VekOStream& os, int32_t value) {
+    return WriteWord(os, value);
+}
+bool ReadInt(VekIStream& is, int32_t& out) {
+    return ReadWord(is, out);
+}
 
 bool WriteText(VekOStream& os, const std::string& text) {
     const size_t length = text.size();

@@ -2,18 +2,17 @@
 
 #include <sys/stat.h>
 
-#include <cerrno>
-#include <clocale>
-#include <cstring>
-#include <cstdio>
-#include <ctime>
-#include <utility>
-
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <utility>
 
 #include "app/settings/ArchiveText.h"
 #include "calibration/options/CCaxCtrlOptions.h"
@@ -69,13 +68,14 @@ bool COptions::s_bFileOpen = false;
 
 namespace {
 
-
 constexpr int32_t kMessageCorrupt = 9289;
 constexpr int32_t kMessageUnknownFormat = 9290;
 constexpr int32_t kMessageCannotOpen = 9880;
 constexpr int32_t kMessageCannotSave = 9881;
 
-void ShowMessage(int32_t id) { ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation); }
+void ShowMessage(int32_t id) {
+    ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation);
+}
 
 void ShowFileFailure(int32_t id, const std::string& reason) {
     ShowMessageBox(VekFormatString(id, reason), kMbOk | kMbIconExclamation);
@@ -105,7 +105,9 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-std::string DefaultJobsFolder() { return WithSlash(COptions::GetDataFolder()) + "Jobs"; }
+std::string DefaultJobsFolder() {
+    return WithSlash(COptions::GetDataFolder()) + "Jobs";
+}
 
 // ----- The options data file's field list -----------------------------------------------------
 
@@ -227,7 +229,9 @@ COptions* COptions::GetInstance() {
     return s_pInstance;
 }
 
-COptions* COptions::CreateObject() { return new COptions(nullptr); }
+COptions* COptions::CreateObject() {
+    return new COptions(nullptr);
+}
 
 COptions::COptions(CIniFile* iniFile) : IniFile(iniFile) {
     if (!iniFile)
@@ -303,7 +307,9 @@ void COptions::SetDataSourceName(const std::string& name) {
     OptionsChangeMask |= kDataSourceNameBit;
 }
 
-void COptions::SetJobsFolder(const std::string& folder) { JobsFolder = folder; }
+void COptions::SetJobsFolder(const std::string& folder) {
+    JobsFolder = folder;
+}
 
 void COptions::SetCalLayerReadOnly(int32_t value) {
     if (CalLayerReadOnly == value)
@@ -560,8 +566,8 @@ void COptions::ReadLocale() {
     if (!CLocale.empty())
         std::setlocale(LC_ALL, CLocale.c_str());
     const lconv* conventions = std::localeconv();
-    const bool comma = conventions && conventions->decimal_point &&
-                       std::string(conventions->decimal_point) == ",";
+    const bool comma =
+        conventions && conventions->decimal_point && std::string(conventions->decimal_point) == ",";
     Assign(DecimalComma, comma ? 1 : 0, kDecimalCommaBit);
 
     const std::string dateFormat = IniFile->GetValue(section, "DateFormat");

@@ -97,11 +97,12 @@ inline void LoadBytes(COptions& options, const std::string& bytes) {
 class MessageRecorder {
 public:
     MessageRecorder() {
-        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
-            texts.push_back(text);
-            types.push_back(type);
-            return kIdOk;
-        });
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                texts.push_back(text);
+                types.push_back(type);
+                return kIdOk;
+            });
     }
     ~MessageRecorder() { SetMessageBoxHandler(m_previous); }
     MessageRecorder(const MessageRecorder&) = delete;

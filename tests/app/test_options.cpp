@@ -77,9 +77,9 @@ TEST_F(Options, SettersRaiseTheirBitsOnlyOnChange) {
     EXPECT_EQ(recorder.calls.size(), 1u);  // neither notifies
     EXPECT_EQ(COptions::AutoBaseline, 0);
     EXPECT_EQ(COptions::DataSourceName, "Plant");
-    EXPECT_EQ(COptions::OptionsChangeMask, uint32_t{COptions::kCalLayerReadOnlyBit |
-                                                    COptions::kAutoBaselineBit |
-                                                    COptions::kDataSourceNameBit});
+    EXPECT_EQ(COptions::OptionsChangeMask,
+              uint32_t{COptions::kCalLayerReadOnlyBit | COptions::kAutoBaselineBit |
+                       COptions::kDataSourceNameBit});
 
     COptions::OptionsChangeMask = 0;
     COptions::SetJobsFolder("/data/jobs");
@@ -123,6 +123,26 @@ TEST_F(Options, FormatDateTable) {
         options.DateFormat = c.format;
         EXPECT_EQ(options.FormatDate(c.text), c.result) << c.text << " as " << c.format;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CaxCtrlOptions, LayerEditingNeedsAKnownSettingOfZero) {
+    CCaxCtrlOptions* cax = CCaxCtrlOptions::Instance();
+    int32_t* const wired = cax->m_pReadOnly;
+    int32_t readOnly = 0;
+    const std::pair<int32_t*, int32_t> cases[] = {{nullptr, 0}, {&readOnly, 0}, {&readOnly, 1},
+                                                  {&readOnly, -1}};
+    for (const auto& [pointer, value] : cases) {
+        readOnly = value;
+        cax->m_pReadOnly = pointer;
+        EXPECT_EQ(cax->IsLayerEditingAllowed(), pointer != nullptr && value == 0)
+            << (pointer ? "set to " : "no setting ") << value;
+    }
+    cax->m_pReadOnly = wired;
+    EXPECT_EQ(CCaxCtrlOptions::Instance(), cax);  // one instance for the process
 }
 
 }  // namespace

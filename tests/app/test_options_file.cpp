@@ -60,10 +60,18 @@ const std::vector<Row>& Layout() {
     return rows;
 }
 
-int32_t BeforeValue(size_t row) { return 1000 + static_cast<int32_t>(row); }
-int32_t FileValue(size_t row) { return 2000 + static_cast<int32_t>(row); }
-std::string BeforeText(size_t row) { return "before-" + std::to_string(row); }
-std::string FileText(size_t row) { return "file-" + std::to_string(row); }
+int32_t BeforeValue(size_t row) {
+    return 1000 + static_cast<int32_t>(row);
+}
+int32_t FileValue(size_t row) {
+    return 2000 + static_cast<int32_t>(row);
+}
+std::string BeforeText(size_t row) {
+    return "before-" + std::to_string(row);
+}
+std::string FileText(size_t row) {
+    return "file-" + std::to_string(row);
+}
 
 void SetEveryRowBefore() {
     for (size_t i = 0; i < Layout().size(); ++i) {
@@ -208,7 +216,8 @@ TEST_F(OptionsFile, UnknownVersionsKeepTheValuesButStillFixUp) {
         EXPECT_EQ(COptions::SpareWord1, 9600);
         EXPECT_EQ(COptions::ExportToIpqc, 0);
         EXPECT_EQ(COptions::DataSourceName, "DSN");
-        EXPECT_EQ(COptions::OptionsChangeMask, COptions::kExportToIpqcBit | COptions::kDataSourceNameBit);
+        EXPECT_EQ(COptions::OptionsChangeMask,
+                  COptions::kExportToIpqcBit | COptions::kDataSourceNameBit);
     }
 }
 
@@ -228,11 +237,21 @@ TEST_F(OptionsFile, LoadFixesUpTheExportTargetAndTheDataSourceName) {
         SCOPED_TRACE(c.dsn);
         optest::ResetSettings();
         Bytes b;
-        b.I32(4).I32(1).I32(1).I32(0).I32(-2).I32(0).I32(0).Text("/j").I32(c.exportToIpqc).Text(c.dsn);
+        b.I32(4)
+            .I32(1)
+            .I32(1)
+            .I32(0)
+            .I32(-2)
+            .I32(0)
+            .I32(0)
+            .Text("/j")
+            .I32(c.exportToIpqc)
+            .Text(c.dsn);
         optest::LoadBytes(options, b.str());
         EXPECT_EQ(COptions::ExportToIpqc, 0);
         EXPECT_EQ(COptions::DataSourceName, "DSN");
-        EXPECT_EQ(COptions::OptionsChangeMask & (COptions::kExportToIpqcBit | COptions::kDataSourceNameBit),
+        EXPECT_EQ(COptions::OptionsChangeMask &
+                      (COptions::kExportToIpqcBit | COptions::kDataSourceNameBit),
                   c.bits);
     }
 }
@@ -316,7 +335,8 @@ TEST_F(OptionsFile, DamagedFieldsAreTreatedAsACorruptFile) {
         {"wide-text marker", head.str() + std::string("\xff\xfe\xff\x01x", 5)},
         {"64-bit length marker", head.str() + std::string("\xff\xff\xff\xff\xff\xff\xff", 7)},
         {"length past the end", head.str() + std::string("\xff\xff\xff\x00\x00\x00\x40", 7)},
-        {"negative list count", [] {
+        {"negative list count",
+         [] {
              std::string v13 = FileOfVersion(13).str();
              v13.replace(0, 4, std::string("\x0e\0\0\0", 4));
              return Bytes().Raw(v13).I32(-1).I32(0).str();

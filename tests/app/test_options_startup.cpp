@@ -129,7 +129,7 @@ TEST_F(OptionsStartup, ComPortsFromTheIniAreOrdered) {
         int32_t wantMax;
     };
     const Case cases[] = {
-        {"8", "3", 3, 8},   {"2", nullptr, 2, 6}, {nullptr, "9", 1, 9}, {"0", "4", 1, 4},
+        {"8", "3", 3, 8},     {"2", nullptr, 2, 6},     {nullptr, "9", 1, 9}, {"0", "4", 1, 4},
         {"9", nullptr, 6, 9}, {nullptr, nullptr, 1, 6}, {"x", "5", 1, 5},
     };
     for (const Case& c : cases) {

@@ -1,13 +1,13 @@
 // The ".ca2" file as the program writes it, decoded by an independent Python reader written
 // from the byte layout (tests/ca2_reader.py), field by field.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "core/VekCa2.h"
 
@@ -24,7 +24,9 @@ std::string Hex(const void* data, size_t n) {
     return s;
 }
 
-std::string HexText(const char* text) { return Hex(text, std::strlen(text)); }
+std::string HexText(const char* text) {
+    return Hex(text, std::strlen(text));
+}
 
 template <class T>
 std::string HexBits(T value) {
@@ -33,8 +35,8 @@ std::string HexBits(T value) {
 
 // The dump the reader should print for a file built with setters (reserved fields all 0).
 std::string ExpectedDump(VekCa2& file) {
-    std::string out = "file revision=" + HexBits(1.02f) + " records=" +
-                      std::to_string(file.GetRecordCount()) + " reserved=0,0," +
+    std::string out = "file revision=" + HexBits(1.02f) +
+                      " records=" + std::to_string(file.GetRecordCount()) + " reserved=0,0," +
                       std::string(32, '0') + "\n";
     for (int32_t i = 0; i < file.GetRecordCount(); ++i) {
         auto rec = file.GetRecord(i);
@@ -76,8 +78,8 @@ std::string ExpectedDump(VekCa2& file) {
 }
 
 std::string RunReader(const std::string& path, int* status) {
-    const std::string cmd = "/usr/bin/python3 '" TROV_SOURCE_DIR "/tests/ca2_reader.py' '" +
-                            path + "' 2>&1";
+    const std::string cmd =
+        "/usr/bin/python3 '" TROV_SOURCE_DIR "/tests/ca2_reader.py' '" + path + "' 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) {
         *status = -1;

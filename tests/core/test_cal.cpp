@@ -64,9 +64,8 @@ std::string FourLayerText(const char* buildBlock) {
 TEST(CalFile, FourLayerRecordWritesEighteenLines) {
     auto original = FourLayerRecord();
     const std::string text = Written(*original);
-    EXPECT_EQ(text, FourLayerText(
-                        "end coatings\r\n7\r\nHigh\r\n0\r\n0000\r\n"
-                        "reserved1\r\nreserved2\r\nLinear\r\nend build\r\n"));
+    EXPECT_EQ(text, FourLayerText("end coatings\r\n7\r\nHigh\r\n0\r\n0000\r\n"
+                                  "reserved1\r\nreserved2\r\nLinear\r\nend build\r\n"));
     size_t lines = 0;
     for (char c : text)
         lines += c == '\n';
@@ -187,8 +186,11 @@ TEST(CalFile, LinesAreTakenByPosition) {
     // line with five tokens; a non-numeric token.
     const std::string text =
         "Primer coat     P-1             Acme Co \r\n"
-        "Base            " + std::string(15, ' ') + " Vend\r\n"
-        "1.25 abc 3 4 2199.99\r\n" + std::string(kBuildBlock);
+        "Base            " +
+        std::string(15, ' ') +
+        " Vend\r\n"
+        "1.25 abc 3 4 2199.99\r\n" +
+        std::string(kBuildBlock);
     VekCalRecord rec;
     ASSERT_EQ(ReadText(rec, text), 1);
     auto l0 = rec.GetLayer(0);
@@ -227,8 +229,8 @@ TEST(CalFile, HighLowFlagAndBuildValues) {
 TEST(CalFile, OverlongLinesContinueAsTheNextLine) {
     // 511 characters, then "end coatings" on the same physical line: it is read as the next
     // line and closes the boundary list.
-    const std::string text = std::string(511, 'x') + "end coatings\r\n" +
-                             "1\r\nLow\r\n0\r\n0\r\na\r\nb\r\nc\r\nd\r\n";
+    const std::string text =
+        std::string(511, 'x') + "end coatings\r\n" + "1\r\nLow\r\n0\r\n0\r\na\r\nb\r\nc\r\nd\r\n";
     VekCalRecord rec;
     ASSERT_EQ(ReadText(rec, text), 1);
     EXPECT_EQ(rec.GetLayerCount(), 1);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/CalRecList.h"
@@ -111,8 +111,7 @@ TEST(CalRecBlob, WholeBlobRoundTrips) {
         EXPECT_EQ(back.GetEntry(i)->name, list.GetEntry(i)->name);
         EXPECT_EQ(back.GetEntry(i)->recordNumber, list.GetEntry(i)->recordNumber);
         EXPECT_EQ(back.GetEntry(i)->timeStamp, list.GetEntry(i)->timeStamp);
-        EXPECT_EQ(WrittenBytes(*back.GetEntry(i)->record),
-                  WrittenBytes(*list.GetEntry(i)->record));
+        EXPECT_EQ(WrittenBytes(*back.GetEntry(i)->record), WrittenBytes(*list.GetEntry(i)->record));
     }
     EXPECT_EQ(WriteBlob(back), bytes);
     EXPECT_TRUE(back.GetEntry(2) == nullptr);
@@ -183,7 +182,7 @@ TEST(CalRecBlob, HugeLengthAllocatesOnlyWhatArrives) {
 
 TEST(CalRecBlob, ShortPayloadsCountMissingBytesAsZero) {
     auto bytes = CalBytes().I32(0).I32(0).I32(2);  // empty name
-    bytes.I32(2).I32(-2).I32(3).Raw("\x01\x02");  // a 2-byte record number
+    bytes.I32(2).I32(-2).I32(3).Raw("\x01\x02");   // a 2-byte record number
     bytes.I32(1).I32(-1).I32(4).Raw("\x05");       // a 1-byte time stamp
     bytes.Append(CalBytes().I32(78).I32(-78).I32(1).b);
     bytes.Append(WrittenBytes(*MakeRecord("Z", "G", 0)));
@@ -285,11 +284,11 @@ TEST(CalRecList, SeparatorCharacters) {
         {"comma in the serial number", [](VekCa2Record& r) { r.SetSerialNumber("A,B"); }, true},
         {"semicolon in the group", [](VekCa2Record& r) { r.SetGroup("A;B"); }, true},
         {"comma in the record id", [](VekCa2Record& r) { r.SetRecordId(","); }, true},
-        {"semicolon in a layer vendor",
-         [](VekCa2Record& r) { r.GetLayer(1)->SetVendor("Ac;me"); }, true},
+        {"semicolon in a layer vendor", [](VekCa2Record& r) { r.GetLayer(1)->SetVendor("Ac;me"); },
+         true},
         {"comma in a layer code", [](VekCa2Record& r) { r.GetLayer(0)->SetCode("K,1"); }, true},
-        {"comma in the expiration date",
-         [](VekCa2Record& r) { r.SetExpirationDate("1,2,2030"); }, false},
+        {"comma in the expiration date", [](VekCa2Record& r) { r.SetExpirationDate("1,2,2030"); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -316,10 +315,8 @@ TEST(CalRecList, SameAndSimilarRecords) {
          [](VekCa2Record& r) { r.GetLayer(1)->SetVelocity(2450.9f); }, true, true},
         {"velocity 2450.2 against 2451",
          [](VekCa2Record& r) { r.GetLayer(1)->SetVelocity(2451.0f); }, false, true},
-        {"serial number differs", [](VekCa2Record& r) { r.SetSerialNumber("SN2"); }, false,
-         true},
-        {"expiration date differs", [](VekCa2Record& r) { r.SetExpirationDate("x"); }, false,
-         true},
+        {"serial number differs", [](VekCa2Record& r) { r.SetSerialNumber("SN2"); }, false, true},
+        {"expiration date differs", [](VekCa2Record& r) { r.SetExpirationDate("x"); }, false, true},
         {"record id differs", [](VekCa2Record& r) { r.SetRecordId("Q"); }, false, false},
         {"group differs", [](VekCa2Record& r) { r.SetGroup("Q"); }, false, false},
         {"layer vendor differs", [](VekCa2Record& r) { r.GetLayer(2)->SetVendor("Q"); }, false,

@@ -1,0 +1,224 @@
+#include "autogauge/VekAGX.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "autogauge/CGuideWave.h"
+#include "autogauge/CWave.h"
+#include "core/CIniFile.h"
+#include "core/VekCaX.h"
+#include "core/VekCLocale.h"
+#include "core/WildcardMatch.h"
+
+namespace {
+
+// Section names that end with this hold the parameters of a group of calibration records.
+constexpr std::string_view kGroupSuffix = "Group Config";
+
+bool EqualsNoCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+int32_t ClampToInt32(long v) {
+    if (v > INT32_MAX)
+        return INT32_MAX;
+    if (v < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+int AGTruthWord(const char* text) {
+    if (!text || !*text)
+        return -1;
+    if (text[0] == '1')
+        return 1;
+    if (text[0] == '0')
+        return 0;
+    for (const char* word : {"Y", "YES", "TRUE", "ON", "IN"})
+        if (EqualsNoCase(text, word))
+            return 1;
+    for (const char* word : {"N", "NO", "FALSE", "OFF", "OUT"})
+        if (EqualsNoCase(text, word))
+            return 0;
+    return -1;
+}
+
+int32_t AGTextToInt(const char* text) {
+    if (!text)
+        return 0;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return ClampToInt32(VekStrToL(text, nullptr, 16));
+    return ClampToInt32(VekStrToL(text, nullptr, 10));
+}
+
+double AGTextToDouble(const char* text) {
+    return text ? VekStrToD(text, nullptr) : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+VekAGX::VekAGX() : m_pDataWave(std::make_unique<CDataWave>(this)) {}
+
+VekAGX::~VekAGX() = default;
+
+void VekAGX::SetPanel(const char* name) {
+    std::memset(m_szPanel, 0, sizeof m_szPanel);
+    if (name)
+        std::strncpy(m_szPanel, name, sizeof m_szPanel - 1);
+}
+
+void VekAGX::GetCalRecordKeys(std::string& group, std::string& recordId) const {
+    group.clear();
+    recordId.clear();
+    if (m_pCalRecord) {
+        if (const char* text = m_pCalRecord->GetGroup())
+            group = text;
+        if (const char* text = m_pCalRecord->GetRecordId())
+            recordId = text;
+    }
+}
+
+bool VekAGX::LoadParameters(CIniFile& ini) {
+    if (!m_pParams)
+        return false;
+    int32_t groupNumber = 0;
+    for (int k = 0; k < ini.GetKeyCount(); ++k) {
+        const std::string section = ini.GetKeyName(k);
+        std::string group;
+        if (section.size() >= kGroupSuffix.size() &&
+            section.compare(section.size() - kGroupSuffix.size(), kGroupSuffix.size(),
+                            kGroupSuffix) == 0) {
+            // The group name stops one character before the suffix (the blank between them).
+            const size_t at = section.size() - kGroupSuffix.size();
+            group = section.substr(0, at > 0 ? at - 1 : 0);
+            // The default group takes no number; nor does a section without a group name, whose
+            // empty number would end every later group search.
+            if (group != "*" && !group.empty()) {
+                char name[32];
+                std::snprintf(name, sizeof name, "$Group:%d", groupNumber);
+                RefPtr<AsciiVarX> var = m_pParams->FindOrAdd(name);
+                if (!var)
+                    return false;
+                var->SetString(group.c_str());
+                ++groupNumber;
+            }
+        }
+        for (int v = 0; v < ini.GetValueCount(k); ++v) {
+            const std::string valueName = ini.GetValueName(section, v);
+            const std::string text = ini.GetValueByIndex(section, v);
+            const std::string tableName = group.empty() ? valueName : group + ":" + valueName;
+            RefPtr<AsciiVarX> var = m_pParams->FindOrAdd(tableName.c_str());
+            if (!var)
+                return false;
+            // Set on the variable itself: the table's byte budget is the size of its stored
+            // block and must not turn parameters away.
+            var->SetString(text.c_str());
+        }
+    }
+    return true;
+}
+
+bool VekAGX::LookupParameter(const char* name, char* buffer) const {
+    if (buffer)
+        buffer[0] = '\0';
+    if (!m_pParams || !name || !buffer)
+        return false;
+    auto text = [&](const std::string& key) {
+        char value[kParamBufferSize];
+        if (m_pParams->GetString(key.c_str(), value, kParamBufferSize) < 0)
+            value[0] = '\0';
+        return std::string(value);
+    };
+
+    std::string recordGroup;
+    std::string qualifier;
+    GetCalRecordKeys(recordGroup, qualifier);
+
+    // The first numbered group whose pattern (or name) matches the record's group text; the
+    // record's own group text when none does.
+    std::string group = recordGroup;
+    for (int32_t n = 0; n < INT32_MAX; ++n) {
+        char numbered[32];
+        std::snprintf(numbered, sizeof numbered, "$Group:%d", n);
+        const std::string g = text(numbered);
+        if (g.empty())
+            break;
+        std::string pattern = text(g + ":Pattern");
+        if (pattern.empty())
+            pattern = g;
+        if (WildcardMatch(pattern, recordGroup)) {
+            group = g;
+            break;
+        }
+    }
+
+    const std::string keys[] = {group + ":" + name + ":" + qualifier, group + ":" + name,
+                                std::string("*:") + name + ":" + qualifier,
+                                std::string("*:") + name};
+    for (const std::string& key : keys) {
+        const std::string value = text(key);
+        if (!value.empty()) {
+            std::memcpy(buffer, value.c_str(), value.size() + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string VekAGX::LookupParameter(const char* name) const {
+    char buffer[kParamBufferSize];
+    LookupParameter(name, buffer);
+    return buffer;
+}
+
+void VekAGX::GetGroupParamBool(const char* name, bool& flag) const {
+    char text[kParamBufferSize];
+    if (!LookupParameter(name, text))
+        return;
+    const int word = AGTruthWord(text);
+    if (word >= 0)
+        flag = word == 1;
+}
+
+bool VekAGX::GetGroupParamInt(const char* name, int32_t& value) const {
+    char text[kParamBufferSize];
+    if (!LookupParameter(name, text))
+        return false;
+    value = AGTextToInt(text);
+    return true;
+}
+
+bool VekAGX::GetGroupParamDouble(const char* name, double& value) const {
+    char text[kParamBufferSize];
+    if (!LookupParameter(name, text))
+        return false;
+    value = AGTextToDouble(text);
+    return true;
+}
+
+std::string VekAGX::GetPlainParameter(const char* name) const {
+    char value[kParamBufferSize];
+    if (!m_pParams || !name || m_pParams->GetString(name, value, kParamBufferSize) < 0)
+        return {};
+    return value;
+}
+
+void VekAGX::GetParamDouble(const char* name, double& value) const {
+    const std::string text = GetPlainParameter(name);
+    if (!text.empty())
+        value = AGTextToDouble(text.c_str());
+}
+
+void VekAGX::GetParamBool(const char* name, bool& flag) const {
+    const int word = AGTruthWord(GetPlainParameter(name).c_str());
+    if (word >= 0)
+        flag = word == 1;
+}
