@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
@@ -130,6 +132,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
 void CTrovShell::InstallCommands() {
     CMainFrame& frame = *m_frame;
+    InstallOptionsCommands(frame);
     frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
@@ -137,8 +140,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
-    frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
-    InstallOptionsCommands(frame);
+    frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
         frame.SetCommandHandler(id, [] {}, [] { return false; });
@@ -185,6 +187,17 @@ void CTrovShell::OnFileNew() {
 
 void CTrovShell::OnAppAbout() {
     CAboutDlg dialog(m_frame.get());
+    dialog.exec();
+}
+
+QPrinter& CTrovShell::Printer() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void CTrovShell::OnFilePrintSetup() {
+    QPrintDialog dialog(&Printer(), m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
     dialog.exec();
 }
 
