@@ -13,9 +13,11 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
+#include "platform/ui/VekMessageBox.h"
 
 namespace {
 
@@ -51,6 +53,7 @@ void WriteRecentFiles(const QStringList& files) {
 CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
 
 CTrovShell::~CTrovShell() {
+    InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
 }
@@ -100,11 +103,15 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         m_frame->activateWindow();
     };
     m_app.m_quit = [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); };
+    InstallQtEventLogEffects([this](const std::string& text) {
+        if (m_frame) m_frame->SetStatusText(QString::fromStdString(text));
+    });
     InstallCommands();
 
     m_app.SetIniPaths(programPath);
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
+    m_app.CreateSettings();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
@@ -187,6 +194,8 @@ int RunTrovManager(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));
+    QApplication::setWindowIcon(trovart::ProgramIcon());
+    InstallQtMessageBox();
     CTrovConnectApp app;
     {
         CTrovShell shell(app);
