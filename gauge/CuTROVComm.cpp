@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/VekStringTable.h"
 #include "gauge/GaugeNames.h"
 
 namespace fs = std::filesystem;
@@ -57,12 +58,6 @@ std::optional<int> IniInteger(const std::string& v) {
     if (v.empty() || v[0] < '0' || v[0] > '9')
         return std::nullopt;
     return static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
-}
-
-std::string Hex(int code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(code));
-    return buf;
 }
 
 bool CopyFileExclusive(const std::string& from, const std::string& to) {
@@ -240,7 +235,7 @@ bool CuTROVComm::Disconnect() {
 void CuTROVComm::StartProgress(int captionId, uint64_t total) {
     m_nBytesBefore = 0;
     m_shownMessage.clear();
-    m_ui.ShowProgress(m_ui.Text(captionId), total);
+    m_ui.ShowProgress(VekLoadString(captionId), total);
     m_ui.SetProgressText(gaugeprogress::kBytesDone, "0");
     m_ui.SetProgressText(gaugeprogress::kTotalBytes, std::to_string(total));
     m_ui.SetProgressText(gaugeprogress::kRetries, "0");
@@ -250,14 +245,14 @@ std::string CuTROVComm::GetResultText(int code) {
     if (code == 1)
         return m_pFtp ? m_pFtp->m_strMessage : std::string();
     if (code == 0)
-        return m_ui.Text(9600);
+        return VekLoadString(9600);
     if (code <= -601 && code >= -627)
-        return m_ui.Text(9601 + (-601 - code));
+        return VekLoadString(9601 + (-601 - code));
     if (code <= -901 && code >= -935)
-        return m_ui.Text(9700 + (-901 - code));
+        return VekLoadString(9700 + (-901 - code));
     if (code <= -950 && code >= -957)
-        return m_ui.Text(9735 + (-950 - code));
-    return m_ui.Text(kStrUnknownCode, {Hex(code)});
+        return VekLoadString(9735 + (-950 - code));
+    return VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
 }
 
 void CuTROVComm::FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint) {
@@ -317,7 +312,7 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         m_pXferLog = std::fopen(LogPath("Xfer.log").c_str(), "a");
         XferLog("Entered getDir(" + folderList + ")");
     }
-    m_ui.SetStatusText(m_ui.Text(kStrGettingDirectory));
+    m_ui.SetStatusText(VekLoadString(kStrGettingDirectory));
     bool opened = false;
     if (!m_pFtp || !m_pFtp->m_bConnected) {
         m_bConnected = false;
@@ -363,9 +358,9 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
         return false;
     }
     const std::string localPath = (fs::path(localFolder) / *localName).string();
-    const std::string importing = m_ui.Text(kStrImporting, {*localName});
+    const std::string importing = VekFormatString(kStrImporting, *localName);
     m_ui.SetProgressText(gaugeprogress::kFirstLine, importing);
-    m_ui.SetProgressText(gaugeprogress::kSecondLine, m_ui.Text(kStrImportTo, {localPath}));
+    m_ui.SetProgressText(gaugeprogress::kSecondLine, VekFormatString(kStrImportTo, localPath));
     m_ui.SetStatusText(importing);
 
     const bool ok = m_pFtp && m_pFtp->Download(remoteName, localPath);
@@ -390,7 +385,7 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
 }
 
 int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
-    m_ui.SetStatusText(m_ui.Text(kStrExporting, {localPath}));
+    m_ui.SetStatusText(VekFormatString(kStrExporting, localPath));
     std::string trimmed = localPath;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
@@ -408,7 +403,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     for (const auto& e : m_dirList)
         exists = exists || gaugenames::SameNameIgnoringCase(e.m_strName, name);
     if (exists) {
-        const int answer = m_ui.ShowMessageBox(m_ui.Text(kStrReplace, {name}),
+        const int answer = m_ui.ShowMessageBox(VekFormatString(kStrReplace, name),
                                                gaugebox::kYesNoCancel | gaugebox::kIconQuestion);
         if (answer == gaugebox::kIdCancel) {
             if (m_pFtp)
@@ -421,7 +416,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
             return 0;
         }
         if (!DeleteRemoteFile(remotePath)) {
-            m_ui.ShowMessageBox(m_ui.Text(kStrDeleteError, {remotePath, m_pFtp ? m_pFtp->m_strMessage : ""}),
+            m_ui.ShowMessageBox(VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
                                 gaugebox::kIconExclamation);
             m_ui.SetStatusText("");
             return kDeleteFailed;
@@ -434,7 +429,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
         m_ui.SetStatusText("");
         return 0;
     }
-    const std::string exporting = m_ui.Text(kStrExporting, {localPath});
+    const std::string exporting = VekFormatString(kStrExporting, localPath);
     m_ui.SetProgressText(gaugeprogress::kFirstLine, exporting);
     m_ui.SetStatusText(exporting);
     m_ui.SetProgressText(gaugeprogress::kSecondLine, "");

@@ -41,7 +41,7 @@ constexpr int kTotalBytes = 1154;
 constexpr int kRetries = 1068;
 }  // namespace gaugeprogress
 
-// What the connection asks of the user interface.
+// What the connection asks of the user interface. Texts come from the string table.
 class CuTROVCommUi {
 public:
     virtual ~CuTROVCommUi() = default;
@@ -49,8 +49,6 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     // A modal box; returns gaugebox::kIdOk, kIdYes, kIdNo or kIdCancel.
     virtual int ShowMessageBox(const std::string& text, unsigned type) = 0;
-    // The string-table text of id with its inserts ("%1!s!" ...); numbers come formatted.
-    virtual std::string Text(int id, const std::vector<std::string>& inserts = {}) = 0;
 
     // The transfer progress dialog. ShowProgress creates and shows it with the caption, clears
     // its cancel request and sets the bar's range to 0..total.

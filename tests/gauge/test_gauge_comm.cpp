@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "core/VekStringTable.h"
 #include "gauge/CuTROVComm.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
@@ -26,18 +27,6 @@ public:
         answers.pop_front();
         return a;
     }
-    std::string Text(int id, const std::vector<std::string>& inserts) override {
-        auto it = strings.find(id);
-        std::string s = it == strings.end() ? "#" + std::to_string(id) : it->second;
-        for (size_t i = 0; i < inserts.size(); ++i) {
-            for (const char* form : {"!s!", "!X!", "!d!"}) {
-                const std::string tag = "%" + std::to_string(i + 1) + form;
-                for (size_t p; (p = s.find(tag)) != std::string::npos;)
-                    s.replace(p, tag.size(), inserts[i]);
-            }
-        }
-        return s;
-    }
     void ShowProgress(const std::string& caption, uint64_t total) override {
         active = true;
         cancelled = false;
@@ -53,13 +42,6 @@ public:
             cancelled = true;
     }
 
-    std::map<int, std::string> strings = {
-        {9600, "Success"}, {9607, "Failure during file I/O."}, {9735, "String 9735"},
-        {9455, "Unkown Error Code: 0x%1!X!"}, {9452, "Importing '%1!s!' from \xB5TROV"},
-        {9453, "to '%1!s!'"}, {9467, "Exporting '%1!s!' to \xB5TROV"},
-        {9251, "'%1!s!' already exists.\n\nReplace file?"}, {9328, "Error deleting file %1!s!:\n\n%2!s!"},
-        {154, "Transfer"},
-    };
     std::vector<std::string> status, boxes;
     std::vector<unsigned> boxTypes;
     std::deque<int> answers;
@@ -160,8 +142,9 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
     TempDir data;
     CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
     const std::pair<int, std::string> cases[] = {
-        {0, "Success"}, {-607, "Failure during file I/O."}, {-950, "String 9735"},
-        {-601, "#9601"}, {-627, "#9627"}, {-901, "#9700"}, {-935, "#9734"}, {-957, "#9742"},
+        {0, "Success"}, {-607, "Failure during file I/O."}, {-901, "User cancelled"},
+        {-957, "File engine time/date error"}, {-601, VekLoadString(9601)}, {-627, VekLoadString(9627)},
+        {-935, VekLoadString(9734)}, {-950, VekLoadString(9735)},
         {-900, "Unkown Error Code: 0xFFFFFC7C"}, {-940, "Unkown Error Code: 0xFFFFFC54"},
         {-628, "Unkown Error Code: 0xFFFFFD8C"}, {1, ""},
     };
@@ -265,13 +248,13 @@ TEST_F(GaugeComm, DownloadFileKeepsTheGaugeTime) {
     auto comm = Make();
     ASSERT_TRUE(comm->Connect());
     comm->StartProgress(154, 50003);
-    EXPECT_EQ(ui.title, "Transfer");
+    EXPECT_EQ(ui.title, VekLoadString(154));
     EXPECT_EQ(ui.controls[gaugeprogress::kTotalBytes], "50003");
 
     ASSERT_TRUE(comm->DownloadFile("/Storage Card/TROV/jobs/JOB1.WV3", local.Path(), 50000, 1));
     EXPECT_EQ(trovtest::ReadFile(local / "JOB1.WV3"), bytes);
     EXPECT_EQ(trovtest::MTime(local / "JOB1.WV3"), trovtest::LocalTime(2024, 1, 15, 10, 30, 12));
-    EXPECT_EQ(ui.controls[gaugeprogress::kFirstLine], "Importing 'JOB1.WV3' from \xB5TROV");
+    EXPECT_EQ(ui.controls[gaugeprogress::kFirstLine], "Importing 'JOB1.WV3' from \xC2\xB5TROV");
     EXPECT_EQ(ui.controls[gaugeprogress::kSecondLine], "to '" + (local / "JOB1.WV3") + "'");
     EXPECT_EQ(ui.pos, 50000u);
 
