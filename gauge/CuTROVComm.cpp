@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/GaugeNames.h"
 
@@ -197,7 +198,7 @@ bool CuTROVComm::Connect() {
     if (m_bConnected)
         return true;
     if (m_strAddress.size() < 6) {
-        m_ui.ShowMessageBox("CuTROVComm::IP Address not set!", gaugebox::kIconExclamation);
+        ShowMessageBox("CuTROVComm::IP Address not set!", kMbIconExclamation);
         return false;
     }
     // A client left by an earlier failed attempt goes first, so no socket is leaked.
@@ -353,8 +354,8 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
                               int64_t listTime) {
     const auto localName = gaugenames::LocalNameFromRemote(remoteName);
     if (!localName) {
-        m_ui.ShowMessageBox("Refused a file name from the gauge that is not a plain file name.",
-                            gaugebox::kIconExclamation);
+        ShowMessageBox("Refused a file name from the gauge that is not a plain file name.",
+                            kMbIconExclamation);
         return false;
     }
     const std::string localPath = (fs::path(localFolder) / *localName).string();
@@ -365,7 +366,7 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
 
     const bool ok = m_pFtp && m_pFtp->Download(remoteName, localPath);
     if (!ok) {
-        m_ui.ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), gaugebox::kIconExclamation);
+        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
         struct stat st{};
         if (listTime != 0 && ::stat(localPath.c_str(), &st) == 0) {
@@ -403,21 +404,21 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     for (const auto& e : m_dirList)
         exists = exists || gaugenames::SameNameIgnoringCase(e.m_strName, name);
     if (exists) {
-        const int answer = m_ui.ShowMessageBox(VekFormatString(kStrReplace, name),
-                                               gaugebox::kYesNoCancel | gaugebox::kIconQuestion);
-        if (answer == gaugebox::kIdCancel) {
+        const int answer = ShowMessageBox(VekFormatString(kStrReplace, name),
+                                               kMbYesNoCancel | kMbIconQuestion);
+        if (answer == kIdCancel) {
             if (m_pFtp)
                 m_pFtp->m_bAbort = 1;
             m_ui.SetStatusText("");
             return 0;
         }
-        if (answer != gaugebox::kIdYes) {
+        if (answer != kIdYes) {
             m_ui.SetStatusText("");
             return 0;
         }
         if (!DeleteRemoteFile(remotePath)) {
-            m_ui.ShowMessageBox(VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
-                                gaugebox::kIconExclamation);
+            ShowMessageBox(VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
+                                kMbIconExclamation);
             m_ui.SetStatusText("");
             return kDeleteFailed;
         }
@@ -425,7 +426,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
 
     const std::string temp = CopyToTemp(localPath);
     if (temp.empty()) {
-        m_ui.ShowMessageBox("Unable to open file on local machine", gaugebox::kIconExclamation);
+        ShowMessageBox("Unable to open file on local machine", kMbIconExclamation);
         m_ui.SetStatusText("");
         return 0;
     }
@@ -436,7 +437,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
 
     int result = 0;
     if (!m_pFtp || !m_pFtp->Upload(temp, remotePath)) {
-        m_ui.ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), gaugebox::kIconExclamation);
+        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
         m_nBytesBefore += static_cast<uint64_t>(size);
         struct stat st{};

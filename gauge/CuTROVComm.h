@@ -4,8 +4,7 @@
 // device folder, turns the client's notifications into ftp.log lines, progress, status texts and
 // the directory list, lets the user cancel, and runs the file operations on the gauge.
 //
-// What it needs of the application (status bar, message boxes, string table, progress dialog,
-// the device INI) comes through the small interfaces below, so the connection itself needs no
+// What it needs of the application (status bar, progress dialog, the device INI) comes through the small interfaces below, so the connection itself needs no
 // windows.
 
 #include <cstdint>
@@ -19,18 +18,6 @@
 #include "core/VekObserver.h"
 #include "gauge/CFTPclient.h"
 
-// Message box types and answers used by the gauge operations.
-namespace gaugebox {
-constexpr unsigned kOk = 0x0;
-constexpr unsigned kYesNoCancel = 0x3;
-constexpr unsigned kIconQuestion = 0x20;
-constexpr unsigned kIconExclamation = 0x30;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-}  // namespace gaugebox
-
 // Controls of the transfer progress dialog written by the connection.
 namespace gaugeprogress {
 constexpr int kFirstLine = 1147;
@@ -41,14 +28,13 @@ constexpr int kTotalBytes = 1154;
 constexpr int kRetries = 1068;
 }  // namespace gaugeprogress
 
-// What the connection asks of the user interface. Texts come from the string table.
+// What the connection asks of the user interface. Texts come from the string table and boxes
+// go through ShowMessageBox.
 class CuTROVCommUi {
 public:
     virtual ~CuTROVCommUi() = default;
     // Status bar pane 0 of the main window (empty text clears it).
     virtual void SetStatusText(const std::string& text) = 0;
-    // A modal box; returns gaugebox::kIdOk, kIdYes, kIdNo or kIdCancel.
-    virtual int ShowMessageBox(const std::string& text, unsigned type) = 0;
 
     // The transfer progress dialog. ShowProgress creates and shows it with the caption, clears
     // its cancel request and sets the bar's range to 0..total.

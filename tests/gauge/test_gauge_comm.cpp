@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/CuTROVComm.h"
 #include "tests/gauge/GaugeTestUtil.h"
@@ -17,12 +18,17 @@ namespace {
 
 class FakeUi : public CuTROVCommUi {
 public:
+    FakeUi() {
+        m_previous = SetMessageBoxHandler(
+            [this](const std::string& text, unsigned type, const unsigned*) { return Box(text, type); });
+    }
+    ~FakeUi() override { SetMessageBoxHandler(m_previous); }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
-    int ShowMessageBox(const std::string& text, unsigned type) override {
+    int Box(const std::string& text, unsigned type) {
         boxes.push_back(text);
         boxTypes.push_back(type);
         if (answers.empty())
-            return gaugebox::kIdOk;
+            return kIdOk;
         const int a = answers.front();
         answers.pop_front();
         return a;
@@ -49,6 +55,9 @@ public:
     std::string title;
     bool active = false, cancelled = false;
     uint64_t range = 0, pos = 0, cancelAtPos = 0;
+
+private:
+    MessageBoxHandler m_previous;
 };
 
 class MapIni : public GaugeDeviceIni {
@@ -315,10 +324,10 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
     // Listed now: the next export asks. No leaves the gauge alone; Cancel also stops the caller.
     trovtest::WriteFile(local / "My Job 1.wv3", "new bytes");
     ASSERT_TRUE(comm->getDir(".;jobs;cal;Panels;Settings"));
-    ui.answers = {gaugebox::kIdNo, gaugebox::kIdCancel, gaugebox::kIdYes};
+    ui.answers = {kIdNo, kIdCancel, kIdYes};
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), 0);
     EXPECT_EQ(ui.boxes.back(), "'My_Job_1.wv3' already exists.\n\nReplace file?");
-    EXPECT_EQ(ui.boxTypes.back(), gaugebox::kYesNoCancel | gaugebox::kIconQuestion);
+    EXPECT_EQ(ui.boxTypes.back(), kMbYesNoCancel | kMbIconQuestion);
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), 0);
     EXPECT_EQ(comm->m_pFtp->m_bAbort, 1);
     EXPECT_EQ(trovtest::ReadFile(Trov("jobs/My_Job_1.wv3")), "job bytes");
@@ -327,7 +336,7 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
 
     // The listed file is gone meanwhile: deleting it fails and the export stops with -607.
     std::filesystem::remove(Trov("jobs/My_Job_1.wv3"));
-    ui.answers = {gaugebox::kIdYes};
+    ui.answers = {kIdYes};
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), CuTROVComm::kDeleteFailed);
     EXPECT_EQ(ui.boxes.back().rfind("Error deleting file jobs/My_Job_1.wv3:\n\n550", 0), 0u) << ui.boxes.back();
 
