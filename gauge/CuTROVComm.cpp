@@ -121,6 +121,30 @@ FtpClientSettings ReadFtpClientSettings(
     return s;
 }
 
+FtpClientSettings ReadFtpClientSettings(CIniFile& appIni, const std::string& defaultPassword) {
+    return ReadFtpClientSettings(
+        [&](const std::string& key) -> std::optional<std::string> {
+            std::string v = appIni.GetValue("Ftp Client", key);
+            if (v == CIniFile::NotFound)
+                return std::nullopt;
+            return v;
+        },
+        defaultPassword);
+}
+
+CIniFile g_deviceIni;
+
+std::optional<std::string> CIniDeviceIni::GetValue(const std::string& section, const std::string& key) const {
+    std::string v = m_ini.GetValue(section, key);
+    if (v == CIniFile::NotFound)
+        return std::nullopt;
+    return v;
+}
+
+void CIniDeviceIni::SetValue(const std::string& section, const std::string& key, const std::string& value) {
+    m_ini.SetValue(section, key, value, true);
+}
+
 CuTROVComm::CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni, const FtpClientSettings& settings,
                        std::string dataFolder)
     : m_nPort(settings.port),

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CIniFile.h"
 #include "core/VekObserver.h"
 #include "gauge/CFTPclient.h"
 
@@ -55,6 +56,20 @@ public:
     virtual void SetValue(const std::string& section, const std::string& key, const std::string& value) = 0;
 };
 
+// The device INI kept in a CIniFile (the program's g_deviceIni).
+class CIniDeviceIni : public GaugeDeviceIni {
+public:
+    explicit CIniDeviceIni(CIniFile& ini) : m_ini(ini) {}
+    std::optional<std::string> GetValue(const std::string& section, const std::string& key) const override;
+    void SetValue(const std::string& section, const std::string& key, const std::string& value) override;
+
+private:
+    CIniFile& m_ini;
+};
+
+// The program-wide INI of gauge defaults: never loaded from or saved to a file.
+extern CIniFile g_deviceIni;
+
 // The "Ftp Client" settings of the program INI.
 struct FtpClientSettings {
     int port = 8021;
@@ -70,6 +85,9 @@ struct FtpClientSettings {
 FtpClientSettings ReadFtpClientSettings(
     const std::function<std::optional<std::string>(const std::string& key)>& lookup,
     const std::string& defaultPassword);
+
+// The same, from the "Ftp Client" section of the program INI (TROVMgr.ini).
+FtpClientSettings ReadFtpClientSettings(CIniFile& appIni, const std::string& defaultPassword);
 
 // One file of the gauge as listed.
 struct uTROVDir {

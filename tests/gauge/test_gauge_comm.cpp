@@ -368,3 +368,26 @@ TEST_F(GaugeComm, TemporaryCopiesArePrivateAndNamedForTheGauge) {
     comm.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
+
+TEST(GaugeSettings, ReadFromTheProgramIniAndDeviceIni) {
+    TempDir dir;
+    trovtest::WriteFile(dir / "TROVMgr.ini",
+                        "[Ftp Client]\nPort=0x1F56\nUser=\nLog=Off\n[WVXDoc]\nAllowSave=1\n");
+    CIniFile appIni;
+    appIni.SetPath(dir / "TROVMgr.ini");
+    ASSERT_TRUE(appIni.ReadFile());
+    const auto s = ReadFtpClientSettings(appIni, "configured@example.com");
+    EXPECT_EQ(s.port, 8022);
+    // The program's INI reader keeps no empty values, so "User=" counts as absent there.
+    EXPECT_EQ(s.user, "anonymous");
+    EXPECT_EQ(s.password, "configured@example.com");
+    EXPECT_FALSE(s.log);
+    EXPECT_EQ(s.root, "\\Storage Card");
+
+    FakeUi ui;
+    CIniDeviceIni device(g_deviceIni);
+    CuTROVComm comm(ui, device, s, dir.Path());
+    EXPECT_EQ(g_deviceIni.GetValue("directory mappings", ".WV3"), "jobs");
+    EXPECT_EQ(device.GetValue("Device Info", "TROV_Root"), "TROV");
+    EXPECT_FALSE(device.GetValue("Device Info", "missing"));
+}
