@@ -9,6 +9,7 @@
 #include "VekVersionInfo.h"
 #include "app/AppTemplates.h"
 #include "app/settings/COptions.h"
+#include "calibration/CCaXDoc.h"
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
@@ -53,7 +54,10 @@ void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
     m_firstInstance = m_channel->CreateInstancePipe();
 }
 
-void CTrovConnectApp::AddStartupTemplates() { apptemplates::AddStartupTemplates(m_docManager); }
+void CTrovConnectApp::AddStartupTemplates() {
+    apptemplates::RegisterDocumentFactory(apptemplates::kCalibration, [] { return std::make_unique<CCaXDoc>(); });
+    apptemplates::AddStartupTemplates(m_docManager);
+}
 
 void CTrovConnectApp::AddCsvTemplate() {
     if (!m_docManager.FindTemplate(apptemplates::kLogCsv))

@@ -61,9 +61,9 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path) {
     std::unique_ptr<CDocument> doc = docTemplate->CreateNewDocument();
     if (!doc) return nullptr;
     doc->m_docTemplate = docTemplate;
+    // A document starts unmodified; one that corrected what it read stays modified.
     if (!doc->OnOpenDocument(full)) return nullptr;
     doc->SetPathName(full);
-    doc->SetModifiedFlag(false);
     m_recentFiles.Add(full);
     emit recentFilesChanged();
     return Adopt(std::move(doc), docTemplate);

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "tests/app/shell/CalibrationFileFixture.h"
 #include "QtTestApp.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
@@ -70,7 +71,7 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("x");
+    file.write(name.endsWith(".ca2") ? NewCalibrationFileBytes() : QByteArray("x"));
     return path;
 }
 

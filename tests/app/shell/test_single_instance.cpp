@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "tests/app/shell/CalibrationFileFixture.h"
+
 namespace {
 
 // True when someone listens on the socket (an empty connection is dropped by the listener).
@@ -112,7 +114,7 @@ protected:
 
 TEST_F(SingleInstance, FilesSentBackToBackAllOpenInTheFirstInstance) {
     const QString a = Write("a.wv3");
-    Write("b.ca2");
+    Write("b.ca2", NewCalibrationFileBytes());
     QProcess* first = Start({});
     ASSERT_TRUE(WaitForListener());
 
