@@ -66,7 +66,8 @@ inline bool Run(const std::string& command) { return std::system(command.c_str()
 // found for a data source, so one process serves one backend: the folder and the data source
 // "DSN" are set up on first use, and a later request for another backend is refused.
 inline const fs::path& OdbcConfigFolder() {
-    static const fs::path folder = [] {
+    // Kept until the very end of the program, when its files are removed.
+    static const fs::path* folder = new fs::path([] {
         fs::path dir = MakeTempDir("trov-ipqc-odbc");
         // The drivers stay loaded, so that a leak checker can name what they keep.
         std::ofstream drivers(dir / "odbcinst.ini");
@@ -91,10 +92,11 @@ inline const fs::path& OdbcConfigFolder() {
         std::ofstream(dir / "odbc.ini") << "\n";
         setenv("ODBCSYSINI", dir.c_str(), 1);
         setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-        std::atexit([] { fs::remove_all(OdbcConfigFolder()); });
         return dir;
-    }();
-    return folder;
+    }());
+    static const bool removeAtExit = std::atexit([] { fs::remove_all(*folder); }) == 0;
+    (void)removeAtExit;
+    return *folder;
 }
 
 // Takes the process for a backend; false when it already serves another.
