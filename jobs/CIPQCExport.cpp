@@ -304,25 +304,34 @@ void CIPQCExport::Run() {
 }
 
 int32_t CIPQCExport::CountSensorLocations() {
-    auto statement = Prepare(kCountSensorLocationsSql);
+    return ReadFirstNumber(kCountSensorLocationsSql, {m_modelId}, 2, "CountOfSeqByVehicle");
+}
+
+int32_t CIPQCExport::ReadFirstNumber(const char* sql, std::initializer_list<int32_t> parameters,
+                                     int column, const char* what) {
+    auto statement = Prepare(sql);
     if (!statement)
         return -1;
-    if (!statement->BindInt(1, m_modelId) || !statement->Execute()) {
+    int index = 0;
+    for (int32_t value : parameters)
+        if (!statement->BindInt(++index, value)) {
+            ReportFailure(statement->LastError());
+            return -1;
+        }
+    if (!statement->Execute()) {
         ReportFailure(statement->LastError());
         return -1;
     }
     if (!statement->Fetch()) {
-        ReportFailure(statement->LastError().empty() ? NoRowError("sensor locations of the model")
-                                                     : statement->LastError());
+        ReportFailure(statement->LastError().empty() ? NoRowError(what) : statement->LastError());
         return -1;
     }
-    const auto count = statement->GetInt(2);
-    if (!count || *count < 0 || *count > INT32_MAX) {
-        ReportFailure(statement->LastError().empty() ? ValueError("CountOfSeqByVehicle")
-                                                     : statement->LastError());
+    const auto number = statement->GetInt(column);
+    if (!number || *number < 0 || *number > INT32_MAX) {
+        ReportFailure(statement->LastError().empty() ? ValueError(what) : statement->LastError());
         return -1;
     }
-    return static_cast<int32_t>(*count);
+    return static_cast<int32_t>(*number);
 }
 
 bool CIPQCExport::WriteVehicle() {
@@ -449,26 +458,7 @@ int32_t CIPQCExport::FindFilmProcessZoneId() {
 }
 
 int32_t CIPQCExport::FindSensorLocationId(int32_t point) {
-    auto statement = Prepare(kFindSensorLocationSql);
-    if (!statement)
-        return -1;
-    if (!statement->BindInt(1, m_modelId) || !statement->BindInt(2, point) ||
-        !statement->Execute()) {
-        ReportFailure(statement->LastError());
-        return -1;
-    }
-    if (!statement->Fetch()) {
-        ReportFailure(statement->LastError().empty() ? NoRowError("SensorLocationID")
-                                                     : statement->LastError());
-        return -1;
-    }
-    const auto id = statement->GetInt(1);
-    if (!id || *id < 0 || *id > INT32_MAX) {
-        ReportFailure(statement->LastError().empty() ? ValueError("SensorLocationID")
-                                                     : statement->LastError());
-        return -1;
-    }
-    return static_cast<int32_t>(*id);
+    return ReadFirstNumber(kFindSensorLocationSql, {m_modelId, point}, 1, "SensorLocationID");
 }
 
 bool CIPQCExport::WriteFilmReadingResults() {

@@ -7,6 +7,7 @@
 // All writes of one export form one transaction: any failure rolls back every row of it.
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +89,10 @@ private:
                      std::string* storedTable = nullptr);
     bool QuoteColumn(const std::string& table, const char* column, std::string& out);
     std::unique_ptr<OdbcStatement> Prepare(const std::string& sql);
+    // Runs a query with integer parameters and reads a column of its first row as a number from
+    // 0 to the 32-bit maximum; -1 (reported) when there is no row or no such number.
+    int32_t ReadFirstNumber(const char* sql, std::initializer_list<int32_t> parameters, int column,
+                            const char* what);
     bool ReadBackVehicleId(OdbcStatement& insert, const std::string& quotedTable,
                            const std::string& key, bool returned);
 

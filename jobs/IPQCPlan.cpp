@@ -1,6 +1,7 @@
 #include "jobs/IPQCPlan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 namespace {
@@ -26,6 +27,22 @@ bool Expect(std::string_view& text, char c) {
         return false;
     text.remove_prefix(1);
     return true;
+}
+
+// Three numbers joined by `separator`, the whole text: one or two digits each, the last up to
+// lastDigits.
+std::optional<std::array<int, 3>> ReadFields(std::string_view text, char separator,
+                                             size_t lastDigits) {
+    std::array<int, 3> fields{};
+    for (size_t i = 0; i < 3; ++i) {
+        const auto value = ReadNumber(text, i == 2 ? lastDigits : 2);
+        if (!value || (i < 2 && !Expect(text, separator)))
+            return std::nullopt;
+        fields[i] = *value;
+    }
+    if (!text.empty())
+        return std::nullopt;
+    return fields;
 }
 
 bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
@@ -74,35 +91,16 @@ int32_t IPQCFilmType(int32_t layer, const IPQCDialogValues& values) {
 }
 
 std::optional<OdbcTimestamp> ParseIPQCTimeStamp(std::string_view date, std::string_view time) {
-    OdbcTimestamp stamp;
-    auto month = ReadNumber(date, 2);
-    if (!month || !Expect(date, '/'))
+    const auto dateFields = ReadFields(date, '/', 4);
+    const auto timeFields = ReadFields(time, ':', 2);
+    if (!dateFields || !timeFields)
         return std::nullopt;
-    auto day = ReadNumber(date, 2);
-    if (!day || !Expect(date, '/'))
+    const auto [month, day, year] = *dateFields;
+    const auto [hour, minute, second] = *timeFields;
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+        hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    auto year = ReadNumber(date, 4);
-    if (!year || !date.empty())
-        return std::nullopt;
-    auto hour = ReadNumber(time, 2);
-    if (!hour || !Expect(time, ':'))
-        return std::nullopt;
-    auto minute = ReadNumber(time, 2);
-    if (!minute || !Expect(time, ':'))
-        return std::nullopt;
-    auto second = ReadNumber(time, 2);
-    if (!second || !time.empty())
-        return std::nullopt;
-    if (*year < 1 || *month < 1 || *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) ||
-        *hour > 23 || *minute > 59 || *second > 59)
-        return std::nullopt;
-    stamp.year = *year;
-    stamp.month = *month;
-    stamp.day = *day;
-    stamp.hour = *hour;
-    stamp.minute = *minute;
-    stamp.second = *second;
-    return stamp;
+    return OdbcTimestamp{year, month, day, hour, minute, second};
 }
 
 std::vector<int32_t> IPQCPointsWithFilms(const IPQCJobSource& job) {
