@@ -8,6 +8,7 @@
 
 #include "VekVersionInfo.h"
 #include "app/AppTemplates.h"
+#include "app/settings/COptions.h"
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
@@ -17,12 +18,19 @@
 namespace {
 CTrovConnectApp* g_app = nullptr;
 
+// The settings object is never deleted and keeps a pointer to the application INI, so the INI
+// lives for the whole process as well.
+CIniFile& ProcessApplicationIni() {
+    static CIniFile* ini = new CIniFile;
+    return *ini;
+}
+
 constexpr uint32_t kIdsUnableToOpen = 9209;
 // A job named on the command line of a batch run that does not open: no job document.
 constexpr int kBatchNoJobDocument = -10;
 }  // namespace
 
-CTrovConnectApp::CTrovConnectApp() {
+CTrovConnectApp::CTrovConnectApp() : m_appIni(ProcessApplicationIni()) {
     if (!g_app) g_app = this;
 }
 
@@ -80,6 +88,11 @@ bool CTrovConnectApp::CheckAutogaugeIni() {
     Warn("Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
          "Autogauging may not work properly.");
     return false;
+}
+
+void CTrovConnectApp::CreateSettings() {
+    static COptions* settings = nullptr;
+    if (!settings) settings = new COptions(&m_appIni);
 }
 
 CTECommandLineInfo::ShellCommand CTrovConnectApp::EffectiveShellCommand() const {

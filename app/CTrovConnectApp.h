@@ -40,6 +40,8 @@ public:
     bool LoadApplicationIni();
     // Warns when "Autogage.ini" is missing.
     bool CheckAutogaugeIni();
+    // The settings object, made once per process with the application INI.
+    void CreateSettings();
     // The shell command that survives start-up: only opening a file (or by DDE); everything
     // else (a new file, printing, registering) does nothing.
     CTECommandLineInfo::ShellCommand EffectiveShellCommand() const;
@@ -85,6 +87,7 @@ public:
     bool IsFirstInstance() const { return m_firstInstance; }
     CInstanceChannel* Channel() const { return m_channel.get(); }
     const CTECommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    // The application INI lives as long as the settings object that keeps a pointer to it.
     CIniFile& ApplicationIni() { return m_appIni; }
 
     // Set by the shell: brings the main window to the front (restoring it when minimised).
@@ -112,7 +115,7 @@ private:
 
     CDocManager m_docManager;
     CTECommandLineInfo m_cmdInfo;
-    CIniFile m_appIni;
+    CIniFile& m_appIni;
     std::unique_ptr<CInstanceChannel> m_channel;
     bool m_firstInstance = true;
     bool m_gaugeIdle = true;

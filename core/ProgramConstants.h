@@ -60,5 +60,14 @@ inline constexpr std::string_view kDefaultDataSourceName = "DSN";
 // cannot be created.
 const std::string& TrovTempFolder();
 
+// The calibration data view: string-table ids of its report captions (three rows of six column
+// headings, 9130 to 9147), of its column captions ("Layer", "Name", "Code", "Vendor", "Velocity"),
+// and the texts that size those columns, one per column caption.
+inline constexpr unsigned kCalDataReportCaptionFirstId = 9130;
+inline constexpr unsigned kCalDataReportCaptionCount = 18;
+inline constexpr std::array<unsigned, 5> kCalDataColumnCaptionIds = {9100, 9148, 9102, 9103, 9104};
+inline constexpr std::array<std::string_view, 5> kCalDataColumnWidthTemplates = {
+    "WWWWW", "WWWWWWWWWWW", "WWWWWWWWWWW", "WWWWWWW", "000000"};
+
 // The abbreviated month names of the date reader, filled at its first day-first date.
 std::array<std::string, 12>& TrovMonthNames();

@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
@@ -13,9 +15,11 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
+#include "platform/ui/VekMessageBox.h"
 
 namespace {
 
@@ -51,6 +55,7 @@ void WriteRecentFiles(const QStringList& files) {
 CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
 
 CTrovShell::~CTrovShell() {
+    InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
 }
@@ -100,11 +105,15 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         m_frame->activateWindow();
     };
     m_app.m_quit = [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); };
+    InstallQtEventLogEffects([this](const std::string& text) {
+        if (m_frame) m_frame->SetStatusText(QString::fromStdString(text));
+    });
     InstallCommands();
 
     m_app.SetIniPaths(programPath);
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
+    m_app.CreateSettings();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
@@ -128,7 +137,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
-    frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
+    frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
         frame.SetCommandHandler(id, [] {}, [] { return false; });
@@ -178,6 +187,17 @@ void CTrovShell::OnAppAbout() {
     dialog.exec();
 }
 
+QPrinter& CTrovShell::Printer() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void CTrovShell::OnFilePrintSetup() {
+    QPrintDialog dialog(&Printer(), m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
+    dialog.exec();
+}
+
 void CTrovShell::OnToolsCalibrate() {
     m_app.DocManager().OpenNewDocument(m_app.DocManager().FindTemplate(apptemplates::kCalForm));
 }
@@ -187,6 +207,8 @@ int RunTrovManager(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));
+    QApplication::setWindowIcon(trovart::ProgramIcon());
+    InstallQtMessageBox();
     CTrovConnectApp app;
     {
         CTrovShell shell(app);

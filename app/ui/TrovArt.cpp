@@ -56,6 +56,23 @@ QPixmap Sheet(const QString& mark, QColor markColor) {
     return pixmap;
 }
 
+// A printer: paper in, body, paper out.
+QPixmap Printer(QColor ink) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7.5, 3.5, 9, 6));
+    p.setBrush(QColor(200, 204, 212));
+    p.drawRoundedRect(QRectF(3.5, 9.5, 17, 8), 2, 2);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(7.5, 14.5, 9, 6));
+    p.drawLine(QPointF(9, 17), QPointF(15, 17));
+    return pixmap;
+}
+
 }  // namespace
 
 QIcon CommandIcon(int id) {
@@ -74,14 +91,14 @@ QIcon CommandIcon(int id) {
     case cmd::kEditUndo: return QIcon(Glyph(QStringLiteral("\u21B6"), ink, 14, true));
     case cmd::kMarkVerified: return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
     case cmd::kToolsOptions: return QIcon(Glyph(QStringLiteral("\u2699"), ink, 15));
-    case cmd::kToolsCalibrate: return QIcon(Glyph(QStringLiteral("\u2316"), blue, 15));
+    case cmd::kToolsCalibrate: return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
     case cmd::kToolsAutogauge: return QIcon(Glyph(QStringLiteral("A"), blue, 13, true));
     case cmd::kGaugeImport: return QIcon(Glyph(QStringLiteral("\u21E9"), green, 15));
     case cmd::kGaugeExport: return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
     case cmd::kGaugeCalRecords: return QIcon(Glyph(QStringLiteral("\u21C5"), ink, 15));
     case cmd::kPreviousDocument: return QIcon(Glyph(QStringLiteral("\u25C0"), ink, 11));
     case cmd::kNextDocument: return QIcon(Glyph(QStringLiteral("\u25B6"), ink, 11));
-    case cmd::kFilePrint: return QIcon(Glyph(QStringLiteral("\u2399"), ink, 15));
+    case cmd::kFilePrint: return QIcon(Printer(ink));
     case cmd::kAppAbout: return QIcon(Glyph(QStringLiteral("?"), blue, 14, true));
     case cmd::kAboutButton: return style->standardIcon(QStyle::SP_MessageBoxInformation);
     default: return {};

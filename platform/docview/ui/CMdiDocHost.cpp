@@ -1,5 +1,7 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
@@ -51,6 +53,16 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
     CDocFrame* frame = it != m_factories.end() ? it->second(m_manager, *doc) : nullptr;
     if (!frame) frame = MakePlainFrame(m_manager, *doc);
     m_area.addSubWindow(frame);
+    // A window too small to work in starts at two thirds of the area.
+    const QSize wanted(m_area.width() * 2 / 3, m_area.height() * 2 / 3);
+    const QSize hint = frame->sizeHint();
+    if (hint.width() < wanted.width() || hint.height() < wanted.height())
+        frame->resize(hint.expandedTo(wanted).expandedTo(QSize(320, 240)));
+    // Each new window a step down and to the right of the one before, as a cascade.
+    const int step = 26;
+    const int index = static_cast<int>(m_area.subWindowList().size()) - 1;
+    const int room = std::max(1, std::min(m_area.width() - frame->width(), m_area.height() - frame->height()) / step);
+    frame->move((index % room) * step, (index % room) * step);
     frame->show();
     m_area.setActiveSubWindow(frame);
 }

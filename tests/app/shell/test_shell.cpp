@@ -34,6 +34,7 @@ class IsolatedEnvironment : public QtApplicationEnvironment {
 public:
     void SetUp() override {
         ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
             const QString folder = m_home.path() + "/" + name;
             QDir().mkpath(folder);

@@ -1,0 +1,112 @@
+// Reading and writing a 10,000-record ".wv3" job (about 17 MB) through a file, next to a plain
+// read of the same bytes. The job reader should reach at least a third of the plain read's speed.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/VekStream.h"
+#include "core/VekWV3.h"
+#include "tools/SampleGen.h"
+
+namespace {
+
+constexpr int32_t kRecords = 10000;
+
+// The sample job, made once per run in the temporary folder and removed at exit.
+class JobFile {
+public:
+    JobFile() {
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("bench_jobfile_" + std::to_string(getpid()) + ".wv3"))
+                     .string();
+        samplegen::Options options;
+        options.seed = 11;
+        options.records = kRecords;
+        options.layerCounts = {3, 4, 5};
+        auto job = samplegen::MakeJob(options);
+        std::string problem;
+        if (!samplegen::SaveFile(*job.file, m_path, &problem))
+            m_path.clear();
+        m_size = m_path.empty() ? 0 : static_cast<int64_t>(std::filesystem::file_size(m_path));
+    }
+    ~JobFile() {
+        if (!m_path.empty())
+            std::filesystem::remove(m_path);
+    }
+    const std::string& Path() const { return m_path; }
+    int64_t Size() const { return m_size; }
+
+private:
+    std::string m_path;
+    int64_t m_size = 0;
+};
+
+const JobFile& Sample() {
+    static JobFile file;
+    return file;
+}
+
+void BM_JobFileRawRead(benchmark::State& state) {
+    const JobFile& file = Sample();
+    std::vector<char> buffer(static_cast<size_t>(file.Size()));
+    for (auto _ : state) {
+        std::ifstream is(file.Path(), std::ios::binary);
+        is.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        benchmark::DoNotOptimize(buffer.data());
+        if (is.gcount() != file.Size())
+            state.SkipWithError("short read");
+    }
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_JobFileRawRead)->Unit(benchmark::kMillisecond);
+
+void BM_JobFileRead(benchmark::State& state) {
+    const JobFile& file = Sample();
+    for (auto _ : state) {
+        RefPtr<VekWV3> job(new VekWV3);
+        {
+            // As the job document reads: the standard-stream form over a binary file stream.
+            std::ifstream is(file.Path(), std::ios::binary);
+            job->Read(is);
+            if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
+                job->GetRecordCount() != kRecords)
+                state.SkipWithError("the job did not read whole");
+            benchmark::DoNotOptimize(job.Get());
+        }
+        // Freeing the job is the document's closing, not the reading.
+        state.PauseTiming();
+        job = nullptr;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_JobFileRead)->Unit(benchmark::kMillisecond);
+
+void BM_JobFileWrite(benchmark::State& state) {
+    const JobFile& file = Sample();
+    RefPtr<VekWV3> job(new VekWV3);
+    {
+        std::ifstream is(file.Path(), std::ios::binary);
+        VekCIStream in(is);
+        job->Read(in);
+    }
+    const std::string out = file.Path() + ".out";
+    for (auto _ : state) {
+        std::ofstream os(out, std::ios::binary | std::ios::trunc);
+        VekCOStream stream(os);
+        job->Write(stream);
+        os.flush();
+        if (stream.Failed() || !os.good())
+            state.SkipWithError("the write failed");
+    }
+    std::filesystem::remove(out);
+    state.SetBytesProcessed(state.iterations() * file.Size());
+}
+BENCHMARK(BM_JobFileWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,151 @@
+#pragma once
+// Input adapters for the file readers.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <istream>
+#include <vector>
+
+#include "core/VekStream.h"
+
+// Counts what a reader takes from the stream behind it, so a file reader can tell a record that
+// arrived whole from one whose last field came only in part (which the field reads themselves
+// count as read), and whether any read came short.
+class VekCountingIStream : public VekIStream {
+public:
+    explicit VekCountingIStream(VekIStream& in) : m_in(in) {}
+    bool AtEnd() override { return m_in.AtEnd(); }
+    int32_t Read(void* buf, int32_t count) override {
+        const int32_t got = m_in.Read(buf, count);
+        m_nTaken += got > 0 ? got : 0;
+        if (got < count && count > 0)
+            m_bCameShort = true;
+        return got;
+    }
+    int32_t Tell() override { return m_in.Tell(); }
+    int64_t Taken() const { return m_nTaken; }
+    bool CameShort() const { return m_bCameShort; }
+
+private:
+    VekIStream& m_in;
+    int64_t m_nTaken = 0;
+    bool m_bCameShort = false;
+};
+
+// Collects small writes and hands them on in large blocks. Flush (also on destruction) passes
+// the rest; a write the stream behind did not take marks this stream failed.
+class VekBufferedOStream : public VekOStream {
+public:
+    explicit VekBufferedOStream(VekOStream& out, size_t capacity = 256 * 1024)
+        : m_out(out), m_nCapacity(capacity) {
+        m_buffer.reserve(capacity);
+    }
+    ~VekBufferedOStream() override { Flush(); }
+    VekBufferedOStream(const VekBufferedOStream&) = delete;
+    VekBufferedOStream& operator=(const VekBufferedOStream&) = delete;
+
+    bool AtEnd() override { return m_out.AtEnd(); }
+    int32_t Write(const void* buf, int32_t count) override {
+        if (count <= 0)
+            return 0;
+        const auto* bytes = static_cast<const uint8_t*>(buf);
+        m_buffer.insert(m_buffer.end(), bytes, bytes + count);
+        if (m_buffer.size() >= m_nCapacity)
+            Flush();
+        return count;
+    }
+    void Flush() {
+        if (!m_buffer.empty()) {
+            const int32_t n = static_cast<int32_t>(m_buffer.size());
+            if (m_out.Write(m_buffer.data(), n) != n)
+                SetFailed();
+            m_buffer.clear();
+        }
+        if (m_out.Failed())
+            SetFailed();
+    }
+
+private:
+    VekOStream& m_out;
+    size_t m_nCapacity;
+    std::vector<uint8_t> m_buffer;
+};
+
+// Bytes already taken from a stream, then the stream itself: a reader that knows how many bytes
+// come next takes them in one read, and the field reads that follow see exactly what they would
+// have seen on the stream, short reads at its end included.
+class VekPrefixedIStream : public VekIStream {
+public:
+    VekPrefixedIStream(const uint8_t* prefix, int32_t length, VekIStream& rest)
+        : m_pPrefix(prefix), m_nLength(length < 0 ? 0 : length), m_rest(rest) {}
+    bool AtEnd() override { return m_nPos >= m_nLength && m_rest.AtEnd(); }
+    int32_t Read(void* buf, int32_t count) override {
+        if (count <= 0)
+            return 0;
+        const int32_t fromPrefix = std::min(count, m_nLength - m_nPos);
+        std::memcpy(buf, m_pPrefix + m_nPos, static_cast<size_t>(fromPrefix));
+        m_nPos += fromPrefix;
+        if (fromPrefix == count)
+            return count;
+        const int32_t more = m_rest.Read(static_cast<uint8_t*>(buf) + fromPrefix, count - fromPrefix);
+        return fromPrefix + (more > 0 ? more : 0);
+    }
+
+private:
+    const uint8_t* m_pPrefix;
+    int32_t m_nLength;
+    int32_t m_nPos = 0;
+    VekIStream& m_rest;
+};
+
+// Reads a standard stream in large blocks for a reader of small fields. It takes bytes ahead of
+// the reader: Consumed() says how many the reader took, and CameShort() whether a read of the
+// reader's got fewer bytes than it asked for (the stream had ended), so the caller can put the
+// stream where and as the reader's own reads would have left it.
+class VekReadAheadIStream : public VekIStream {
+public:
+    explicit VekReadAheadIStream(std::istream& in, size_t blockSize = 1 << 20)
+        : m_in(in), m_block(blockSize) {}
+    bool AtEnd() override { return m_nPos >= m_nFilled && m_bEnded; }
+    int32_t Read(void* buf, int32_t count) override {
+        if (count <= 0)
+            return 0;
+        auto* out = static_cast<uint8_t*>(buf);
+        int32_t done = 0;
+        while (done < count) {
+            if (m_nPos == m_nFilled && !Refill())
+                break;
+            const size_t n = std::min(static_cast<size_t>(count - done), m_nFilled - m_nPos);
+            std::memcpy(out + done, m_block.data() + m_nPos, n);
+            m_nPos += n;
+            done += static_cast<int32_t>(n);
+        }
+        m_nConsumed += done;
+        if (done < count)
+            m_bCameShort = true;
+        return done;
+    }
+    int64_t Consumed() const { return m_nConsumed; }
+    bool CameShort() const { return m_bCameShort; }
+
+private:
+    bool Refill() {
+        if (m_bEnded)
+            return false;
+        m_in.read(reinterpret_cast<char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
+        m_nFilled = static_cast<size_t>(m_in.gcount());
+        m_nPos = 0;
+        if (m_nFilled < m_block.size())
+            m_bEnded = true;
+        return m_nFilled > 0;
+    }
+
+    std::istream& m_in;
+    std::vector<uint8_t> m_block;
+    size_t m_nFilled = 0;
+    size_t m_nPos = 0;
+    int64_t m_nConsumed = 0;
+    bool m_bEnded = false;
+    bool m_bCameShort = false;
+};

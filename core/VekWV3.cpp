@@ -1,0 +1,546 @@
+#include "core/VekWV3.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <istream>
+#include <string>
+
+#include "core/VekCa2.h"
+#include "core/VekStreamAdapters.h"
+#include "core/VekStream.h"
+
+namespace {
+
+// Reads up to three integers separated by `sep`, as sscanf's "%d<sep>%d<sep>%d" does; returns
+// how many were read. Values too large for any clock or calendar are held at 10^15.
+int ScanThree(const char* p, char sep, int64_t out[3]) {
+    int n = 0;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (*p != sep)
+                break;
+            ++p;
+        }
+        while (std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        bool negative = false;
+        if (*p == '+' || *p == '-')
+            negative = *p++ == '-';
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            break;
+        int64_t v = 0;
+        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+            if (v < 1000000000000000)
+                v = v * 10 + (*p - '0');
+        out[k] = negative ? -v : v;
+        ++n;
+    }
+    return n;
+}
+
+int32_t NextSecond(int32_t second) { return second + 1 >= VekWV3TimeTable::kDay ? 1 : second + 1; }
+
+template <class T>
+int32_t ReadField(VekIStream& is, T& value) {
+    return vekio::ReadLE(is, value);
+}
+
+template <size_t N>
+int32_t ReadField(VekIStream& is, VekTextField<N>& field) {
+    return field.Read(is);
+}
+
+template <size_t N>
+int32_t ReadField(VekIStream& is, std::array<uint8_t, N>& block) {
+    return vekio::ReadFull(is, block.data(), static_cast<int32_t>(N));
+}
+
+template <size_t N>
+void WriteField(VekOStream& os, const VekTextField<N>& field) {
+    field.Write(os);
+}
+
+template <size_t N>
+void WriteField(VekOStream& os, const std::array<uint8_t, N>& block) {
+    os.Write(block.data(), static_cast<int32_t>(N));
+}
+
+template <class T>
+void WriteField(VekOStream& os, const T& value) {
+    vekio::WriteLE(os, value);
+}
+
+template <class... Fields>
+void WriteFields(VekOStream& os, const Fields&... fields) {
+    (WriteField(os, fields), ...);
+}
+
+// Reads the fields in order; false as soon as one gets no byte (a field that arrives in part
+// counts as read).
+template <class... Fields>
+bool ReadFields(VekIStream& is, Fields&... fields) {
+    return ((ReadField(is, fields) > 0) && ...);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Time table
+
+int32_t VekWV3TimeTable::TimeOf(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(m_times.size()))
+        return -1;
+    return m_times[static_cast<size_t>(index)];
+}
+
+int32_t& VekWV3TimeTable::Link(int32_t second) {
+    auto& hour = m_hours[static_cast<size_t>(second / kHour)];
+    if (!hour)
+        hour.reset(new int32_t[kHour]());
+    return hour[static_cast<size_t>(second % kHour)];
+}
+
+int32_t VekWV3TimeTable::LinkOf(int32_t second) const {
+    const auto& hour = m_hours[static_cast<size_t>(second / kHour)];
+    return hour ? hour[static_cast<size_t>(second % kHour)] : 0;
+}
+
+int32_t VekWV3TimeTable::NextFree(int32_t second) {
+    if (second <= 0 || second >= kDay)
+        return second;
+    if (m_used >= kDay - 1)
+        return -1;
+    int32_t root = second;
+    while (LinkOf(root) != 0)
+        root = LinkOf(root);
+    while (second != root) {  // path compression
+        int32_t& link = Link(second);
+        second = link;
+        link = root;
+    }
+    return root;
+}
+
+void VekWV3TimeTable::Take(int32_t index, int32_t second) {
+    if (index < 0)
+        return;
+    if (m_times.size() <= static_cast<size_t>(index))
+        m_times.resize(static_cast<size_t>(index) + 1, -1);
+    m_times[static_cast<size_t>(index)] = second;
+    if (second <= 0 || second >= kDay)
+        return;
+    int32_t& link = Link(second);
+    if (link == 0) {
+        link = second == kDay - 1 ? 1 : second + 1;
+        ++m_used;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layer
+
+int VekWV3Layer::Write(VekOStream& os) {
+    WriteFields(os, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
+                m_confidence, m_carriedWords, m_carriedBlocks);
+    return 1;
+}
+
+int VekWV3Layer::Read(VekIStream& is) {
+    // One read of the whole layer; parsed from memory with the outcome of field-by-field reads.
+    uint8_t bytes[kFileSize] = {};
+    const int32_t got = vekio::ReadFull(is, bytes, kFileSize);
+    if (got <= kFileSize - 16)
+        return 0;  // some field got no byte
+    VekIMemStream mem(bytes, got);
+    std::array<uint8_t, 12> words{};
+    std::array<uint8_t, 32> blocks{};
+    ReadFields(mem, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
+               m_confidence, words);
+    // The last block may have arrived in part: the bytes that did not keep their old value.
+    blocks = m_carriedBlocks;
+    vekio::ReadFull(mem, blocks.data(), 32);
+    m_carriedWords = words;
+    m_carriedBlocks = blocks;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record
+
+VekWV3Record::VekWV3Record()
+    : m_vars(new AsciiVar1Table(kVarSlots, kVarBudget)), m_wave(new Data<short>) {}
+
+VekWV3Record::~VekWV3Record() = default;
+
+void VekWV3Record::WriteHead(VekOStream& os) const {
+    const uint16_t layerCount = static_cast<uint16_t>(m_layers.size());
+    WriteFields(os, m_carried0, m_revision, m_job, m_panel, m_operator, m_carriedByte1,
+                m_carriedByte2, m_date, m_time, m_carriedWord1, m_startTime, m_timeSpan,
+                m_nsPerDivision, m_gain, m_carriedWord2, m_lpf, m_carriedWord3, m_carried1,
+                layerCount);
+}
+
+void VekWV3Record::ParseHead(VekIStream& head) {
+    ReadFields(head, m_carried0, m_revision, m_job, m_panel, m_operator, m_carriedByte1,
+               m_carriedByte2, m_date, m_time, m_carriedWord1, m_startTime, m_timeSpan,
+               m_nsPerDivision, m_gain, m_carriedWord2, m_lpf, m_carriedWord3, m_carried1);
+}
+
+int VekWV3Record::Write(VekOStream& os) {
+    WriteHead(os);
+    const int varsWritten = m_vars->Write(os);
+    for (const auto& layer : m_layers)
+        layer->Write(os);
+    if (m_wave)
+        m_wave->Write(os);
+    return varsWritten > 0 ? 1 : 0;
+}
+
+int VekWV3Record::Read(VekIStream& is) {
+    m_bWaveWhole = false;
+    // The head in one read. Every field up to the layer count must get a byte; a head that comes
+    // short leaves the stream at its end, so the record could not be completed anyway.
+    uint8_t head[kHeadSize];
+    if (vekio::ReadFull(is, head, kHeadSize) < kHeadSize)
+        return 0;
+    VekIMemStream mem(head, kHeadSize);
+    ParseHead(mem);
+    uint16_t layerCount = 0;
+    vekio::ReadLE(mem, layerCount);
+
+    CheckDate();
+    CheckTime();
+
+    // The variable block, the layers and the waveform's head in one read; what follows reads
+    // them from memory exactly as it would from the stream.
+    const int32_t want = kVarBlockSize + VekWV3Layer::kFileSize * layerCount + 12;
+    uint8_t small[2048];
+    std::vector<uint8_t> large;
+    uint8_t* block = small;
+    if (want > static_cast<int32_t>(sizeof small)) {
+        large.resize(static_cast<size_t>(want));
+        block = large.data();
+    }
+    const int32_t got = vekio::ReadFull(is, block, want);
+    VekPrefixedIStream rest(block, got, is);
+
+    m_vars->Read(rest);  // its own result does not decide the record's
+
+    m_layers.clear();
+    m_layers.reserve(std::min<uint32_t>(layerCount, 16));
+    for (uint32_t i = 0; i < layerCount; ++i) {
+        RefPtr<VekWV3Layer> layer(new VekWV3Layer);
+        if (layer->Read(rest) > 0)
+            m_layers.push_back(std::move(layer));
+        else if (rest.AtEnd())
+            break;  // every further layer would get no byte and be dropped as well
+    }
+
+    if (!m_wave)
+        m_wave = new Data<short>;
+    VekCountingIStream counted(rest);
+    const int result = m_wave->Read(counted);
+    m_bWaveWhole = result > 0 && counted.Taken() == 12 + 2 * int64_t(m_wave->count);
+    return result;
+}
+
+void VekWV3Record::CheckDate() {
+    static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int64_t v[3] = {0, 0, 0};
+    const int n = ScanThree(m_date.Get(), '/', v);
+    const int64_t month = v[0];
+    const int64_t day = v[1];
+    const int64_t year = v[2];
+    // The gauge's clock gives years from 1999; any year of this century is taken as it stands.
+    const bool valid = n == 3 && month >= 1 && month <= 12 && year >= 1999 && year <= 2099 &&
+                       day >= 1 && day <= kDaysInMonth[month - 1];
+    if (!valid)
+        m_date.Set("01/01/2001");
+}
+
+void VekWV3Record::SetTimeTable(VekWV3TimeTable* table, int32_t index) {
+    m_timeTable = table;
+    m_timeIndex = index;
+}
+
+void VekWV3Record::CheckTime() {
+    int32_t fallback = 0;  // the previous record's time plus one second
+    if (m_timeTable) {
+        const int32_t previous = m_timeTable->TimeOf(m_timeIndex - 1);
+        if (previous >= 0)
+            fallback = NextSecond(previous);
+    }
+
+    int64_t v[3] = {0, 0, 0};
+    const int n = ScanThree(m_time.Get(), ':', v);
+    const int64_t h = v[0];
+    const int64_t m = v[1];
+    const int64_t s = v[2];
+    bool changed = n < 3;
+    int64_t hours = h;
+    int64_t minutes = m;
+    int64_t seconds = s;
+    if (h != (h < 0 ? -h : h) % 24) {
+        hours = fallback / 3600;
+        minutes = fallback / 60 % 60;
+        seconds = fallback % 60;
+        changed = true;
+    } else if (m != (m < 0 ? -m : m) % 60) {
+        minutes = fallback / 60 % 60;
+        seconds = fallback % 60;
+        changed = true;
+    } else if (s != (s < 0 ? -s : s) % 60) {
+        seconds = fallback % 60;
+        changed = true;
+    }
+
+    int32_t t = static_cast<int32_t>(hours * 3600 + minutes * 60 + seconds);
+    if (t == 0) {
+        t = 1;
+        changed = true;
+    }
+    if (m_timeTable) {
+        // When every second of the day is taken, the time stays a duplicate.
+        const int32_t free = m_timeTable->NextFree(t);
+        if (free > 0 && free != t) {
+            t = free;
+            changed = true;
+        }
+        m_timeTable->Take(m_timeIndex, t);
+    }
+    if (changed) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d", t / 3600, t / 60 % 60, t % 60);
+        m_time.Set(text);
+    }
+}
+
+int16_t VekWV3Record::GetLogFlag() const {
+    int32_t value = 1;
+    m_vars->GetInt("log", &value);
+    return static_cast<int16_t>(value);
+}
+
+bool VekWV3Record::SetLogFlag(int16_t value) {
+    RefPtr<AsciiVarX> existing = m_vars->Find("log");
+    if (value == 1 && !existing)
+        return true;  // an absent flag reads as 1
+    const bool fitted = m_vars->AllFit();
+    std::string oldValue;
+    if (existing)
+        oldValue = static_cast<AsciiVar1*>(existing.Get())->Value();
+    RefPtr<AsciiVarX> var = existing ? existing : m_vars->FindOrAdd("log");
+    if (!var)
+        return false;
+    var->SetInt(value);
+    if (fitted && !m_vars->AllFit()) {
+        // The record's variable block is full: keep what was there.
+        if (existing)
+            var->SetString(oldValue.c_str());
+        else
+            m_vars->Remove("log");
+        return false;
+    }
+    return true;
+}
+
+bool VekWV3Record::IsGauged() const {
+    if (m_layers.size() < 2)
+        return false;
+    for (size_t i = 0; i + 1 < m_layers.size(); ++i)
+        if (VekIsPeakPlaced(m_layers[i]->GetPeakIndex()))
+            return true;
+    return false;
+}
+
+bool VekWV3Record::IsDone() const {
+    if (!m_vars->Find("done"))
+        return true;
+    int32_t value = 1;
+    m_vars->GetInt("done", &value);
+    return value != 0;
+}
+
+void VekWV3Record::EraseLayer(int16_t index) {
+    if (index >= 0 && index < static_cast<int32_t>(m_layers.size()))
+        m_layers.erase(m_layers.begin() + index);
+}
+
+bool VekWV3Record::InsertLayer(int16_t index) {
+    if (index < 0 || index > static_cast<int32_t>(m_layers.size()) ||
+        static_cast<int32_t>(m_layers.size()) >= kMaxLayers)
+        return false;
+    m_layers.insert(m_layers.begin() + index, RefPtr<VekWV3Layer>(new VekWV3Layer));
+    return true;
+}
+
+bool VekWV3Record::SetLayerCount(int32_t count) {
+    if (count < 0 || count > kMaxLayers)
+        return false;
+    if (static_cast<size_t>(count) < m_layers.size())
+        m_layers.resize(static_cast<size_t>(count));
+    while (m_layers.size() < static_cast<size_t>(count))
+        m_layers.emplace_back(new VekWV3Layer);
+    return true;
+}
+
+RefPtr<VekWVX::Record::Layer> VekWV3Record::GetLayer(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(m_layers.size()))
+        return nullptr;
+    return RefPtr<Layer>(m_layers[static_cast<size_t>(index)].Get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File
+
+VekWV3::VekWV3() = default;
+VekWV3::~VekWV3() = default;
+
+int VekWV3::Write(VekOStream& target) {
+    VekBufferedOStream os(target);
+    const uint8_t magic[2] = {'W', 'z'};
+    os.Write(magic, 2);
+    const int32_t count = static_cast<int32_t>(m_records.size());
+    WriteFields(os, m_fileValue, m_carried0, m_carried1, count, m_carried2);
+    m_nVarsLeftOut = 0;
+    for (const auto& record : m_records)
+        if (record->Write(os) == 0)
+            ++m_nVarsLeftOut;
+    os.Flush();
+    return m_nVarsLeftOut == 0 ? 1 : 0;
+}
+
+std::istream& VekWV3::Read(std::istream& is) {
+    // A job is read in small fields. From a stream that can be positioned, take its bytes in
+    // large blocks, then leave the stream as the field reads would have: just after the job, or
+    // at its end with the failure flags when the job ran past it.
+    const std::streampos start = is.good() ? is.tellg() : std::streampos(-1);
+    if (start == std::streampos(-1))
+        return VekObj::Read(is);
+    VekReadAheadIStream ahead(is);
+    Read(ahead);
+    if (ahead.CameShort()) {
+        is.setstate(std::ios::eofbit | std::ios::failbit);
+    } else {
+        is.clear();
+        is.seekg(start + std::streamoff(ahead.Consumed()));
+    }
+    return is;
+}
+
+int VekWV3::Read(VekIStream& is) {
+    // The header in one read, over the object's own bytes: a field that arrives in part keeps
+    // its old bytes, and a read that ends before the record count leaves the object as it was.
+    static constexpr int32_t kCountEnd = 170;
+    uint8_t header[kHeaderSize];
+    {
+        VekOMemStream current;
+        const uint8_t magic[2] = {'W', 'z'};
+        current.Write(magic, 2);
+        WriteFields(current, m_fileValue, m_carried0, m_carried1, int32_t(0), m_carried2);
+        std::memcpy(header, current.GetData(), kHeaderSize);
+    }
+    const int32_t got = vekio::ReadFull(is, header, kHeaderSize);
+    if (got <= kCountEnd) {
+        SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside its header.");
+        return 0;
+    }
+    VekIMemStream mem(header + 2, kHeaderSize - 2);
+    float fileValue = 0.0f;
+    std::array<uint8_t, 80> carried0{};
+    std::array<uint8_t, 80> carried1{};
+    uint32_t count = 0;
+    std::array<uint8_t, 54> carried2{};
+    ReadFields(mem, fileValue, carried0, carried1, count, carried2);
+    if (count > static_cast<uint32_t>(kMaxRecords)) {
+        SetReadOutcome(VekReadOutcome::Refused,
+                       "The job file announces " + std::to_string(count) +
+                           " records; a job holds at most " + std::to_string(kMaxRecords) + ".");
+        return 0;
+    }
+    m_fileValue = fileValue;
+    m_carried0 = carried0;
+    m_carried1 = carried1;
+    m_carried2 = carried2;
+
+    m_records.clear();
+    m_records.reserve(std::min<uint32_t>(count, 1024));
+    VekWV3TimeTable times;
+    bool lastWhole = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        RefPtr<VekWV3Record> record(new VekWV3Record);
+        record->SetTimeTable(&times, static_cast<int32_t>(i));
+        const int result = record->Read(is);
+        record->SetTimeTable(nullptr, 0);
+        if (result <= 0) {
+            SetReadOutcome(VekReadOutcome::Truncated,
+                           "The job file ends inside record " + std::to_string(i + 1) + " of " +
+                               std::to_string(count) + "; " + std::to_string(i) +
+                               " records were read.");
+            return 0;
+        }
+        lastWhole = record->WasWaveReadWhole();
+        m_records.push_back(std::move(record));
+    }
+    if (!lastWhole) {
+        // Only the last record can end inside its last sample and still count as read.
+        SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside the last sample of record " +
+                                                      std::to_string(count) + ".");
+        return 1;
+    }
+    SetReadOutcome(VekReadOutcome::Complete);
+    return 1;
+}
+
+void VekWV3::EraseRecord(int16_t index) { vekcal::EraseAt(m_records, index); }
+void VekWV3::InsertRecord(int16_t index) { vekcal::InsertAt(m_records, index); }
+void VekWV3::SetRecordCount(int16_t count) { vekcal::ResizeTo(m_records, count); }
+
+RefPtr<VekWVX::Record> VekWV3::GetRecord(int32_t index) const {
+    return RefPtr<Record>(vekcal::At(m_records, index).Get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calibration data
+
+void VekWV3Record::SetCalData(RefPtr<VekCalDataX> calData) {
+    if (!calData)
+        return;
+    m_calData = calData;
+    const int32_t count = calData->GetLayerCount();
+    if (count != GetLayerCount())
+        SetLayerCount(count);
+    for (int32_t i = 0; i < count && i < GetLayerCount(); ++i) {
+        RefPtr<VekCalDataX::Layer> source = calData->GetLayer(static_cast<int16_t>(i));
+        if (!source)
+            continue;
+        VekWV3Layer& layer = *m_layers[static_cast<size_t>(i)];
+        layer.SetName(source->GetName());
+        layer.SetCode(source->GetCode());
+        layer.SetVendor(source->GetVendor());
+        layer.SetShortText(source->GetShortText());
+        layer.SetVelocity(source->GetVelocity());
+    }
+}
+
+RefPtr<VekCalDataX> VekWV3Record::GetCalData() {
+    if (m_calData)
+        return m_calData;
+    if (!IsDone())
+        return nullptr;
+    // A job record carries no calibration data in the file: its layers' identity is the data.
+    RefPtr<VekCa2Data> made(new VekCa2Data);
+    made->SetLayerCount(static_cast<int16_t>(GetLayerCount()));
+    for (int32_t i = 0; i < made->GetLayerCount(); ++i) {
+        RefPtr<VekCalDataX::Layer> target = made->GetLayer(static_cast<int16_t>(i));
+        const VekWV3Layer& layer = *m_layers[static_cast<size_t>(i)];
+        target->SetName(layer.GetName());
+        target->SetCode(layer.GetCode());
+        target->SetVendor(layer.GetVendor());
+        target->SetShortText(layer.GetShortText());
+        target->SetVelocity(layer.GetVelocity());
+    }
+    m_calData = made;
+    return m_calData;
+}
