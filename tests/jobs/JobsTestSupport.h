@@ -9,6 +9,7 @@
 
 #include "core/Data.h"
 #include "platform/chart/XrtChart.h"
+#include "tools/SampleGen.h"
 
 class JobsWidgetTest : public ::testing::Test {
 protected:
@@ -22,23 +23,25 @@ protected:
     }
 };
 
-// An ultrasonic echo train: a decaying 20 MHz burst at each of the given sample positions, on a
-// little noise-free ripple; amplitude in sample counts (2048 = full scale).
-inline Data<double> EchoWave(int count, double interval, std::initializer_list<int> echoes,
-                             double amplitude = 1400.0) {
-    Data<double> wave(count);
-    wave.interval = interval;
-    for (int i = 0; i < count; ++i) {
-        double v = 12.0 * std::sin(i * 0.05);
-        int k = 0;
-        for (int e : echoes) {
-            const double t = (i - e) * interval * 1e9;  // ns from the echo
-            const double a = amplitude / (1.0 + 0.6 * k++);
-            v += a * std::exp(-t * t / 200.0) * std::cos(2.0 * M_PI * 0.02 * t);
-        }
-        wave.samples[i] = std::round(v);
+// A gauge-like wave from the sample generator: echoes at the given centres, weakening with
+// depth and alternating in sign, with a little noise. The echoes' peaks come back in `peaks`.
+inline Data<double> EchoWave(int count, std::initializer_list<int> centres, std::vector<int>* peaks = nullptr) {
+    std::vector<samplegen::Echo> echoes;
+    int k = 0;
+    for (int c : centres) {
+        samplegen::Echo e;
+        e.centre = c;
+        e.amplitude = (k % 2 ? -1 : 1) * static_cast<int32_t>(1500 / (1.0 + 0.5 * k));
+        echoes.push_back(e);
+        ++k;
     }
-    return wave;
+    RefPtr<Data<short>> wave = samplegen::MakeWave(count, echoes, 7);
+    if (peaks) {
+        peaks->clear();
+        for (const samplegen::Echo& e : echoes)
+            peaks->push_back(e.peak);
+    }
+    return Data<double>(*wave);
 }
 
 // A chart of n points at x = 0 .. n-1 and y from the function, whose chart area puts sample i at

@@ -29,13 +29,15 @@ struct WaveCtrlTest : JobsWidgetTest {
         QObject::connect(ctrl.get(), &CWaveCtrl::timeBaseChanged, [this](int tb) { timeBases.push_back(tb); });
     }
     XrtHandle Chart() { return ctrl->Chart().m_hChart; }
-    // A 4096-sample echo train at 0.5 ns, shown from 2713 ns at 200 ns per division, with three
-    // markers on its echoes.
+    // A generated 4096-sample wave at 0.5 ns with echoes near 420, 1180, 1720 and 2650, shown
+    // from 2713 ns at 200 ns per division, with three markers on its echoes.
     void ShowEchoes(std::vector<int> markers = {420, 1180, 1720}) {
         ctrl->SetWindowStart(2713);
         ctrl->SetTimeBase(200);
         ctrl->SetDefaultDataStyle();
-        ctrl->LoadWave(EchoWave(4096, 0.5e-9, {420, 1180, 1720, 2650}));
+        const Data<double> wave = EchoWave(4096, {420, 1180, 1720, 2650}, &peaks);
+        ASSERT_DOUBLE_EQ(wave.interval, 0.5e-9);
+        ctrl->LoadWave(wave);
         ctrl->SetMarkers(static_cast<int>(markers.size()), markers.data());
         ctrl->ShowWave(false);
         ctrl->show();
@@ -57,6 +59,7 @@ struct WaveCtrlTest : JobsWidgetTest {
     }
 
     std::unique_ptr<CWaveCtrl> ctrl;
+    std::vector<int> peaks;
     std::vector<std::vector<int>> reports;
     std::vector<int> starts, timeBases;
 };
@@ -251,7 +254,8 @@ TEST_F(WaveCtrlTest, KeysSelectMoveAndCommit) {
 // The picture: the trace where the mapping puts the wave's points, a red line down each marker,
 // and painting that leaves marker positions as they are.
 TEST_F(WaveCtrlTest, DrawsTheTraceAndTheMarkers) {
-    ShowEchoes({-1, 420, 1180, 99999});
+    ShowEchoes();
+    ShowEchoes({-1, peaks[0], peaks[1], 99999});
     const QImage image = ctrl->Chart().grab().toImage();
     ASSERT_FALSE(image.isNull());
     const int top = ctrl->Chart().PlotTop(), bottom = ctrl->Chart().PlotBottom();
@@ -265,7 +269,7 @@ TEST_F(WaveCtrlTest, DrawsTheTraceAndTheMarkers) {
         const QColor c = image.pixelColor(x, y);
         return c.blue() > 150 && c.red() < 110 && c.green() < 110;
     };
-    for (int sample : {420, 1180}) {
+    for (int sample : {peaks[0], peaks[1]}) {
         const int x = PixelOf(sample);
         int red = 0;
         for (int y = top; y <= bottom; ++y)
@@ -273,12 +277,13 @@ TEST_F(WaveCtrlTest, DrawsTheTraceAndTheMarkers) {
         EXPECT_GT(red, (bottom - top) * 8 / 10) << "marker at sample " << sample;
     }
     // Midway between the markers no red line.
-    const int mid = (PixelOf(420) + PixelOf(1180)) / 2;
+    const int mid = (PixelOf(peaks[0]) + PixelOf(peaks[1])) / 2;
     for (int y = top; y <= bottom; ++y)
         ASSERT_FALSE(isRed(mid, y)) << y;
 
-    // The trace passes through each sampled point (within a pixel of its column).
-    for (int sample : {300, 900, 1500, 2000, 3400}) {
+    // The trace passes through each sampled point (within a pixel of its column), peaks of the
+    // echoes without a marker over them included.
+    for (int sample : {300, 900, peaks[2], 2000, peaks[3], 3400}) {
         XrtMapResult r;
         ASSERT_TRUE(XrtUnpick(Chart(), 0, sample, &r));
         bool found = false;
@@ -288,7 +293,7 @@ TEST_F(WaveCtrlTest, DrawsTheTraceAndTheMarkers) {
         EXPECT_TRUE(found) << "trace at sample " << sample;
     }
     // Painting kept the positions as stored.
-    EXPECT_EQ(ctrl->Chart().GetMarkers(), (std::vector<int>{-1, 420, 1180, 99999}));
+    EXPECT_EQ(ctrl->Chart().GetMarkers(), (std::vector<int>{-1, peaks[0], peaks[1], 99999}));
 }
 
 TEST_F(WaveCtrlTest, HeldRepaintsWaitForResume) {

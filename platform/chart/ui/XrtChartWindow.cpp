@@ -22,6 +22,9 @@ const QColor kFrame(70, 80, 92);
 constexpr int kYDivisions = 8;
 // Minor ticks per division along the centre lines.
 constexpr int kMinorTicks = 5;
+// Up to this many points per pixel the trace is drawn point by point.
+constexpr size_t kPointsPerPixelDrawn = 4;
+const QString kXUnit = QStringLiteral(" ns");
 
 QString AxisText(double value) {
     const double rounded = std::round(value);
@@ -48,8 +51,9 @@ std::vector<double> XGridValues(XrtHandle chart) {
     return values;
 }
 
-// Draws the data set clipped to the plot: every point when they are few, a minimum/maximum
-// column per pixel when there are more points than pixels (what a wave looks like then).
+// Draws the data set clipped to the plot: every point, smoothed, while there are at most a few
+// per pixel; beyond that a minimum/maximum column per pixel, which looks the same and costs a
+// fixed number of lines whatever the point count.
 void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
     XrtDataHandle data = chart->Data();
     if (!data || data->x.size() < 1 || chart->Int(XRT_DATA_SHOW) == 0)
@@ -78,7 +82,7 @@ void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
     p.setClipRect(QRectF(plot.left, plot.top, plot.Width(), plot.Height()));
 
     const size_t visible = last - first;
-    if (visible <= static_cast<size_t>(plot.Width()) * 2) {
+    if (visible <= static_cast<size_t>(plot.Width()) * kPointsPerPixelDrawn) {
         QPolygonF line;
         line.reserve(static_cast<int>(visible));
         for (size_t i = first; i < last; ++i)
@@ -128,7 +132,7 @@ XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart) {
                            fm.horizontalAdvance(AxisText(hi))});
     }
     m.left = widest / 2 + 2;
-    m.right = widest / 2 + 2;
+    m.right = widest / 2 + 2 + fm.horizontalAdvance(kXUnit);
     m.top = std::max(8, fm.height() / 2);
     m.bottom = fm.height() + 8;
     return m;
@@ -185,12 +189,15 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
 
     // x annotation under each division line.
     const QFontMetrics fm(p.font());
-    for (double v : xValues) {
+    for (size_t i = 0; i < xValues.size(); ++i) {
+        const double v = xValues[i];
         const int x = static_cast<int>(std::lround(chart->PixelX(plot, v)));
         p.drawLine(x, plot.bottom, x, plot.bottom + 3);
         const QString text = AxisText(v);
         const int w = fm.horizontalAdvance(text);
         p.drawText(QPoint(x - w / 2, plot.bottom + 4 + fm.ascent()), text);
+        if (i + 1 == xValues.size())
+            p.drawText(QPoint(x - w / 2 + w, plot.bottom + 4 + fm.ascent()), kXUnit);
     }
     p.restore();
 }

@@ -2,37 +2,37 @@
 // layer markers, marker reports printed as they arrive. Mouse: click near a marker and drag;
 // keys: 1-3 select, arrows move (Shift one sample), Enter commits, Esc cancels, Z readout.
 //
-//   wavectrl_harness [--screenshot FILE.png] [--select N] [--move-to SAMPLE]
+//   wavectrl_harness [--screenshot FILE.png] [--select N] [--move-to SAMPLE] [--readout]
 // With --screenshot the window is drawn into FILE.png and the program ends.
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "core/Data.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "tools/SampleGen.h"
 
 namespace {
 
-Data<double> GeneratedWave() {
-    const int count = 4096;
-    Data<double> wave(count);
-    wave.interval = 0.5e-9;
-    const int echoes[] = {420, 1180, 1720, 2650};
-    for (int i = 0; i < count; ++i) {
-        double v = 10.0 * std::sin(i * 0.031);
-        for (int k = 0; k < 4; ++k) {
-            const double t = (i - echoes[k]) * 0.5;  // ns
-            v += (1500.0 / (1.0 + 0.7 * k)) * std::exp(-t * t / 300.0) * std::cos(2.0 * M_PI * 0.025 * t);
-        }
-        wave.samples[i] = std::round(v);
+// A gauge-like wave from the sample generator: four echoes, weakening with depth.
+Data<double> GeneratedWave(std::vector<int>* peaks) {
+    std::vector<samplegen::Echo> echoes(4);
+    const int centres[] = {420, 1180, 1720, 2650};
+    const int amplitudes[] = {1500, -1100, 900, -600};
+    for (int k = 0; k < 4; ++k) {
+        echoes[k].centre = centres[k];
+        echoes[k].amplitude = amplitudes[k];
     }
-    return wave;
+    RefPtr<Data<short>> wave = samplegen::MakeWave(4096, echoes, 7);
+    for (const samplegen::Echo& e : echoes)
+        peaks->push_back(e.peak);
+    return Data<double>(*wave);
 }
 
 }  // namespace
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const char* shot = nullptr;
     int select = -1, moveTo = -1;
+    bool readout = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--screenshot"))
             shot = argv[++i];
@@ -49,6 +50,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--move-to"))
             moveTo = std::atoi(argv[++i]);
     }
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--readout"))
+            readout = true;
 
     QMainWindow frame;
     frame.setWindowTitle(QStringLiteral("Wave"));
@@ -63,9 +67,9 @@ int main(int argc, char** argv) {
     ctrl->SetTimeBase(200);
     ctrl->SetGain(23);
     ctrl->SetDefaultDataStyle();
-    ctrl->LoadWave(GeneratedWave());
-    const int markers[] = {420, 1180, 1720};
-    ctrl->SetMarkers(3, markers);
+    std::vector<int> peaks;
+    ctrl->LoadWave(GeneratedWave(&peaks));
+    ctrl->SetMarkers(3, peaks.data());
     ctrl->ShowWave(true);
     QObject::connect(ctrl, &CWaveCtrl::markersChanged, [&frame](const std::vector<int>& positions) {
         QString text = QStringLiteral("Markers:");
@@ -80,6 +84,10 @@ int main(int argc, char** argv) {
     frame.resize(1000, 460);
     frame.show();
     ctrl->Chart().setFocus();
+    if (readout) {
+        QKeyEvent z(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        QApplication::sendEvent(&ctrl->Chart(), &z);
+    }
     if (select >= 0) {
         ctrl->Chart().SelectMarker(select);
         if (moveTo >= 0)
