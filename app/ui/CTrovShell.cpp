@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
@@ -135,7 +137,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
-    frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
+    frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
         frame.SetCommandHandler(id, [] {}, [] { return false; });
@@ -182,6 +184,17 @@ void CTrovShell::OnFileNew() {
 
 void CTrovShell::OnAppAbout() {
     CAboutDlg dialog(m_frame.get());
+    dialog.exec();
+}
+
+QPrinter& CTrovShell::Printer() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void CTrovShell::OnFilePrintSetup() {
+    QPrintDialog dialog(&Printer(), m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
     dialog.exec();
 }
 
