@@ -15,6 +15,7 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
@@ -114,6 +115,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
     m_app.CreateSettings();
+    StartLanguageManager();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
@@ -130,6 +132,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
 void CTrovShell::InstallCommands() {
     CMainFrame& frame = *m_frame;
+    InstallOptionsCommands(frame);
     frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
