@@ -432,13 +432,15 @@ void CDataWave::DetectFeatures() {
     for (CWaveFeature& f : m_features)
         MeasureFeature(f, m_nCount, rightHalfWidth, leftHalfWidth);
 
-    // Periods: twice the distance to the next extremum; a kink breaks the chain.
+    // Periods: twice the distance to the next extremum in ns, by the job record's interval; a
+    // kink breaks the chain.
+    const double intervalSeconds = m_pEngine ? m_pEngine->GetRecordInterval() : m_dInterval * 1e-9;
     CWaveFeature* previous = nullptr;
     double estimate = 0.0;
     for (CWaveFeature& f : m_features) {
         if (previous) {
             if (!f.IsKink())
-                estimate = 2.0 * (f.index - previous->index) * m_dInterval;
+                estimate = 2.0 * (f.index - previous->index) * intervalSeconds * 1e9;
             previous->period = estimate;
         }
         previous = f.IsKink() ? nullptr : &f;

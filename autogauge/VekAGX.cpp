@@ -8,6 +8,7 @@
 #include "autogauge/CGuideWave.h"
 #include "autogauge/CWave.h"
 #include "core/CIniFile.h"
+#include "core/Data.h"
 #include "core/VekCaX.h"
 #include "core/VekCLocale.h"
 #include "core/WildcardMatch.h"
@@ -84,6 +85,14 @@ void VekAGX::GetCalRecordKeys(std::string& group, std::string& recordId) const {
         if (const char* text = m_pCalRecord->GetRecordId())
             recordId = text;
     }
+}
+
+double VekAGX::GetRecordInterval() const {
+    if (m_pJobRecord) {
+        if (RefPtr<Data<short>> wave = m_pJobRecord->GetWave())
+            return wave->interval;
+    }
+    return m_pDataWave ? m_pDataWave->GetInterval() * 1e-9 : 0.0;
 }
 
 bool VekAGX::LoadParameters(CIniFile& ini) {

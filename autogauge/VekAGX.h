@@ -11,6 +11,7 @@
 #include "core/AsciiVar1.h"
 #include "core/VekCaX.h"
 #include "core/VekObj.h"
+#include "core/VekWVX.h"
 
 class CDataWave;
 class CGuideWave;
@@ -99,6 +100,12 @@ public:
     const RefPtr<VekCaX::Record>& GetCalRecord() const { return m_pCalRecord; }
     void SetCalRecord(const RefPtr<VekCaX::Record>& record) { m_pCalRecord = record; }
 
+    // The job record being gauged (set by the driver with the record it loads).
+    const RefPtr<VekWVX::Record>& GetJobRecord() const { return m_pJobRecord; }
+    void SetJobRecord(const RefPtr<VekWVX::Record>& record) { m_pJobRecord = record; }
+    // Sample interval of the job record's wave in seconds; without a record, the data wave's.
+    double GetRecordInterval() const;
+
     CDataWave* GetDataWave() const { return m_pDataWave.get(); }
     CGuideWave* GetGuideWave() const { return m_pGuideWave.get(); }
     int32_t GetFinalCaliper(int32_t i) const {
@@ -124,4 +131,5 @@ protected:
     int32_t m_nLastMarker = 0;
     int32_t m_nFinalCalipers[kMaxMarkers] = {};
     RefPtr<AsciiVar1Table> m_pParams;
+    RefPtr<VekWVX::Record> m_pJobRecord;
 };

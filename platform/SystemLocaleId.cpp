@@ -39,3 +39,16 @@ int32_t SystemLocaleId() {
     }
     return (kSubLanguageDefault << 10) | primary;
 }
+
+std::string LocaleDecimalSeparator(int32_t localeId) {
+    const int32_t primary = PrimaryLanguageOf(localeId);
+    for (const LanguageId& entry : kLanguageIds) {
+        if (entry.primary == primary)
+            return QLocale(entry.language).decimalPoint().left(4).toStdString();
+    }
+    return ".";
+}
+
+std::string LocaleListSeparator(int32_t localeId) {
+    return LocaleDecimalSeparator(localeId) == "," ? ";" : ",";
+}

@@ -5,6 +5,7 @@
 // LC_MESSAGES/LANG settings through QLocale; a locale this table does not know counts as English.
 
 #include <cstdint>
+#include <string>
 
 int32_t SystemLocaleId();
 
@@ -12,3 +13,9 @@ int32_t SystemLocaleId();
 inline int32_t PrimaryLanguageOf(int32_t localeId) {
     return localeId & 0xFF;
 }
+
+// The decimal separator of a locale number's language ("," for German, "." for English and for
+// languages this table does not know), at most 4 characters.
+std::string LocaleDecimalSeparator(int32_t localeId);
+// The list separator: ";" where the decimal separator is a comma, else ",".
+std::string LocaleListSeparator(int32_t localeId);

@@ -6,6 +6,8 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
@@ -13,6 +15,7 @@
 #include "app/FileDialogFilter.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
@@ -112,6 +115,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
     m_app.CreateSettings();
+    StartLanguageManager();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());
@@ -128,6 +132,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
 void CTrovShell::InstallCommands() {
     CMainFrame& frame = *m_frame;
+    InstallOptionsCommands(frame);
     frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });
@@ -135,7 +140,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kAppAbout, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kAboutButton, [this] { OnAppAbout(); });
     frame.SetCommandHandler(cmd::kToolsCalibrate, [this] { OnToolsCalibrate(); });
-    frame.SetCommandHandler(cmd::kFilePrintSetup, [] {});
+    frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
         frame.SetCommandHandler(id, [] {}, [] { return false; });
@@ -182,6 +187,17 @@ void CTrovShell::OnFileNew() {
 
 void CTrovShell::OnAppAbout() {
     CAboutDlg dialog(m_frame.get());
+    dialog.exec();
+}
+
+QPrinter& CTrovShell::Printer() {
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
+    return *printer;
+}
+
+void CTrovShell::OnFilePrintSetup() {
+    QPrintDialog dialog(&Printer(), m_frame.get());
+    dialog.setWindowTitle(QObject::tr("Print Setup"));
     dialog.exec();
 }
 

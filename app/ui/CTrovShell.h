@@ -6,6 +6,7 @@
 
 class CMainFrame;
 class CTrovConnectApp;
+class QPrinter;
 
 class CTrovShell {
 public:
@@ -25,6 +26,10 @@ public:
     void OnFileNew();
     void OnAppAbout();
     void OnToolsCalibrate();
+    void OnFilePrintSetup();
+
+    // The printer chosen in Print Setup; the print commands of the views start from it.
+    static QPrinter& Printer();
 
 private:
     void InstallCommands();

@@ -392,6 +392,17 @@ TEST(DataWave, MeasuringOutsideTheWaveChangesNothing) {
     EXPECT_TRUE(wave.MeasureFeature(f, 100000, 1e300, INFINITY));
     f.index = 0;
     EXPECT_TRUE(wave.MeasureFeature(f, 300, NAN, NAN));
+
+    // A flat stretch has no curvature at all: the bound lies on the first zero, not at 0/0.
+    CGuideWave flat(nullptr, 20, 0);
+    flat.SetSamples(20, std::vector<double>(20, 0.0).data());
+    CWaveFeature g;
+    g.index = 10;
+    g.type = CWaveFeature::MAX;
+    ASSERT_TRUE(flat.MeasureFeature(g, 20, 3.0, 3.0));
+    EXPECT_EQ(g.right, 11.0);
+    EXPECT_EQ(g.left, 9.0);
+    EXPECT_FALSE(std::isnan(g.value));
 }
 
 TEST(DataWave, LoadingCountsAndStaleness) {
@@ -410,6 +421,12 @@ TEST(DataWave, LoadingCountsAndStaleness) {
     EXPECT_TRUE(data.GetFeatures().empty());
     EXPECT_FALSE(data.LoadSamples(0, -4, w.data(), 0, 0.5));
     EXPECT_FALSE(data.LoadSamples(-1, 10, w.data(), 0, 0.5));
+
+    // The data wave reads its switches for the record being loaded.
+    EXPECT_FALSE(data.GetDetectSmallFeatures());
+    engine.SetParam("*:DetectSmallFeatures", "on");
+    EXPECT_TRUE(data.LoadSamples(0, 100, w.data(), 0, 0.5));
+    EXPECT_TRUE(data.GetDetectSmallFeatures());
 }
 
 TEST(Damping, DecayingRingingAndTooFewFeatures) {

@@ -1,0 +1,126 @@
+#pragma once
+// The program's own FTP client for the gauge: one control connection, passive data connections,
+// listings in the gauge's DOS style, downloads into a temporary file moved into place, uploads,
+// SIZE and MDTM. Every operation runs on the caller's thread and returns when done; it reports
+// each command, reply and error to its observers and never shows anything itself.
+//
+// Every wait is bounded by a time-out. Between the short slices of a wait the wait hook runs;
+// returning true from it ends the wait (a cancel). During the data phase of a transfer the stop
+// request m_bAbort, set by an observer, ends the transfer at the next chunk.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/VekObserver.h"
+#include "gauge/FtpParse.h"
+#include "gauge/FtpSocket.h"
+
+namespace nsFtpClient {
+
+// Hints of the client's notifications.
+enum FtpNotifyAspect : uint32_t {
+    FtpNotifyMessage = 1,   // m_strMessage: a command line sent, a reply line read, an error text
+    FtpNotifyBytes = 2,     // m_nBytesDone / m_nTotalBytes / m_bTransferring changed
+    FtpNotifyListItem = 4,  // m_entry holds a parsed directory entry
+    FtpNotifyDone = 8,      // a listing or transfer ended with its final reply
+};
+
+class CFTPclient;
+
+// The data socket of an upload; its send loop moves the source file to the server.
+class CDataSocket : public FtpSocket {
+public:
+    explicit CDataSocket(CFTPclient* client) : m_pClient(client) {}
+    void OnSend(int errorCode);
+
+    CFTPclient* m_pClient;
+};
+
+class CFTPclient : public CVekSubject {
+public:
+    // One transfer chunk: the size of the single transfer buffer.
+    static constexpr size_t kChunk = 32767;
+
+    CFTPclient();
+    ~CFTPclient() override;
+
+    bool Logon(std::string host, int port, std::string user, std::string password,
+               std::string account, std::string firewallHost, std::string firewallUser,
+               std::string firewallPassword, int firewallPort, int logonType);
+    // Sends one command line (none for an empty command) and reads its reply; expectedClass -1
+    // sends without waiting for a reply.
+    bool SendCommand(const std::string& command, int expectedClass);
+    std::string GetCurrentDir();
+    void CloseControlChannel();
+
+    bool List(const std::string& name);
+    bool Download(const std::string& remoteName, const std::string& localPath);
+    bool Upload(const std::string& localPath, const std::string& remoteName);
+    int64_t GetFileSize(const std::string& name);
+    void GetFileTime(int64_t& time, const std::string& name);
+    bool SetFileTime(int64_t time, const std::string& name);
+
+    // Time-outs of the waits, in milliseconds.
+    struct Timeouts {
+        int connectMs = 10000;
+        int replyMs = 30000;
+        int dataMs = 30000;
+        // The final reply and clean-up after a cancelled transfer.
+        int graceMs = 5000;
+    };
+    void SetTimeouts(const Timeouts& t) { m_timeouts = t; }
+    const Timeouts& GetTimeouts() const { return m_timeouts; }
+    void SetWaitHook(WaitHook hook) { m_waitHook = std::move(hook); }
+
+    // The reply code of the last whole reply read (0 when none or when the read failed).
+    int LastReplyCode() const { return m_nReplyCode; }
+
+    int32_t m_bConnected = 0;
+    std::string m_strMessage;
+    std::string m_strLastCommand;
+    FtpListEntry m_entry;
+    std::string m_strCurrentDir;
+    int32_t m_nReplyClass = 0;
+    int32_t m_bMdtmSupported = 1;
+    int32_t m_bSingleEntry = 0;
+    uint64_t m_nTotalBytes = 0;
+    uint64_t m_nBytesDone = 0;
+    int32_t m_bTransferring = 0;
+    std::atomic<int32_t> m_bAbort{0};
+
+protected:
+    bool OpenControlChannel(const std::string& host, int port);
+    bool WriteLine(const std::string& text);
+    bool ReadLine();
+    bool ReadReply();
+    void NotifyMessage(const std::string& text);
+
+private:
+    friend class CDataSocket;
+
+    // Ends a control wait that failed: the reply stream is out of step, so the channel is closed.
+    bool ControlFailure(WaitResult why);
+    WaitHook ControlHook() const;
+    WaitHook DataHook();
+    int ReplyTimeout() const;
+
+    // Sends PASV and works out where the data connection goes: the control connection's peer,
+    // at the port the reply names.
+    bool PassiveAddress(sockaddr_in& to, bool forUpload);
+    bool StartDataConnection(FtpSocket& socket, const sockaddr_in& to);
+    bool FinishDataConnection(FtpSocket& socket);
+    void ParseLine(std::string_view line);
+
+    std::unique_ptr<FtpSocket> m_pControlSocket;
+    std::string m_readBuffer;
+    int m_file = -1;  // upload source
+    int m_nReplyCode = 0;
+    int m_nGrace = 0;  // > 0 while the cancel hook is ignored (final reply after a stop)
+    Timeouts m_timeouts;
+    WaitHook m_waitHook;
+    FtpLineCutter m_cutter;
+};
+
+}  // namespace nsFtpClient

@@ -1,0 +1,155 @@
+#pragma once
+// One FTP connection to the gauge, made for one gauge command or dialog: it reads the FTP
+// settings, keeps the gauge's folder defaults in the device INI, logs on and changes to the
+// device folder, turns the client's notifications into ftp.log lines, progress, status texts and
+// the directory list, lets the user cancel, and runs the file operations on the gauge.
+//
+// What it needs of the application (status bar, message boxes, string table, progress dialog,
+// the device INI) comes through the small interfaces below, so the connection itself needs no
+// windows.
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/VekObserver.h"
+#include "gauge/CFTPclient.h"
+
+// Message box types and answers used by the gauge operations.
+namespace gaugebox {
+constexpr unsigned kOk = 0x0;
+constexpr unsigned kYesNoCancel = 0x3;
+constexpr unsigned kIconQuestion = 0x20;
+constexpr unsigned kIconExclamation = 0x30;
+constexpr int kIdOk = 1;
+constexpr int kIdCancel = 2;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+}  // namespace gaugebox
+
+// Controls of the transfer progress dialog written by the connection.
+namespace gaugeprogress {
+constexpr int kFirstLine = 1147;
+constexpr int kSecondLine = 1148;
+constexpr int kMessage = 1112;
+constexpr int kBytesDone = 1114;
+constexpr int kTotalBytes = 1154;
+constexpr int kRetries = 1068;
+}  // namespace gaugeprogress
+
+// What the connection asks of the user interface.
+class CuTROVCommUi {
+public:
+    virtual ~CuTROVCommUi() = default;
+    // Status bar pane 0 of the main window (empty text clears it).
+    virtual void SetStatusText(const std::string& text) = 0;
+    // A modal box; returns gaugebox::kIdOk, kIdYes, kIdNo or kIdCancel.
+    virtual int ShowMessageBox(const std::string& text, unsigned type) = 0;
+    // The string-table text of id with its inserts ("%1!s!" ...); numbers come formatted.
+    virtual std::string Text(int id, const std::vector<std::string>& inserts = {}) = 0;
+
+    // The transfer progress dialog. ShowProgress creates and shows it with the caption, clears
+    // its cancel request and sets the bar's range to 0..total.
+    virtual void ShowProgress(const std::string& caption, uint64_t total) = 0;
+    virtual bool IsProgressActive() const = 0;
+    virtual bool IsProgressCancelled() const = 0;
+    virtual void SetProgressText(int controlId, const std::string& text) = 0;
+    virtual void SetProgressPos(uint64_t value) = 0;
+    // Lets the progress dialog repaint and its Cancel button work while the connection waits.
+    virtual void DispatchPending() {}
+};
+
+// The program-wide device INI (section, key, value), keys compared without regard to case.
+class GaugeDeviceIni {
+public:
+    virtual ~GaugeDeviceIni() = default;
+    virtual std::optional<std::string> GetValue(const std::string& section, const std::string& key) const = 0;
+    virtual void SetValue(const std::string& section, const std::string& key, const std::string& value) = 0;
+};
+
+// The "Ftp Client" settings of the program INI.
+struct FtpClientSettings {
+    int port = 8021;
+    std::string user = "anonymous";
+    std::string password;
+    bool log = true;
+    std::string root = "\\Storage Card";
+};
+
+// Reads the settings through lookup (the value of a key of "Ftp Client", nullopt when the key is
+// absent). Defaults apply only to absent keys; the default password is the deliverable's
+// configured one, passed in.
+FtpClientSettings ReadFtpClientSettings(
+    const std::function<std::optional<std::string>(const std::string& key)>& lookup,
+    const std::string& defaultPassword);
+
+// One file of the gauge as listed.
+struct uTROVDir {
+    std::string m_strName;
+    int64_t m_nSize = 0;
+    int64_t m_tTime = 0;
+    std::string m_strFolder;
+    int32_t m_nFlag = 0;
+};
+
+class CuTROVComm : public CVekObserver {
+public:
+    // Result of ExportFiles when the old file on the gauge could not be deleted.
+    static constexpr int kDeleteFailed = -607;
+
+    CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni, const FtpClientSettings& settings,
+               std::string dataFolder);
+    ~CuTROVComm() override;
+
+    bool Connect();
+    bool Disconnect();
+    void StartProgress(int captionId, uint64_t total);
+    std::string GetResultText(int code);
+
+    // File operations on the gauge.
+    bool getDir(const std::string& folderList);
+    bool DownloadFile(const std::string& remoteName, const std::string& localFolder, int64_t size,
+                      int64_t listTime);
+    int ExportFiles(const std::string& localPath, int64_t size);
+    bool DeleteRemoteFile(const std::string& name);
+    // A private temporary copy of the file to upload; empty when it could not be made.
+    std::string CopyToTemp(const std::string& localPath);
+
+    static void FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint);
+    void OnFtpNotify(nsFtpClient::CFTPclient* client, uint32_t hint);
+    void LogMessage();
+
+    // Time-outs given to every client this connection makes.
+    void SetTimeouts(const nsFtpClient::CFTPclient::Timeouts& t) { m_timeouts = t; }
+
+    std::vector<uTROVDir> m_dirList;
+    std::unique_ptr<nsFtpClient::CFTPclient> m_pFtp;
+    std::string m_strAddress;
+    int m_nPort;
+    std::string m_strUser;
+    std::string m_strPassword;
+    std::string m_strRoot;
+    bool m_bLog;
+    std::string m_strDeviceRoot;
+    bool m_bConnected = false;
+    uint64_t m_nBytesBefore = 0;
+
+private:
+    void FtpLog(const std::string& text);
+    void XferLog(const std::string& text);
+    std::string LogPath(const char* name) const;
+    void DropClient();
+
+    CuTROVCommUi& m_ui;
+    GaugeDeviceIni& m_deviceIni;
+    std::string m_dataFolder;
+    FILE* m_pFtpLog = nullptr;
+    FILE* m_pXferLog = nullptr;
+    std::string m_shownMessage;
+    std::string m_tempFolder;  // private folder of the upload copies, made on first use
+    nsFtpClient::CFTPclient::Timeouts m_timeouts;
+};

@@ -1,0 +1,231 @@
+// Listings, downloads and uploads against the fake gauge: byte for byte, file times, cancel,
+// refusals, a dropped connection and a server that stops sending.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "gauge/CFTPclient.h"
+#include "tests/gauge/GaugeTestUtil.h"
+#include "tests/gauge/ServerProcess.h"
+
+using namespace nsFtpClient;
+using trovtest::TempDir;
+
+namespace {
+
+// Records what the client reports; can stop a transfer after a number of chunks.
+class Recorder : public CVekObserver {
+public:
+    explicit Recorder(CFTPclient& c) : m_client(c) { Subscribe(&c, &Recorder::Proc); }
+    static void Proc(CVekObserver* o, CVekSubject*, uint32_t hint) {
+        auto* self = static_cast<Recorder*>(o);
+        CFTPclient& c = self->m_client;
+        if (hint & FtpNotifyMessage)
+            self->messages.push_back(c.m_strMessage);
+        if (hint & FtpNotifyBytes) {
+            ++self->chunks;
+            if (self->abortAfterChunks > 0 && self->chunks >= self->abortAfterChunks)
+                c.m_bAbort = 1;
+        }
+        if (hint & FtpNotifyListItem)
+            self->entries.push_back(c.m_entry);
+        if (hint & FtpNotifyDone)
+            ++self->done;
+    }
+    bool Saw(const std::string& prefix) const {
+        for (const auto& m : messages)
+            if (m.rfind(prefix, 0) == 0)
+                return true;
+        return false;
+    }
+    std::vector<std::string> messages;
+    std::vector<FtpListEntry> entries;
+    int chunks = 0;
+    int done = 0;
+    int abortAfterChunks = 0;
+
+private:
+    CFTPclient& m_client;
+};
+
+class FakeGaugeTransfer : public ::testing::Test {
+protected:
+    void StartGauge(const std::vector<std::string>& extra = {}) {
+        port = trovtest::StartFakeGauge(server, gaugeRoot.Path(), extra);
+        ASSERT_NE(port, 0) << "the fake gauge did not start";
+    }
+    void SetUp() override { StartGauge(); }
+    bool LogOn(CFTPclient& c) {
+        return c.Logon("127.0.0.1", port, "anonymous", "guest@example.com", "", "", "", "", 0, 0);
+    }
+    std::string Jobs(const std::string& name = "") const {
+        return gaugeRoot / ("Storage Card/TROV/jobs/" + name);
+    }
+
+    TempDir gaugeRoot;
+    TempDir local;
+    trovtest::ServerProcess server;
+    int port = 0;
+};
+
+}  // namespace
+
+TEST_F(FakeGaugeTransfer, ListsDosEntriesWithLocalTimes) {
+    trovtest::WriteFile(Jobs("JOB1.WV3"), std::string(1234, 'x'));
+    trovtest::WriteFile(Jobs("My Job 2.wv3"), "abc");
+    trovtest::SetMTime(Jobs("JOB1.WV3"), trovtest::LocalTime(2024, 1, 15, 15, 30));
+    trovtest::SetMTime(Jobs("My Job 2.wv3"), trovtest::LocalTime(2023, 12, 31, 0, 5));
+    CFTPclient c;
+    Recorder r(c);
+    ASSERT_TRUE(LogOn(c));
+    // "\" separators and another case than the folder's own.
+    ASSERT_TRUE(c.SendCommand("CWD \\Storage Card\\TROV\\JOBS", 2));
+    ASSERT_TRUE(c.List(""));
+    EXPECT_EQ(c.m_strCurrentDir, "/Storage Card/TROV/jobs");
+    ASSERT_EQ(r.entries.size(), 2u);
+    EXPECT_EQ(r.entries[0].name, "JOB1.WV3");
+    EXPECT_EQ(r.entries[0].size, 1234);
+    EXPECT_EQ(r.entries[0].type, FtpListEntry::File);
+    EXPECT_EQ(r.entries[0].time, trovtest::LocalTime(2024, 1, 15, 15, 30));
+    EXPECT_EQ(r.entries[1].name, "My Job 2.wv3");
+    EXPECT_EQ(r.entries[1].time, trovtest::LocalTime(2023, 12, 31, 0, 5));
+    EXPECT_EQ(r.done, 1);
+
+    r.entries.clear();
+    ASSERT_TRUE(c.SendCommand("CWD \\Storage Card\\TROV", 2));
+    ASSERT_TRUE(c.List(""));
+    ASSERT_EQ(r.entries.size(), 4u);
+    for (const auto& e : r.entries)
+        EXPECT_EQ(e.type, FtpListEntry::Directory) << e.name;
+
+    // A one-file lookup by listing sends no entry notification but keeps the entry.
+    r.entries.clear();
+    c.m_bSingleEntry = 1;
+    ASSERT_TRUE(c.List("jobs/JOB1.WV3"));
+    c.m_bSingleEntry = 0;
+    EXPECT_TRUE(r.entries.empty());
+    EXPECT_EQ(c.m_entry.name, "JOB1.WV3");
+}
+
+TEST_F(FakeGaugeTransfer, DownloadAndUploadByteForByteWithTimes) {
+    const std::string bytes = trovtest::RandomBytes(100000);
+    trovtest::WriteFile(Jobs("BIG.WV3"), bytes);
+    trovtest::SetMTime(Jobs("BIG.WV3"), trovtest::LocalTime(2024, 1, 15, 10, 30));
+    trovtest::WriteFile(local / "BIG.WV3", "old contents");
+
+    CFTPclient c;
+    Recorder r(c);
+    ASSERT_TRUE(LogOn(c));
+    ASSERT_TRUE(c.Download("/Storage Card/TROV/jobs/BIG.WV3", local / "BIG.WV3"));
+    EXPECT_EQ(c.m_nTotalBytes, bytes.size());  // SIZE answered: binary mode came first
+    EXPECT_EQ(trovtest::ReadFile(local / "BIG.WV3"), bytes);
+    EXPECT_GE(r.chunks, 4);
+    EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
+    int64_t t = 0;
+    c.GetFileTime(t, "/Storage Card/TROV/jobs/BIG.WV3");
+    EXPECT_EQ(t, trovtest::LocalTime(2024, 1, 15, 10, 30));
+
+    const std::string up = trovtest::RandomBytes(70001, 9);
+    trovtest::WriteFile(local / "UP.WV3", up);
+    ASSERT_TRUE(c.SendCommand("CWD \\Storage Card\\TROV", 2));
+    ASSERT_TRUE(c.Upload(local / "UP.WV3", "jobs/UP.WV3"));
+    EXPECT_EQ(trovtest::ReadFile(Jobs("UP.WV3")), up);
+    const int64_t stamp = trovtest::LocalTime(2022, 6, 30, 23, 59, 58);
+    EXPECT_TRUE(c.SetFileTime(stamp, "jobs/UP.WV3"));
+    EXPECT_EQ(trovtest::MTime(Jobs("UP.WV3")), stamp);
+
+    // An empty file goes both ways too.
+    trovtest::WriteFile(local / "EMPTY.ini", "");
+    ASSERT_TRUE(c.Upload(local / "EMPTY.ini", "Settings/EMPTY.ini"));
+    ASSERT_TRUE(c.Download("Settings/EMPTY.ini", local / "back.ini"));
+    EXPECT_EQ(trovtest::ReadFile(local / "back.ini"), "");
+
+    EXPECT_FALSE(c.Upload(local / "missing.wv3", "jobs/missing.wv3"));
+    EXPECT_EQ(c.m_strMessage, "Unable to open file on local machine");
+    EXPECT_TRUE(c.SendCommand("NOOP", 2));
+}
+
+TEST_F(FakeGaugeTransfer, CancelledDownloadLeavesTheOldFile) {
+    trovtest::WriteFile(Jobs("BIG.WV3"), trovtest::RandomBytes(4 << 20));
+    trovtest::WriteFile(local / "BIG.WV3", "old contents");
+    CFTPclient c;
+    Recorder r(c);
+    ASSERT_TRUE(LogOn(c));
+    r.abortAfterChunks = 2;
+    EXPECT_FALSE(c.Download("Storage Card/TROV/jobs/BIG.WV3", local / "BIG.WV3"));
+    EXPECT_EQ(trovtest::ReadFile(local / "BIG.WV3"), "old contents");
+    EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
+    EXPECT_TRUE(r.Saw("Could not write to local file"));
+    // The session goes on.
+    r.abortAfterChunks = 0;
+    EXPECT_TRUE(c.SendCommand("NOOP", 2));
+}
+
+TEST_F(FakeGaugeTransfer, CancelledOrRefusedUploadIsDeleted) {
+    trovtest::WriteFile(local / "UP.WV3", trovtest::RandomBytes(4 << 20));
+    CFTPclient c;
+    Recorder r(c);
+    ASSERT_TRUE(LogOn(c));
+    ASSERT_TRUE(c.SendCommand("CWD \\Storage Card\\TROV", 2));
+
+    EXPECT_FALSE(c.Upload(local / "UP.WV3", "jobs/refuse_me.wv3"));
+    EXPECT_TRUE(r.Saw("DELE jobs/refuse_me.wv3"));
+    EXPECT_EQ(c.m_strMessage.rfind("Transfer has failed.\n\n", 0), 0u) << c.m_strMessage;
+
+    r.abortAfterChunks = 2;
+    EXPECT_FALSE(c.Upload(local / "UP.WV3", "jobs/UP.WV3"));
+    EXPECT_EQ(c.m_strMessage.rfind("Transfer has canceled.\n\n", 0), 0u) << c.m_strMessage;
+    EXPECT_FALSE(std::filesystem::exists(Jobs("UP.WV3")));
+    r.abortAfterChunks = 0;
+    EXPECT_TRUE(c.SendCommand("NOOP", 2));
+}
+
+TEST_F(FakeGaugeTransfer, ServerStopsSendingOrAnswering) {
+    using Clock = std::chrono::steady_clock;
+    trovtest::WriteFile(Jobs("stall_x.wv3"), "data");
+    trovtest::WriteFile(local / "stall_x.wv3", "old");
+    CFTPclient c;
+    c.SetTimeouts({2000, 2000, 400, 400});
+    ASSERT_TRUE(LogOn(c));
+    auto t0 = Clock::now();
+    EXPECT_FALSE(c.Download("Storage Card/TROV/jobs/stall_x.wv3", local / "stall_x.wv3"));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(4));
+    EXPECT_EQ(trovtest::ReadFile(local / "stall_x.wv3"), "old");
+    EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
+
+    // A command the server never answers ends at the time-out and closes the session.
+    CFTPclient d;
+    d.SetTimeouts({2000, 400, 400, 400});
+    ASSERT_TRUE(LogOn(d));
+    t0 = Clock::now();
+    EXPECT_EQ(d.GetFileSize("hang_x.wv3"), 0);
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(d.m_bConnected, 0);
+
+    // Cancel through the wait hook ends a stalled transfer at once.
+    CFTPclient e;
+    e.SetTimeouts({2000, 60000, 60000, 400});
+    ASSERT_TRUE(LogOn(e));
+    t0 = Clock::now();
+    e.SetWaitHook([&] { return Clock::now() - t0 > std::chrono::milliseconds(300); });
+    EXPECT_FALSE(e.Download("Storage Card/TROV/jobs/stall_x.wv3", local / "stall_x.wv3"));
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(3));
+    EXPECT_EQ(trovtest::ReadFile(local / "stall_x.wv3"), "old");
+}
+
+TEST_F(FakeGaugeTransfer, DroppedConnectionMidTransfer) {
+    server.Stop();
+    StartGauge({"--throttle", "1000000"});
+    trovtest::WriteFile(Jobs("drop_big.wv3"), trovtest::RandomBytes(3 << 20));
+    trovtest::WriteFile(local / "drop_big.wv3", "old");
+    CFTPclient c;
+    c.SetTimeouts({2000, 3000, 3000, 1000});
+    Recorder r(c);
+    ASSERT_TRUE(LogOn(c));
+    EXPECT_FALSE(c.Download("Storage Card/TROV/jobs/drop_big.wv3", local / "drop_big.wv3"));
+    EXPECT_GT(r.chunks, 0);
+    EXPECT_LT(c.m_nBytesDone, 3u << 20);
+    EXPECT_EQ(trovtest::ReadFile(local / "drop_big.wv3"), "old");
+    EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
+    EXPECT_EQ(c.m_bConnected, 0);
+}
