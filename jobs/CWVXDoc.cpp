@@ -138,6 +138,8 @@ bool CWVXDoc::OnOpenDocument(const QString& path) {
     case VekReadOutcome::Complete: break;
     case VekReadOutcome::Refused: return false;  // nothing was read
     case VekReadOutcome::Truncated:
+        // Not one record arrived: nothing to show, and nothing that could be saved back.
+        if (m_pFile->GetRecordCount() == 0) return false;
         // Opened with what was read; the original is not replaced by it unasked.
         m_readInPartPath = CDocManager::NormalisePath(path);
         ShowMessageBox(VekFormatString(kMsgOpenedInPart, ToLocal(path), m_pFile->GetReadProblem()),

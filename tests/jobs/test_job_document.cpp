@@ -316,10 +316,25 @@ TEST_F(JobDocTest, UnreadableJobsDoNotOpen) {
         file.write("Wz");
     }
     EXPECT_EQ(Open(PathOf("missing.wv3")), nullptr);
-    // A header that does not arrive opens nothing useful but is reported, never saved back unasked.
-    if (CWVXDoc* doc = Open(garbage)) {
-        EXPECT_TRUE(doc->IsReadInPart());
-    }
+    // Not even the header arrived: nothing to show, and nothing to save over the file.
+    EXPECT_EQ(Open(garbage), nullptr);
+    // The first record is cut short: the same.
+    const std::string whole = FileBytes(WriteSimpleJob("one.wv3", 1));
+    QFile cut(PathOf("cut-first.wv3"));
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    cut.write(whole.data(), static_cast<qint64>(whole.size() - 10));
+    cut.close();
+    EXPECT_EQ(Open(PathOf("cut-first.wv3")), nullptr);
+    // More records announced than a job can hold.
+    std::string huge = whole;
+    huge[166] = '\xff';
+    huge[167] = '\xff';
+    QFile refused(PathOf("huge.wv3"));
+    ASSERT_TRUE(refused.open(QIODevice::WriteOnly));
+    refused.write(huge.data(), static_cast<qint64>(huge.size()));
+    refused.close();
+    EXPECT_EQ(Open(PathOf("huge.wv3")), nullptr);
+    EXPECT_TRUE(m_boxes.empty());  // the application reports an open that failed
 }
 
 // The save went wrong: the file stays as it was and the document keeps its edits.
