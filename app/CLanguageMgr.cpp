@@ -6,6 +6,7 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
+#include <memory>
 
 #include "core/ShowMessageBox.h"
 #include "core/VekCLocale.h"
@@ -237,6 +238,26 @@ CLanguageMgr::Choice CLanguageMgr::OnOK(int selectedEntry) const {
         return Choice::StayOpen;
     StoreLanguage(chosen.id);
     return Choice::ExitProgram;
+}
+
+namespace {
+std::unique_ptr<CLanguageMgr>& ProgramManagerSlot() {
+    static std::unique_ptr<CLanguageMgr> s_manager;
+    return s_manager;
+}
+}  // namespace
+
+CLanguageMgr& CLanguageMgr::StartProgramManager() {
+    std::unique_ptr<CLanguageMgr>& manager = ProgramManagerSlot();
+    if (!manager) {
+        manager = std::make_unique<CLanguageMgr>();
+        manager->SelectLanguage(StoredLanguage());
+    }
+    return *manager;
+}
+
+CLanguageMgr* CLanguageMgr::ProgramManager() {
+    return ProgramManagerSlot().get();
 }
 
 int32_t CLanguageMgr::StoredLanguage() {

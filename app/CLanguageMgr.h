@@ -48,6 +48,12 @@ public:
     int SelectionForStoredLanguage() const;
     Choice OnOK(int selectedEntry) const;
 
+    // Start-up: the program's language manager, made once with the stored language selected;
+    // later calls return the same one. It lives as long as the process.
+    static CLanguageMgr& StartProgramManager();
+    // The program's language manager; null before start-up made it.
+    static CLanguageMgr* ProgramManager();
+
     // The stored choice: profile value "Language" of section "Settings" (0 when absent).
     static int32_t StoredLanguage();
     static void StoreLanguage(int32_t lang);

@@ -8,6 +8,8 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
 #include "gauge/GaugeNames.h"
 
 namespace fs = std::filesystem;
@@ -57,12 +59,6 @@ std::optional<int> IniInteger(const std::string& v) {
     if (v.empty() || v[0] < '0' || v[0] > '9')
         return std::nullopt;
     return static_cast<int>(std::strtol(v.c_str(), nullptr, 10));
-}
-
-std::string Hex(int code) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%X", static_cast<unsigned>(code));
-    return buf;
 }
 
 bool CopyFileExclusive(const std::string& from, const std::string& to) {
@@ -123,6 +119,30 @@ FtpClientSettings ReadFtpClientSettings(
     if (auto v = lookup("Root"))
         s.root = *v;
     return s;
+}
+
+FtpClientSettings ReadFtpClientSettings(CIniFile& appIni, const std::string& defaultPassword) {
+    return ReadFtpClientSettings(
+        [&](const std::string& key) -> std::optional<std::string> {
+            std::string v = appIni.GetValue("Ftp Client", key);
+            if (v == CIniFile::NotFound)
+                return std::nullopt;
+            return v;
+        },
+        defaultPassword);
+}
+
+CIniFile g_deviceIni;
+
+std::optional<std::string> CIniDeviceIni::GetValue(const std::string& section, const std::string& key) const {
+    std::string v = m_ini.GetValue(section, key);
+    if (v == CIniFile::NotFound)
+        return std::nullopt;
+    return v;
+}
+
+void CIniDeviceIni::SetValue(const std::string& section, const std::string& key, const std::string& value) {
+    m_ini.SetValue(section, key, value, true);
 }
 
 CuTROVComm::CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni, const FtpClientSettings& settings,
@@ -202,7 +222,7 @@ bool CuTROVComm::Connect() {
     if (m_bConnected)
         return true;
     if (m_strAddress.size() < 6) {
-        m_ui.ShowMessageBox("CuTROVComm::IP Address not set!", gaugebox::kIconExclamation);
+        ShowMessageBox("CuTROVComm::IP Address not set!", kMbIconExclamation);
         return false;
     }
     // A client left by an earlier failed attempt goes first, so no socket is leaked.
@@ -240,7 +260,7 @@ bool CuTROVComm::Disconnect() {
 void CuTROVComm::StartProgress(int captionId, uint64_t total) {
     m_nBytesBefore = 0;
     m_shownMessage.clear();
-    m_ui.ShowProgress(m_ui.Text(captionId), total);
+    m_ui.ShowProgress(VekLoadString(captionId), total);
     m_ui.SetProgressText(gaugeprogress::kBytesDone, "0");
     m_ui.SetProgressText(gaugeprogress::kTotalBytes, std::to_string(total));
     m_ui.SetProgressText(gaugeprogress::kRetries, "0");
@@ -250,14 +270,14 @@ std::string CuTROVComm::GetResultText(int code) {
     if (code == 1)
         return m_pFtp ? m_pFtp->m_strMessage : std::string();
     if (code == 0)
-        return m_ui.Text(9600);
+        return VekLoadString(9600);
     if (code <= -601 && code >= -627)
-        return m_ui.Text(9601 + (-601 - code));
+        return VekLoadString(9601 + (-601 - code));
     if (code <= -901 && code >= -935)
-        return m_ui.Text(9700 + (-901 - code));
+        return VekLoadString(9700 + (-901 - code));
     if (code <= -950 && code >= -957)
-        return m_ui.Text(9735 + (-950 - code));
-    return m_ui.Text(kStrUnknownCode, {Hex(code)});
+        return VekLoadString(9735 + (-950 - code));
+    return VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
 }
 
 void CuTROVComm::FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint) {
@@ -317,7 +337,7 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         m_pXferLog = std::fopen(LogPath("Xfer.log").c_str(), "a");
         XferLog("Entered getDir(" + folderList + ")");
     }
-    m_ui.SetStatusText(m_ui.Text(kStrGettingDirectory));
+    m_ui.SetStatusText(VekLoadString(kStrGettingDirectory));
     bool opened = false;
     if (!m_pFtp || !m_pFtp->m_bConnected) {
         m_bConnected = false;
@@ -358,19 +378,19 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
                               int64_t listTime) {
     const auto localName = gaugenames::LocalNameFromRemote(remoteName);
     if (!localName) {
-        m_ui.ShowMessageBox("Refused a file name from the gauge that is not a plain file name.",
-                            gaugebox::kIconExclamation);
+        ShowMessageBox("Refused a file name from the gauge that is not a plain file name.",
+                            kMbIconExclamation);
         return false;
     }
     const std::string localPath = (fs::path(localFolder) / *localName).string();
-    const std::string importing = m_ui.Text(kStrImporting, {*localName});
+    const std::string importing = VekFormatString(kStrImporting, *localName);
     m_ui.SetProgressText(gaugeprogress::kFirstLine, importing);
-    m_ui.SetProgressText(gaugeprogress::kSecondLine, m_ui.Text(kStrImportTo, {localPath}));
+    m_ui.SetProgressText(gaugeprogress::kSecondLine, VekFormatString(kStrImportTo, localPath));
     m_ui.SetStatusText(importing);
 
     const bool ok = m_pFtp && m_pFtp->Download(remoteName, localPath);
     if (!ok) {
-        m_ui.ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), gaugebox::kIconExclamation);
+        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
         struct stat st{};
         if (listTime != 0 && ::stat(localPath.c_str(), &st) == 0) {
@@ -390,7 +410,7 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
 }
 
 int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
-    m_ui.SetStatusText(m_ui.Text(kStrExporting, {localPath}));
+    m_ui.SetStatusText(VekFormatString(kStrExporting, localPath));
     std::string trimmed = localPath;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
@@ -408,21 +428,21 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     for (const auto& e : m_dirList)
         exists = exists || gaugenames::SameNameIgnoringCase(e.m_strName, name);
     if (exists) {
-        const int answer = m_ui.ShowMessageBox(m_ui.Text(kStrReplace, {name}),
-                                               gaugebox::kYesNoCancel | gaugebox::kIconQuestion);
-        if (answer == gaugebox::kIdCancel) {
+        const int answer = ShowMessageBox(VekFormatString(kStrReplace, name),
+                                               kMbYesNoCancel | kMbIconQuestion);
+        if (answer == kIdCancel) {
             if (m_pFtp)
                 m_pFtp->m_bAbort = 1;
             m_ui.SetStatusText("");
             return 0;
         }
-        if (answer != gaugebox::kIdYes) {
+        if (answer != kIdYes) {
             m_ui.SetStatusText("");
             return 0;
         }
         if (!DeleteRemoteFile(remotePath)) {
-            m_ui.ShowMessageBox(m_ui.Text(kStrDeleteError, {remotePath, m_pFtp ? m_pFtp->m_strMessage : ""}),
-                                gaugebox::kIconExclamation);
+            ShowMessageBox(VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
+                                kMbIconExclamation);
             m_ui.SetStatusText("");
             return kDeleteFailed;
         }
@@ -430,18 +450,18 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
 
     const std::string temp = CopyToTemp(localPath);
     if (temp.empty()) {
-        m_ui.ShowMessageBox("Unable to open file on local machine", gaugebox::kIconExclamation);
+        ShowMessageBox("Unable to open file on local machine", kMbIconExclamation);
         m_ui.SetStatusText("");
         return 0;
     }
-    const std::string exporting = m_ui.Text(kStrExporting, {localPath});
+    const std::string exporting = VekFormatString(kStrExporting, localPath);
     m_ui.SetProgressText(gaugeprogress::kFirstLine, exporting);
     m_ui.SetStatusText(exporting);
     m_ui.SetProgressText(gaugeprogress::kSecondLine, "");
 
     int result = 0;
     if (!m_pFtp || !m_pFtp->Upload(temp, remotePath)) {
-        m_ui.ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), gaugebox::kIconExclamation);
+        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
         m_nBytesBefore += static_cast<uint64_t>(size);
         struct stat st{};

@@ -4,8 +4,7 @@
 // device folder, turns the client's notifications into ftp.log lines, progress, status texts and
 // the directory list, lets the user cancel, and runs the file operations on the gauge.
 //
-// What it needs of the application (status bar, message boxes, string table, progress dialog,
-// the device INI) comes through the small interfaces below, so the connection itself needs no
+// What it needs of the application (status bar, progress dialog, the device INI) comes through the small interfaces below, so the connection itself needs no
 // windows.
 
 #include <cstdint>
@@ -16,20 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/CIniFile.h"
 #include "core/VekObserver.h"
 #include "gauge/CFTPclient.h"
-
-// Message box types and answers used by the gauge operations.
-namespace gaugebox {
-constexpr unsigned kOk = 0x0;
-constexpr unsigned kYesNoCancel = 0x3;
-constexpr unsigned kIconQuestion = 0x20;
-constexpr unsigned kIconExclamation = 0x30;
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-}  // namespace gaugebox
 
 // Controls of the transfer progress dialog written by the connection.
 namespace gaugeprogress {
@@ -41,16 +29,13 @@ constexpr int kTotalBytes = 1154;
 constexpr int kRetries = 1068;
 }  // namespace gaugeprogress
 
-// What the connection asks of the user interface.
+// What the connection asks of the user interface. Texts come from the string table and boxes
+// go through ShowMessageBox.
 class CuTROVCommUi {
 public:
     virtual ~CuTROVCommUi() = default;
     // Status bar pane 0 of the main window (empty text clears it).
     virtual void SetStatusText(const std::string& text) = 0;
-    // A modal box; returns gaugebox::kIdOk, kIdYes, kIdNo or kIdCancel.
-    virtual int ShowMessageBox(const std::string& text, unsigned type) = 0;
-    // The string-table text of id with its inserts ("%1!s!" ...); numbers come formatted.
-    virtual std::string Text(int id, const std::vector<std::string>& inserts = {}) = 0;
 
     // The transfer progress dialog. ShowProgress creates and shows it with the caption, clears
     // its cancel request and sets the bar's range to 0..total.
@@ -71,6 +56,20 @@ public:
     virtual void SetValue(const std::string& section, const std::string& key, const std::string& value) = 0;
 };
 
+// The device INI kept in a CIniFile (the program's g_deviceIni).
+class CIniDeviceIni : public GaugeDeviceIni {
+public:
+    explicit CIniDeviceIni(CIniFile& ini) : m_ini(ini) {}
+    std::optional<std::string> GetValue(const std::string& section, const std::string& key) const override;
+    void SetValue(const std::string& section, const std::string& key, const std::string& value) override;
+
+private:
+    CIniFile& m_ini;
+};
+
+// The program-wide INI of gauge defaults: never loaded from or saved to a file.
+extern CIniFile g_deviceIni;
+
 // The "Ftp Client" settings of the program INI.
 struct FtpClientSettings {
     int port = 8021;
@@ -86,6 +85,9 @@ struct FtpClientSettings {
 FtpClientSettings ReadFtpClientSettings(
     const std::function<std::optional<std::string>(const std::string& key)>& lookup,
     const std::string& defaultPassword);
+
+// The same, from the "Ftp Client" section of the program INI (TROVMgr.ini).
+FtpClientSettings ReadFtpClientSettings(CIniFile& appIni, const std::string& defaultPassword);
 
 // One file of the gauge as listed.
 struct uTROVDir {

@@ -102,7 +102,9 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     m_timer.stop();
-    // The document windows go before the host that tracks them.
+    // A frame destroyed without closing (the end of a failed start) asks nothing: the
+    // documents go without questions, and their windows before the host that tracks them.
+    m_docManager.CloseAllDocuments(false);
     m_mdiArea->closeAllSubWindows();
 }
 

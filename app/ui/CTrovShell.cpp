@@ -10,6 +10,7 @@
 #include <QPrinter>
 
 #include "app/AppTemplates.h"
+#include "app/CLanguageMgr.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogFilter.h"
@@ -115,7 +116,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
     m_app.CreateSettings();
-    StartLanguageManager();
+    CLanguageMgr::StartProgramManager();
 
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
     m_app.m_exportFolder = QFile::decodeName(ReadRememberedFolder(kFolderGaugeExport).c_str());

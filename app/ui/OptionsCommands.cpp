@@ -1,7 +1,6 @@
 #include "app/ui/OptionsCommands.h"
 
 #include <QMenu>
-#include <memory>
 
 #include "app/CLanguageMgr.h"
 #include "app/CommandIds.h"
@@ -11,12 +10,6 @@
 #include "app/ui/COptionsDlg.h"
 
 namespace {
-
-// The application's language manager, kept for the life of the process.
-std::unique_ptr<CLanguageMgr>& LanguageMgrSlot() {
-    static std::unique_ptr<CLanguageMgr> s_manager;
-    return s_manager;
-}
 
 // The program's own menus carry no Change Language command; it joins the Tools menu after the
 // Autogauge Configuration command so that a second language can be chosen at all.
@@ -36,19 +29,6 @@ void AddChangeLanguageToToolsMenu(CMainFrame& frame) {
 
 }  // namespace
 
-CLanguageMgr& StartLanguageManager() {
-    std::unique_ptr<CLanguageMgr>& manager = LanguageMgrSlot();
-    if (!manager) {
-        manager = std::make_unique<CLanguageMgr>();
-        manager->SelectLanguage(CLanguageMgr::StoredLanguage());
-    }
-    return *manager;
-}
-
-CLanguageMgr* AppLanguageMgr() {
-    return LanguageMgrSlot().get();
-}
-
 void OnToolsOptions(CMainFrame* frame) {
     COptionsDlg dialog(COptionsDlgValues::FromSettings(), frame);
     dialog.exec();
@@ -60,7 +40,7 @@ void OnAutogaugeConfiguration(CMainFrame* frame) {
 }
 
 void OnChangeLanguage(CMainFrame* frame) {
-    CLanguageMgr* manager = AppLanguageMgr();
+    CLanguageMgr* manager = CLanguageMgr::ProgramManager();
     if (!manager)
         return;
     CLanguageDlg dialog(*manager, [frame] {
@@ -75,7 +55,7 @@ void InstallOptionsCommands(CMainFrame& frame) {
     frame.SetCommandHandler(cmd::kToolsOptions, [owner] { OnToolsOptions(owner); });
     frame.SetCommandHandler(cmd::kAutogaugeConfiguration, [owner] { OnAutogaugeConfiguration(owner); });
     frame.SetCommandHandler(cmd::kChangeLanguage, [owner] { OnChangeLanguage(owner); }, [] {
-        const CLanguageMgr* manager = AppLanguageMgr();
+        const CLanguageMgr* manager = CLanguageMgr::ProgramManager();
         return manager && manager->IsLanguageModuleFound();
     });
     AddChangeLanguageToToolsMenu(frame);

@@ -6,6 +6,8 @@
 #include <map>
 #include <regex>
 
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
 #include "gauge/CuTROVComm.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
@@ -16,27 +18,20 @@ namespace {
 
 class FakeUi : public CuTROVCommUi {
 public:
+    FakeUi() {
+        m_previous = SetMessageBoxHandler(
+            [this](const std::string& text, unsigned type, const unsigned*) { return Box(text, type); });
+    }
+    ~FakeUi() override { SetMessageBoxHandler(m_previous); }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
-    int ShowMessageBox(const std::string& text, unsigned type) override {
+    int Box(const std::string& text, unsigned type) {
         boxes.push_back(text);
         boxTypes.push_back(type);
         if (answers.empty())
-            return gaugebox::kIdOk;
+            return kIdOk;
         const int a = answers.front();
         answers.pop_front();
         return a;
-    }
-    std::string Text(int id, const std::vector<std::string>& inserts) override {
-        auto it = strings.find(id);
-        std::string s = it == strings.end() ? "#" + std::to_string(id) : it->second;
-        for (size_t i = 0; i < inserts.size(); ++i) {
-            for (const char* form : {"!s!", "!X!", "!d!"}) {
-                const std::string tag = "%" + std::to_string(i + 1) + form;
-                for (size_t p; (p = s.find(tag)) != std::string::npos;)
-                    s.replace(p, tag.size(), inserts[i]);
-            }
-        }
-        return s;
     }
     void ShowProgress(const std::string& caption, uint64_t total) override {
         active = true;
@@ -53,13 +48,6 @@ public:
             cancelled = true;
     }
 
-    std::map<int, std::string> strings = {
-        {9600, "Success"}, {9607, "Failure during file I/O."}, {9735, "String 9735"},
-        {9455, "Unkown Error Code: 0x%1!X!"}, {9452, "Importing '%1!s!' from \xB5TROV"},
-        {9453, "to '%1!s!'"}, {9467, "Exporting '%1!s!' to \xB5TROV"},
-        {9251, "'%1!s!' already exists.\n\nReplace file?"}, {9328, "Error deleting file %1!s!:\n\n%2!s!"},
-        {154, "Transfer"},
-    };
     std::vector<std::string> status, boxes;
     std::vector<unsigned> boxTypes;
     std::deque<int> answers;
@@ -67,6 +55,9 @@ public:
     std::string title;
     bool active = false, cancelled = false;
     uint64_t range = 0, pos = 0, cancelAtPos = 0;
+
+private:
+    MessageBoxHandler m_previous;
 };
 
 class MapIni : public GaugeDeviceIni {
@@ -160,8 +151,9 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
     TempDir data;
     CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
     const std::pair<int, std::string> cases[] = {
-        {0, "Success"}, {-607, "Failure during file I/O."}, {-950, "String 9735"},
-        {-601, "#9601"}, {-627, "#9627"}, {-901, "#9700"}, {-935, "#9734"}, {-957, "#9742"},
+        {0, "Success"}, {-607, "Failure during file I/O."}, {-901, "User cancelled"},
+        {-957, "File engine time/date error"}, {-601, VekLoadString(9601)}, {-627, VekLoadString(9627)},
+        {-935, VekLoadString(9734)}, {-950, VekLoadString(9735)},
         {-900, "Unkown Error Code: 0xFFFFFC7C"}, {-940, "Unkown Error Code: 0xFFFFFC54"},
         {-628, "Unkown Error Code: 0xFFFFFD8C"}, {1, ""},
     };
@@ -265,13 +257,13 @@ TEST_F(GaugeComm, DownloadFileKeepsTheGaugeTime) {
     auto comm = Make();
     ASSERT_TRUE(comm->Connect());
     comm->StartProgress(154, 50003);
-    EXPECT_EQ(ui.title, "Transfer");
+    EXPECT_EQ(ui.title, VekLoadString(154));
     EXPECT_EQ(ui.controls[gaugeprogress::kTotalBytes], "50003");
 
     ASSERT_TRUE(comm->DownloadFile("/Storage Card/TROV/jobs/JOB1.WV3", local.Path(), 50000, 1));
     EXPECT_EQ(trovtest::ReadFile(local / "JOB1.WV3"), bytes);
     EXPECT_EQ(trovtest::MTime(local / "JOB1.WV3"), trovtest::LocalTime(2024, 1, 15, 10, 30, 12));
-    EXPECT_EQ(ui.controls[gaugeprogress::kFirstLine], "Importing 'JOB1.WV3' from \xB5TROV");
+    EXPECT_EQ(ui.controls[gaugeprogress::kFirstLine], "Importing 'JOB1.WV3' from \xC2\xB5TROV");
     EXPECT_EQ(ui.controls[gaugeprogress::kSecondLine], "to '" + (local / "JOB1.WV3") + "'");
     EXPECT_EQ(ui.pos, 50000u);
 
@@ -332,10 +324,10 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
     // Listed now: the next export asks. No leaves the gauge alone; Cancel also stops the caller.
     trovtest::WriteFile(local / "My Job 1.wv3", "new bytes");
     ASSERT_TRUE(comm->getDir(".;jobs;cal;Panels;Settings"));
-    ui.answers = {gaugebox::kIdNo, gaugebox::kIdCancel, gaugebox::kIdYes};
+    ui.answers = {kIdNo, kIdCancel, kIdYes};
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), 0);
     EXPECT_EQ(ui.boxes.back(), "'My_Job_1.wv3' already exists.\n\nReplace file?");
-    EXPECT_EQ(ui.boxTypes.back(), gaugebox::kYesNoCancel | gaugebox::kIconQuestion);
+    EXPECT_EQ(ui.boxTypes.back(), kMbYesNoCancel | kMbIconQuestion);
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), 0);
     EXPECT_EQ(comm->m_pFtp->m_bAbort, 1);
     EXPECT_EQ(trovtest::ReadFile(Trov("jobs/My_Job_1.wv3")), "job bytes");
@@ -344,7 +336,7 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
 
     // The listed file is gone meanwhile: deleting it fails and the export stops with -607.
     std::filesystem::remove(Trov("jobs/My_Job_1.wv3"));
-    ui.answers = {gaugebox::kIdYes};
+    ui.answers = {kIdYes};
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), CuTROVComm::kDeleteFailed);
     EXPECT_EQ(ui.boxes.back().rfind("Error deleting file jobs/My_Job_1.wv3:\n\n550", 0), 0u) << ui.boxes.back();
 
@@ -375,4 +367,27 @@ TEST_F(GaugeComm, TemporaryCopiesArePrivateAndNamedForTheGauge) {
     const std::string folder = std::filesystem::path(t1).parent_path();
     comm.reset();
     EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST(GaugeSettings, ReadFromTheProgramIniAndDeviceIni) {
+    TempDir dir;
+    trovtest::WriteFile(dir / "TROVMgr.ini",
+                        "[Ftp Client]\nPort=0x1F56\nUser=\nLog=Off\n[WVXDoc]\nAllowSave=1\n");
+    CIniFile appIni;
+    appIni.SetPath(dir / "TROVMgr.ini");
+    ASSERT_TRUE(appIni.ReadFile());
+    const auto s = ReadFtpClientSettings(appIni, "configured@example.com");
+    EXPECT_EQ(s.port, 8022);
+    // The program's INI reader keeps no empty values, so "User=" counts as absent there.
+    EXPECT_EQ(s.user, "anonymous");
+    EXPECT_EQ(s.password, "configured@example.com");
+    EXPECT_FALSE(s.log);
+    EXPECT_EQ(s.root, "\\Storage Card");
+
+    FakeUi ui;
+    CIniDeviceIni device(g_deviceIni);
+    CuTROVComm comm(ui, device, s, dir.Path());
+    EXPECT_EQ(g_deviceIni.GetValue("directory mappings", ".WV3"), "jobs");
+    EXPECT_EQ(device.GetValue("Device Info", "TROV_Root"), "TROV");
+    EXPECT_FALSE(device.GetValue("Device Info", "missing"));
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The test program's own QApplication, settings store and options file folder, and a recorder of
-// the message boxes shown.
+// The test program's own QApplication, settings store and options file folder.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/ShowMessageBox.h"
 
 namespace dlgtest {
 
@@ -59,26 +57,5 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
-
-// Collects the message boxes shown while it lives; each is answered with the given button.
-class Boxes {
-public:
-    explicit Boxes(int answer = kIdOk) {
-        m_previous = SetMessageBoxHandler([this, answer](const std::string& text, unsigned type, const unsigned*) {
-            texts.push_back(text);
-            types.push_back(type);
-            return answer;
-        });
-    }
-    ~Boxes() { SetMessageBoxHandler(m_previous); }
-    Boxes(const Boxes&) = delete;
-    Boxes& operator=(const Boxes&) = delete;
-
-    std::vector<std::string> texts;
-    std::vector<unsigned> types;
-
-private:
-    MessageBoxHandler m_previous;
-};
 
 }  // namespace dlgtest

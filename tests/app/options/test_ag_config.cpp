@@ -68,7 +68,7 @@ using Paths = std::vector<std::string>;
 TEST_F(AutogaugeConfiguration, TheListOpensWithTheDefaultFirstAndDropsWhatCannotBeRead) {
     const std::string missing = dir + "/gone.ini";
     COptions::AutogaugeIniFiles = {a, missing, a, b};
-    dlgtest::Boxes boxes;
+    optest::MessageRecorder boxes;
     CAGConfigList list(own);
     list.LoadFromSettings();
     EXPECT_EQ(list.Rows(), (Paths{own, a, b}));
@@ -80,7 +80,7 @@ TEST_F(AutogaugeConfiguration, TheListOpensWithTheDefaultFirstAndDropsWhatCannot
 TEST_F(AutogaugeConfiguration, AMissingDefaultIsLeftOutAndComesBackFirstWhenRead) {
     fs::remove(own);
     COptions::AutogaugeIniFiles = {a, b};
-    dlgtest::Boxes boxes;
+    optest::MessageRecorder boxes;
     CAGConfigList list(own);
     list.LoadFromSettings();
     EXPECT_EQ(list.Rows(), (Paths{a, b}));
@@ -93,7 +93,7 @@ TEST_F(AutogaugeConfiguration, AMissingDefaultIsLeftOutAndComesBackFirstWhenRead
 TEST_F(AutogaugeConfiguration, AddingRefusesExactDuplicatesOnly) {
     CAGConfigList list(own);
     list.LoadFromSettings();
-    dlgtest::Boxes boxes;
+    optest::MessageRecorder boxes;
     EXPECT_TRUE(list.AddIniFile(a));
     EXPECT_FALSE(list.AddIniFile(a));
     EXPECT_FALSE(list.AddIniFile(own));
@@ -109,7 +109,7 @@ TEST_F(AutogaugeConfiguration, ForgettingKeepsTheDefaultWithOneMessage) {
     COptions::AutogaugeIniFiles = {own, a, b, c};
     CAGConfigList list(own);
     list.LoadFromSettings();
-    dlgtest::Boxes boxes;
+    optest::MessageRecorder boxes;
     list.Forget({0, 1, 3, 3, 7});
     EXPECT_EQ(list.Rows(), (Paths{own, b}));
     EXPECT_EQ(boxes.texts, (Paths{"The default Autogauge ini file '" + own + "' can't be forgotten. Skipping."}));
@@ -150,7 +150,7 @@ TEST_F(AutogaugeConfiguration, OkKeepsTheAutogaugeChoiceOnItsFile) {
     fs::remove(own);
     COptions::AutogaugeIniFiles = {a, b};
     COptions::AutogaugeIniIndex = 2;  // b in [own, a, b]
-    dlgtest::Boxes boxes;
+    optest::MessageRecorder boxes;
     CAGConfigList list(own);
     list.LoadFromSettings();
     list.Forget({0});
@@ -172,7 +172,7 @@ TEST_F(AutogaugeConfiguration, TheDialogBrowsesForgetsAndStoresOnOkOnly) {
             askedIn = folder;
             return QStringList{QString::fromStdString(b), QString::fromStdString(own), QString::fromStdString(c)};
         };
-        dlgtest::Boxes boxes;
+        optest::MessageRecorder boxes;
         dialog.findChild<QPushButton*>("1204")->click();
         EXPECT_EQ(askedIn.toStdString(), dir + "/start/");
         EXPECT_EQ(dialog.Model().Rows(), (Paths{own, a, b, c}));

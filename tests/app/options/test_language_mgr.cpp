@@ -5,6 +5,7 @@
 
 #include "OptionsDialogTestSupport.h"
 #include "app/CLanguageMgr.h"
+#include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 
 namespace {
@@ -49,6 +50,19 @@ private:
 };
 
 using Entries = std::vector<std::pair<std::string, int32_t>>;
+
+// Answers every message box with one button and keeps what was asked.
+struct Answer {
+    explicit Answer(int button) {
+        previous = SetMessageBoxHandler([this, button](const std::string& text, unsigned type, const unsigned*) {
+            asked.emplace_back(text, type);
+            return button;
+        });
+    }
+    ~Answer() { SetMessageBoxHandler(previous); }
+    std::vector<std::pair<std::string, unsigned>> asked;
+    MessageBoxHandler previous;
+};
 
 TEST_F(LanguageManager, AnEnglishSystemWithoutLanguageFileOffersDefaultAndEnglish) {
     CLanguageMgr manager = Make("", kEnglishLocale);
@@ -128,20 +142,20 @@ TEST_F(LanguageManager, OkAsksBeforeStoringANewLanguageAndEndingTheProgram) {
     ASSERT_EQ(manager.LanguageList().size(), 3u);
     EXPECT_EQ(manager.SelectionForStoredLanguage(), 0);
     {
-        dlgtest::Boxes boxes;
+        Answer boxes(kIdOk);
         EXPECT_EQ(manager.OnOK(0), CLanguageMgr::Choice::Close);  // the stored language
-        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_TRUE(boxes.asked.empty());
     }
     {
-        dlgtest::Boxes boxes(kIdNo);
+        Answer boxes(kIdNo);
         EXPECT_EQ(manager.OnOK(2), CLanguageMgr::Choice::StayOpen);
-        ASSERT_EQ(boxes.texts.size(), 1u);
-        EXPECT_NE(boxes.texts[0].find("the language to Deutsch"), std::string::npos) << boxes.texts[0];
-        EXPECT_EQ(boxes.types[0], kMbYesNo | kMbIconQuestion);
+        ASSERT_EQ(boxes.asked.size(), 1u);
+        EXPECT_NE(boxes.asked[0].first.find("the language to Deutsch"), std::string::npos) << boxes.asked[0].first;
+        EXPECT_EQ(boxes.asked[0].second, kMbYesNo | kMbIconQuestion);
         EXPECT_EQ(CLanguageMgr::StoredLanguage(), 0);
     }
     {
-        dlgtest::Boxes boxes(kIdYes);
+        Answer boxes(kIdYes);
         EXPECT_EQ(manager.OnOK(2), CLanguageMgr::Choice::ExitProgram);
         EXPECT_EQ(CLanguageMgr::StoredLanguage(), 7);
         EXPECT_EQ(manager.SelectionForStoredLanguage(), 2);

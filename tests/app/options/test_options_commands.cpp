@@ -3,6 +3,7 @@
 #include <QMenu>
 
 #include "OptionsDialogTestSupport.h"
+#include "app/CLanguageMgr.h"
 #include "app/CommandIds.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/OptionsCommands.h"
@@ -25,7 +26,7 @@ TEST(OptionsCommands, ChangeLanguageJoinsTheToolsMenuAndNeedsALanguageManager) {
     EXPECT_EQ(tools->actions().count(changeLanguage), 1);
     EXPECT_EQ(tools->actions().back(), changeLanguage);
 
-    ASSERT_EQ(AppLanguageMgr(), nullptr);
+    ASSERT_EQ(CLanguageMgr::ProgramManager(), nullptr);
     frame.RefreshCommands();
     EXPECT_FALSE(changeLanguage->isEnabled());
     EXPECT_TRUE(frame.Action(cmd::kToolsOptions)->isEnabled());
