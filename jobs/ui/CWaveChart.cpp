@@ -133,7 +133,7 @@ void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
     p.setFont(m_readoutFont);
     const QFontMetrics fm(m_readoutFont);
     const XrtPlotRect plot = m_hChart->Plot();
-    p.setClipRect(QRect(plot.left, 0, plot.Width() + m_nLabelOffset + fm.maxWidth() * 2, height()));
+    p.setClipRect(QRect(plot.left, plot.top, plot.Width() + m_nLabelOffset + fm.maxWidth() * 2, plot.Height()));
     for (int i = 0; i < count; ++i) {
         int x = 0;
         if (!m_model.PixelOfSample(m_model.DrawnPosition(i), &x) || x < plot.left || x > plot.right)
@@ -168,6 +168,30 @@ void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
         }
     }
     p.restore();
+}
+
+void CWaveChart::Render(QPainter& p, const QRect& target) {
+    if (!m_hChart)
+        return;
+    m_model.SetChart(m_hChart);
+    // The chart is measured for the target for as long as it is drawn there, then given back its
+    // window's measures; it is not told, so the window's picture stays valid.
+    XrtChart& chart = *m_hChart;
+    const XrtValue width = chart.properties[XRT_GRAPH_WIDTH];
+    const XrtValue height = chart.properties[XRT_GRAPH_HEIGHT];
+    const XrtMargins margins = chart.margins;
+    chart.properties[XRT_GRAPH_WIDTH] = target.width();
+    chart.properties[XRT_GRAPH_HEIGHT] = target.height();
+    chart.margins = XrtMarginsFor(p.font(), m_hChart);
+    XrtDraw(m_hChart, p, target);
+    const XrtPlotRect plot = chart.Plot();
+    p.save();
+    p.translate(target.topLeft());
+    DrawMarkers(p, plot.top, plot.bottom);
+    p.restore();
+    chart.properties[XRT_GRAPH_WIDTH] = width;
+    chart.properties[XRT_GRAPH_HEIGHT] = height;
+    chart.margins = margins;
 }
 
 void CWaveChart::OnPainted(QPainter* painter, const QRect& rect) {

@@ -55,8 +55,11 @@ public:
     int PlotTop() const { return m_yPlotTop; }
     int PlotBottom() const { return m_yPlotBottom; }
     // Draws the markers, labels and moving line with this painter for a plot whose rows are top
-    // to bottom (the window itself, an image, a printed page at the window's scale).
+    // to bottom, at the chart's present size.
     void DrawMarkers(QPainter& p, int top, int bottom) const;
+    // Draws the chart with its markers into any painter (an image, a printed page), scaled to
+    // the target rectangle; the window itself is left as it is.
+    void Render(QPainter& p, const QRect& target);
 
     bool m_bHoldRepaint = false;
     int m_nReadoutPointSize = 90;

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -294,6 +295,33 @@ TEST_F(WaveCtrlTest, DrawsTheTraceAndTheMarkers) {
     }
     // Painting kept the positions as stored.
     EXPECT_EQ(ctrl->Chart().GetMarkers(), (std::vector<int>{-1, peaks[0], peaks[1], 99999}));
+}
+
+TEST_F(WaveCtrlTest, RendersIntoAnImageOfAnotherSizeWithoutTouchingTheWindow) {
+    ShowEchoes();
+    const int windowX = PixelOf(1180);
+    QImage page(1600, 700, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        ctrl->Chart().Render(p, QRect(50, 40, 1500, 600));
+    }
+    EXPECT_EQ(PixelOf(1180), windowX);  // the window's mapping is back
+    // Marker 2 stands where the page's own mapping puts sample 1180.
+    XrtChart scaled = *Chart();
+    scaled.properties[XRT_GRAPH_WIDTH] = 1500;
+    scaled.properties[XRT_GRAPH_HEIGHT] = 600;
+    scaled.margins = XrtMarginsFor(QApplication::font(), Chart());
+    scaled.requestRepaint = nullptr;
+    XrtMapResult r;
+    ASSERT_TRUE(XrtUnpick(&scaled, 0, 1180, &r));
+    const int x = 50 + r.words[0];
+    int red = 0;
+    for (int y = 40 + 100; y < 40 + 500; ++y) {
+        const QColor c = page.pixelColor(x, y);
+        red += (c.red() > 200 && c.green() < 80 && c.blue() < 80) ? 1 : 0;
+    }
+    EXPECT_GT(red, 380);
 }
 
 TEST_F(WaveCtrlTest, HeldRepaintsWaitForResume) {

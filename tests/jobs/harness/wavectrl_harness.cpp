@@ -3,6 +3,7 @@
 // keys: 1-3 select, arrows move (Shift one sample), Enter commits, Esc cancels, Z readout.
 //
 //   wavectrl_harness [--screenshot FILE.png] [--select N] [--move-to SAMPLE] [--readout]
+//                    [--time-base NS_PER_DIV] [--start NS]
 // With --screenshot the window is drawn into FILE.png and the program ends.
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
     const char* shot = nullptr;
     int select = -1, moveTo = -1;
     bool readout = false;
+    int timeBase = 200, start = 2713;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--screenshot"))
             shot = argv[++i];
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
             select = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--move-to"))
             moveTo = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--time-base"))
+            timeBase = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--start"))
+            start = std::atoi(argv[++i]);
     }
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--readout"))
@@ -63,8 +69,8 @@ int main(int argc, char** argv) {
     }
     frame.setCentralWidget(ctrl);
     ctrl->SetHostKind(2);
-    ctrl->SetWindowStart(2713);
-    ctrl->SetTimeBase(200);
+    ctrl->SetWindowStart(start);
+    ctrl->SetTimeBase(timeBase);
     ctrl->SetGain(23);
     ctrl->SetDefaultDataStyle();
     std::vector<int> peaks;
