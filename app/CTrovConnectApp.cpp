@@ -13,6 +13,7 @@
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
 #include "platform/ShellFileTypes.h"
 
@@ -55,6 +56,8 @@ void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
 }
 
 void CTrovConnectApp::AddStartupTemplates() {
+    for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
+        apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CWVXDoc>(); });
     apptemplates::RegisterDocumentFactory(apptemplates::kCalibration, [] { return std::make_unique<CCaXDoc>(); });
     apptemplates::AddStartupTemplates(m_docManager);
 }

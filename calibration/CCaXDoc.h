@@ -69,9 +69,9 @@ public:
 
     // --- title and modified state -------------------------------------------------------------
     // The path's file name becomes the title, with " *" while the document is modified.
-    void SetPathName(const QString& path);
+    void SetPathName(const QString& path) override;
     // Keeps the title's " *" in step with the flag.
-    void SetModifiedFlag(bool modified = true);
+    void SetModifiedFlag(bool modified = true) override;
     // Sets the modified flag (and the title's " *") when it is not set yet.
     void MarkModified();
 
