@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kModifiedMark = " *";
 constexpr const char* kEmpty = "";
 
 CCaXDoc::SavePathPrompt& SavePrompt() {
@@ -47,7 +46,7 @@ CCaXDoc::~CCaXDoc() = default;
 // New, open, save
 
 bool CCaXDoc::OnNewDocument() {
-    if (!CDocument::OnNewDocument()) return false;
+    if (!CRecordFileDoc::OnNewDocument()) return false;
     m_pFile = new VekCa2;
     m_bSaved = false;
     m_readInPartPath.clear();
@@ -131,7 +130,7 @@ bool CCaXDoc::DoSave(const QString& pathIn, CDocManager* manager) {
         // The proposed name: the document's path, or its title for a file never saved (in the
         // current folder).
         QString proposed = GetPathName().isEmpty() ? GetTitle() : GetPathName();
-        if (proposed.endsWith(QLatin1String(kModifiedMark))) proposed.chop(2);
+        if (proposed.endsWith(QLatin1String(CRecordFileDoc::kModifiedMark))) proposed.chop(2);
         const SavePathPrompt& prompt = SavePrompt();
         if (!prompt) return false;
         const QString chosen = prompt(proposed);
@@ -164,34 +163,15 @@ bool CCaXDoc::OnFileSaveAs(CDocManager* manager) { return DoSave(QString(), mana
 // ---------------------------------------------------------------------------------------------
 // Title and modified state
 
-void CCaXDoc::SetPathName(const QString& path) {
-    CDocument::SetPathName(path);
-    QString title = FileNamePart(path);
-    if (IsModified()) title += QLatin1String(kModifiedMark);
-    SetTitle(title);
-}
-
-bool CCaXDoc::MarkTitle(bool modified) {
-    const QLatin1String mark(kModifiedMark);
-    QString title = GetTitle();
-    if (modified == title.endsWith(mark)) return false;
-    if (modified)
-        title += mark;
-    else
-        title.chop(mark.size());
-    SetTitle(title);
-    return true;
-}
-
 void CCaXDoc::SetModifiedFlag(bool modified) {
-    CDocument::SetModifiedFlag(modified);
+    CRecordFileDoc::SetModifiedFlag(modified);
     MarkTitle(modified);
 }
 
 void CCaXDoc::MarkModified() {
     if (IsModified()) return;
     MarkTitle(true);
-    CDocument::SetModifiedFlag(true);
+    CRecordFileDoc::SetModifiedFlag(true);
 }
 
 int CCaXDoc::CheckGuideMarkers() {

@@ -16,14 +16,14 @@
 
 #include "calibration/CCaxCtrlDataInterface.h"
 #include "core/VekCa2.h"
-#include "platform/docview/CDocument.h"
+#include "platform/docview/CRecordFileDoc.h"
 
 class CDocManager;
 class CCaXDataView;
 class CCaXFrame;
 class CCaXTreeView;
 
-class CCaXDoc : public CDocument, public CCaxCtrlTypes::DataInterface {
+class CCaXDoc : public CRecordFileDoc, public CCaxCtrlTypes::DataInterface {
     Q_OBJECT
 public:
     static constexpr int kTemplateId = 133;
@@ -68,8 +68,6 @@ public:
     bool HasBeenSaved() const { return m_bSaved; }
 
     // --- title and modified state -------------------------------------------------------------
-    // The path's file name becomes the title, with " *" while the document is modified.
-    void SetPathName(const QString& path) override;
     // Keeps the title's " *" in step with the flag.
     void SetModifiedFlag(bool modified = true) override;
     // Sets the modified flag (and the title's " *") when it is not set yet.
@@ -122,7 +120,6 @@ signals:
 private:
     RefPtr<VekCa2Record> Record(int record) const;
     RefPtr<VekCalDataX::Layer> Layer(int record, int layer) const;
-    bool MarkTitle(bool modified);
     bool WriteFile(const QString& path) const;
 
     RefPtr<VekCa2> m_pFile;
