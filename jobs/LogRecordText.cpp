@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/AsciiVar1.h"
 #include "core/VekCLocale.h"
+#include "jobs/CLogCtrlDataProvider.h"
 #include "core/VekStringTable.h"
 
 namespace {
@@ -152,4 +154,49 @@ LogRecordText FormatLogRecord(const LogRecordInput& in, int visibleRows) {
             row[6] = "Unknown units";
     }
     return out;
+}
+
+namespace {
+std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+}  // namespace
+
+LogRecordInput ReadLogRecord(CLogCtrlDataProvider& p, int record, int family,
+                             const LogRecordSettings& settings) {
+    LogRecordInput in;
+    in.family = family;
+    in.record = record;
+    in.recordCount = p.GetRecordCount();
+    in.revision = p.GetRevision(record);
+    RefPtr<AsciiVarTableX> vars = p.GetVariables(record);
+    int32_t done = -1;
+    if (!vars || vars->GetInt("done", &done) < 0) done = -1;
+    in.done = done;
+    in.panel = Text(p.GetPanelName(record));
+    in.job = Text(p.GetJobNumber(record));
+    in.operatorName = Text(p.GetOperator(record));
+    const std::string date = TrimText(Text(p.GetDate(record)));
+    in.date = settings.formatDate ? settings.formatDate(date, settings.formatDateContext) : date;
+    in.time = Text(p.GetTime(record));
+    in.lpfCutoff = p.GetLpfCutoff(record);
+    in.lpfSetting = settings.lpfSetting;
+    in.units = settings.units;
+    in.showConfidence = settings.showConfidence;
+    in.logFlag = p.GetLogFlag(record);
+    if (IsRobotRevision(in.revision)) {
+        in.location = RecordLocation(vars.Get(), TrimText(in.panel));
+        in.temperature = RecordTemperatureText(vars.Get());
+    }
+    const int layers = p.GetLayerCount(record);
+    for (int j = 0; j < layers; ++j) {
+        LogRecordLayer l;
+        l.name = Text(p.GetLayerName(record, j));
+        l.code = Text(p.GetLayerCode(record, j));
+        l.vendor = Text(p.GetLayerVendor(record, j));
+        l.velocity = p.GetLayerVelocity(record, j);
+        l.time = p.GetLayerTime(record, j);
+        l.thickness = p.GetLayerThickness(record, j);
+        l.confidence = p.GetLayerConfidence(record, j);
+        in.layers.push_back(std::move(l));
+    }
+    return in;
 }

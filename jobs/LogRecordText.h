@@ -60,3 +60,19 @@ std::string TrimText(const std::string& text);
 std::string FormatRevisionText(float revision);
 
 LogRecordText FormatLogRecord(const LogRecordInput& in, int visibleRows = 5);
+
+struct CLogCtrlDataProvider;
+
+// The settings the table's texts depend on, and the date conversion of the settings.
+struct LogRecordSettings {
+    int lpfSetting = 0;
+    int units = 0;
+    bool showConfidence = false;
+    std::string (*formatDate)(const std::string& date, const void* context) = nullptr;
+    const void* formatDateContext = nullptr;
+};
+
+// Reads what the table shows of record `record` through the provider. The record index must
+// be valid; the layer count is clamped to what the record can hold (0 when negative).
+LogRecordInput ReadLogRecord(CLogCtrlDataProvider& provider, int record, int family,
+                             const LogRecordSettings& settings);

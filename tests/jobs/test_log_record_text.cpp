@@ -172,3 +172,63 @@ TEST(LogRecordText, MoreLayersThanRows) {
 }
 
 }  // namespace
+
+#include "core/AsciiVar1.h"
+#include "jobs/CLogCtrlDataProvider.h"
+
+namespace {
+
+// One robot record of three layers whose location sits in "L", and one without variables.
+struct TwoRecords : CLogCtrlDataProvider {
+    RefPtr<AsciiVarTableX> vars{new AsciiVar1Table(8, 200)};
+    TwoRecords() {
+        vars->FindOrAdd("L");
+        vars->SetString("L", "0/...");
+        vars->FindOrAdd("T");
+        vars->SetString("T", "1f");
+        vars->FindOrAdd("done");
+        vars->SetInt("done", 1);
+    }
+    int16_t GetRecordCount() override { return 2; }
+    int16_t GetLayerCount(int) override { return 3; }
+    float GetRevision(int r) override { return r == 0 ? 420001.f : 310000.f; }
+    const char* GetDate(int) override { return " 2026-12-16 "; }
+    const char* GetTime(int) override { return "09:00"; }
+    const char* GetPanelName(int) override { return "L12 R2 X1 P7"; }
+    const char* GetJobNumber(int) override { return nullptr; }
+    const char* GetOperator(int) override { return "Ann"; }
+    float GetLpfCutoff(int) override { return 0; }
+    const char* GetLayerName(int, int) override { return "Coat"; }
+    const char* GetLayerCode(int, int) override { return ""; }
+    const char* GetLayerVendor(int, int) override { return ""; }
+    float GetLayerVelocity(int, int) override { return 2000; }
+    float GetLayerTime(int, int) override { return 10; }
+    float GetLayerThickness(int, int) override { return 2; }
+    float GetLayerConfidence(int, int) override { return 1; }
+    void SetLogFlag(int, int32_t) override {}
+    int16_t GetLogFlag(int) override { return -1; }
+    RefPtr<AsciiVarTableX> GetVariables(int r) override { return r == 0 ? vars : nullptr; }
+};
+
+std::string Reverse(const std::string& date, const void*) { return std::string(date.rbegin(), date.rend()); }
+
+TEST(LogRecordText, ReadThroughTheProvider) {
+    TwoRecords p;
+    LogRecordSettings s;
+    s.formatDate = &Reverse;
+    LogRecordText robot = FormatLogRecord(ReadLogRecord(p, 0, kFamilyWv3, s));
+    EXPECT_EQ(robot.robot, "R01 / X03");          // from "L", not the panel name
+    EXPECT_EQ(robot.location, "0 / 64");
+    EXPECT_EQ(robot.temperature, "23.5 \xC2\xB0" "C");
+    EXPECT_EQ(robot.date, "61-21-6202");           // trimmed, then converted
+    EXPECT_EQ(robot.job, "");
+    EXPECT_EQ(robot.rows[1][6], " 2.000 ");
+    EXPECT_EQ(robot.rows[3][5], "Total:");
+
+    LogRecordText plain = FormatLogRecord(ReadLogRecord(p, 1, kFamilyPrn, s));
+    EXPECT_EQ(plain.record, "2 / 2");
+    EXPECT_EQ(plain.rows[1][6], "  2.000 ");       // no variables: counts as done
+    EXPECT_FALSE(plain.checkEnabled);
+}
+
+}  // namespace
