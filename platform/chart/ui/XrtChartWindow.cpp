@@ -1,0 +1,273 @@
+#include "platform/chart/ui/XrtChartWindow.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QColor kPlotBackground(255, 255, 255);
+const QColor kGrid(214, 220, 228);
+const QColor kMinorTick(150, 160, 172);
+const QColor kCentreLine(150, 160, 172);
+const QColor kFrame(70, 80, 92);
+
+// Divisions of the y axis: eight, as on a measuring instrument's screen.
+constexpr int kYDivisions = 8;
+// Minor ticks per division along the centre lines.
+constexpr int kMinorTicks = 5;
+// Up to this many points per pixel the trace is drawn point by point.
+constexpr size_t kPointsPerPixelDrawn = 4;
+const QString kXUnit = QStringLiteral(" ns");
+
+QString AxisText(double value) {
+    const double rounded = std::round(value);
+    if (std::fabs(value - rounded) < 1e-6)
+        return QString::number(static_cast<qint64>(rounded));
+    return QString::number(value, 'g', 6);
+}
+
+// Grid positions along x: from the minimum by the step, at most 200 lines (a step that is not
+// positive, or far too small, gives ten divisions).
+std::vector<double> XGridValues(XrtHandle chart) {
+    double lo, hi;
+    chart->XRange(&lo, &hi);
+    double step = chart->Double(XRT_AXIS_X_STEP);
+    if (!std::isfinite(step) || step <= 0.0 || (hi - lo) / step > 200.0)
+        step = (hi - lo) / 10.0;
+    std::vector<double> values;
+    for (int i = 0;; ++i) {
+        const double v = lo + i * step;
+        if (v > hi + step * 1e-9)
+            break;
+        values.push_back(v);
+    }
+    return values;
+}
+
+// Draws the data set clipped to the plot: every point, smoothed, while there are at most a few
+// per pixel; beyond that a minimum/maximum column per pixel, which looks the same and costs a
+// fixed number of lines whatever the point count.
+void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
+    XrtDataHandle data = chart->Data();
+    if (!data || data->x.size() < 1 || chart->Int(XRT_DATA_SHOW) == 0)
+        return;
+    double lo, hi;
+    chart->XRange(&lo, &hi);
+    const std::vector<double>& xs = data->x;
+    const std::vector<double>& ys = data->y;
+    // The visible points and one beyond each end, so the line runs on to the plot's edges.
+    size_t first = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), lo) - xs.begin());
+    size_t last = static_cast<size_t>(std::upper_bound(xs.begin(), xs.end(), hi) - xs.begin());
+    if (first > 0)
+        --first;
+    if (last < xs.size())
+        ++last;
+    if (last <= first)
+        return;
+
+    const XrtDataStyle& style = chart->style;
+    QPen pen(XrtColour(style.LineColour()));
+    pen.setWidthF(std::clamp(style.LineWidth(), 1, 8));
+    pen.setCosmetic(true);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setCapStyle(Qt::FlatCap);
+    p.setPen(pen);
+    p.setClipRect(QRectF(plot.left, plot.top, plot.Width(), plot.Height()));
+
+    const size_t visible = last - first;
+    if (visible <= static_cast<size_t>(plot.Width()) * kPointsPerPixelDrawn) {
+        QPolygonF line;
+        line.reserve(static_cast<int>(visible));
+        for (size_t i = first; i < last; ++i)
+            line << QPointF(chart->PixelX(plot, xs[i]), chart->PixelY(plot, ys[i]));
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.drawPolyline(line);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+        // Per pixel column: the entering value, the extremes, the leaving value.
+        QPolygonF line;
+        line.reserve(plot.Width() * 4);
+        size_t i = first;
+        while (i < last) {
+            const int column = static_cast<int>(std::floor(chart->PixelX(plot, xs[i])));
+            double yIn = ys[i], yMin = ys[i], yMax = ys[i], yOut = ys[i];
+            size_t j = i + 1;
+            while (j < last && static_cast<int>(std::floor(chart->PixelX(plot, xs[j]))) == column) {
+                yMin = std::min(yMin, ys[j]);
+                yMax = std::max(yMax, ys[j]);
+                yOut = ys[j];
+                ++j;
+            }
+            const double x = column + 0.5;
+            line << QPointF(x, chart->PixelY(plot, yIn)) << QPointF(x, chart->PixelY(plot, yMax))
+                 << QPointF(x, chart->PixelY(plot, yMin)) << QPointF(x, chart->PixelY(plot, yOut));
+            i = j;
+        }
+        p.drawPolyline(line);
+    }
+    p.setClipping(false);
+}
+
+}  // namespace
+
+QColor XrtColour(int32_t value) {
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart) {
+    const QFontMetrics fm(font);
+    XrtMargins m;
+    int widest = fm.horizontalAdvance(QStringLiteral("00000"));
+    if (chart) {
+        double lo, hi;
+        chart->XRange(&lo, &hi);
+        widest = std::max({widest, fm.horizontalAdvance(AxisText(lo)),
+                           fm.horizontalAdvance(AxisText(hi))});
+    }
+    m.left = widest / 2 + 2;
+    m.right = widest / 2 + 2 + fm.horizontalAdvance(kXUnit);
+    m.top = std::max(8, fm.height() / 2);
+    m.bottom = fm.height() + 8;
+    return m;
+}
+
+void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
+    if (!chart)
+        return;
+    p.save();
+    p.translate(target.topLeft());
+    const XrtMargins saved = chart->margins;
+    chart->margins = XrtMarginsFor(p.font(), chart);
+    const XrtPlotRect plot = chart->PlotFor(target.width(), target.height());
+    chart->margins = saved;
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const QRect plotRect(plot.left, plot.top, plot.Width(), plot.Height());
+    p.fillRect(plotRect, kPlotBackground);
+
+    // Grid: the x divisions from the axis step, eight y divisions; the centre lines darker with
+    // minor ticks, as on an oscilloscope's graticule.
+    const std::vector<double> xValues = XGridValues(chart);
+    double ylo, yhi;
+    chart->YRange(&ylo, &yhi);
+    p.setPen(QPen(kGrid, 0));
+    for (double v : xValues) {
+        const int x = static_cast<int>(std::lround(chart->PixelX(plot, v)));
+        p.drawLine(x, plot.top, x, plot.bottom);
+    }
+    for (int i = 0; i <= kYDivisions; ++i) {
+        const int y = static_cast<int>(std::lround(chart->PixelY(plot, ylo + (yhi - ylo) * i / kYDivisions)));
+        p.drawLine(plot.left, y, plot.right, y);
+    }
+    const int yCentre = static_cast<int>(std::lround(chart->PixelY(plot, (ylo + yhi) / 2)));
+    p.setPen(QPen(kCentreLine, 0));
+    p.drawLine(plot.left, yCentre, plot.right, yCentre);
+    p.setPen(QPen(kMinorTick, 0));
+    if (xValues.size() >= 2) {
+        const double step = xValues[1] - xValues[0];
+        for (size_t d = 0; d + 1 < xValues.size(); ++d)
+            for (int t = 1; t < kMinorTicks; ++t) {
+                const int x = static_cast<int>(
+                    std::lround(chart->PixelX(plot, xValues[d] + step * t / kMinorTicks)));
+                p.drawLine(x, yCentre - 2, x, yCentre + 2);
+            }
+    }
+
+    DrawTrace(chart, p, plot);
+
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(kFrame, 0));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(plot.left, plot.top, plot.Width() - 1, plot.Height() - 1);
+
+    // x annotation under each division line.
+    const QFontMetrics fm(p.font());
+    for (size_t i = 0; i < xValues.size(); ++i) {
+        const double v = xValues[i];
+        const int x = static_cast<int>(std::lround(chart->PixelX(plot, v)));
+        p.drawLine(x, plot.bottom, x, plot.bottom + 3);
+        const QString text = AxisText(v);
+        const int w = fm.horizontalAdvance(text);
+        p.drawText(QPoint(x - w / 2, plot.bottom + 4 + fm.ascent()), text);
+        if (i + 1 == xValues.size())
+            p.drawText(QPoint(x - w / 2 + w, plot.bottom + 4 + fm.ascent()), kXUnit);
+    }
+    p.restore();
+}
+
+XrtChartWindow::XrtChartWindow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+}
+
+XrtChartWindow::~XrtChartWindow() {
+    if (m_chart)
+        XrtAttachWindow(m_chart, nullptr, nullptr);
+}
+
+void XrtChartWindow::AttachChart(XrtHandle chart) {
+    m_chart = chart;
+    if (!chart)
+        return;
+    chart->margins = XrtMarginsFor(font(), chart);
+    XrtAttachWindow(chart, this, [this] { update(); });
+}
+
+void XrtChartWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_chart && (m_chart->Int(XRT_GRAPH_WIDTH) != width() || m_chart->Int(XRT_GRAPH_HEIGHT) != height()))
+        XrtSetValues(m_chart, {{XRT_GRAPH_WIDTH, width()}, {XRT_GRAPH_HEIGHT, height()}});
+}
+
+void XrtChartWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (m_chart && (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
+        m_chart->margins = XrtMarginsFor(font(), m_chart);
+        m_chart->Changed();
+    }
+}
+
+void XrtChartWindow::RefreshCache() {
+    XrtDataHandle data = m_chart->Data();
+    const uint64_t dataVersion = data ? data->version : 0;
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!m_cache.isNull() && m_cache.size() == pixels &&
+        (m_chart->Holding() || (m_cachedChartVersion == m_chart->version && m_cachedData == data &&
+                                m_cachedDataVersion == dataVersion)))
+        return;
+    // The margins follow the x range's widest label.
+    const XrtMargins margins = XrtMarginsFor(font(), m_chart);
+    if (margins.left != m_chart->margins.left || margins.right != m_chart->margins.right)
+        m_chart->margins = margins;
+    m_cache = QPixmap(pixels);
+    m_cache.setDevicePixelRatio(ratio);
+    m_cache.fill(palette().color(QPalette::Window));
+    QPainter p(&m_cache);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    XrtDraw(m_chart, p, rect());
+    m_cachedChartVersion = m_chart->version;
+    m_cachedData = data;
+    m_cachedDataVersion = dataVersion;
+}
+
+void XrtChartWindow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    if (!m_chart) {
+        p.fillRect(event->rect(), palette().color(QPalette::Window));
+        return;
+    }
+    RefreshCache();
+    p.drawPixmap(event->rect(), m_cache,
+                 QRectF(QPointF(event->rect().topLeft()) * m_cache.devicePixelRatio(),
+                        QSizeF(event->rect().size()) * m_cache.devicePixelRatio()));
+    emit painted(&p, event->rect());
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The window a chart paints: the plot (grid, axis annotation, data) is drawn once into a cached
+// picture and only blitted while nothing that shapes it has changed, so overlays drawn on top
+// (markers, a moving line) cost a blit of a strip, not a redraw of the wave. After each paint
+// the window emits painted() with the painter still open, for the owner's overlay.
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "platform/chart/XrtChart.h"
+
+#include <QPainter>
+
+// Draws the chart into any painter (screen, image, printer) filling the rectangle; the chart's
+// margins are scaled to the painter's font.
+void XrtDraw(XrtHandle chart, QPainter& painter, const QRect& target);
+// The margins the annotation of this font needs.
+XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart);
+// A 0x00BBGGRR colour value as a colour.
+QColor XrtColour(int32_t value);
+
+class XrtChartWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit XrtChartWindow(QWidget* parent = nullptr);
+    ~XrtChartWindow() override;
+
+    // The chart painting this window (null until attached).
+    XrtHandle Chart() const { return m_chart; }
+    void AttachChart(XrtHandle chart);
+
+signals:
+    // After every paint, painter still open on this window; rect is the area repainted.
+    void painted(QPainter* painter, const QRect& rect);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void RefreshCache();
+
+    XrtHandle m_chart = nullptr;
+    QPixmap m_cache;
+    uint64_t m_cachedChartVersion = ~0ull;
+    uint64_t m_cachedDataVersion = ~0ull;
+    const void* m_cachedData = nullptr;
+};
