@@ -12,6 +12,7 @@
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
 #include "platform/ShellFileTypes.h"
 
@@ -53,7 +54,11 @@ void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
     m_firstInstance = m_channel->CreateInstancePipe();
 }
 
-void CTrovConnectApp::AddStartupTemplates() { apptemplates::AddStartupTemplates(m_docManager); }
+void CTrovConnectApp::AddStartupTemplates() {
+    for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
+        apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CWVXDoc>(); });
+    apptemplates::AddStartupTemplates(m_docManager);
+}
 
 void CTrovConnectApp::AddCsvTemplate() {
     if (!m_docManager.FindTemplate(apptemplates::kLogCsv))

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "autogauge/CGuideWave.h"
+#include "autogauge/COffsetLookupTable.h"
 #include "autogauge/CWave.h"
 #include "core/CIniFile.h"
 #include "core/Data.h"

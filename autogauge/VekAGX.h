@@ -5,9 +5,12 @@
 // guide wave; the driver (VekAG) supplies the guide waves and loads the records.
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "autogauge/CPlacement.h"
 #include "core/AsciiVar1.h"
 #include "core/VekCaX.h"
 #include "core/VekObj.h"
@@ -16,6 +19,7 @@
 class CDataWave;
 class CGuideWave;
 class CIniFile;
+class COffsetLookupTable;
 
 // Result of an Autogauge step or run: 0 finished, 1 call again, 2 cancelled by the user (the
 // Autogauge dialog), any other value an error code.
@@ -106,6 +110,67 @@ public:
     // Sample interval of the job record's wave in seconds; without a record, the data wave's.
     double GetRecordInterval() const;
 
+    // --- The run -----------------------------------------------------------------------------
+    // One step of a run: evaluates at most one placement. Returns kCallAgain until the run is
+    // over, then 0 (results valid) or an error code. Null spacing arrays take the spacings from
+    // the guide waves.
+    AGResult Autogage(const int32_t* spacingMeans, const int32_t* spacingSigmas);
+    // Prepares a run for markerCount markers (below 8).
+    AGResult Initialise(int32_t markerCount, const int32_t* spacingMeans, const int32_t* spacingSigmas);
+    // Loads guide wave m_nGuideWave, brings it onto the data wave and builds its look-up table.
+    AGResult PrepareTier();
+    AGResult AllocateLayerArrays(int32_t markerCount);
+    // Reads the parameters the scoring uses, once per record.
+    void ReadScoreParameters();
+    void ScorePlacement(CPlacement& p);
+    void ScoreSpace(CPlacement& p, const double* means, const double* sigmas);
+    void ScoreSize(CPlacement& p);
+    void ScoreZeroX(CPlacement& p);
+    void UpdateBest(CPlacement& p);
+    void TakeBest(CPlacement& p);
+    AGResult FinishResults(CPlacement* best, int32_t* finalPositions);
+    void AdjustConfForCloseScores();
+    void CheckForAdjacentCalipers();
+    void CheckMarker2Fault();
+    void CheckLayerTooThin();
+    void AdjustConfForTOFRatio();
+
+    // Results of a run that returned 0.
+    int32_t GetCaliper(int32_t marker) const;
+    double GetBoundaryConfidence(int32_t marker) const;
+    Confidence* GetConfidence(int32_t marker);
+    bool IsLayerTooThin(int32_t layer) const;
+    bool GetLayerTooThinParam() const { return m_bLayerTooThin; }
+    double GetLayerTooThinConfidence() const { return m_dLayerTooThinConfidence; }
+
+    // Run state that the job document's confidence list reads and sets.
+    int32_t GetGuideWaves() const { return m_nGuideWaves; }
+    int32_t GetGuideWaveIndex() const { return m_nGuideWave; }
+    void SetGuideWaveIndex(int32_t n) { m_nGuideWave = n; }
+    int32_t GetBestGuideWave() const { return m_nBestGuideWave; }
+    int32_t GetSecondGuideWave() const { return m_nSecondGuideWave; }
+    int32_t GetMarkers() const { return m_nMarkers; }
+    int32_t GetCurrentTier() const { return m_nCurrentTier; }
+    int32_t GetLayerTier(int32_t marker) const;
+    int32_t GetEvaluated() const { return m_nEvaluated; }
+    bool HaveBest() const { return m_bHaveBest; }
+    bool IsPoorData() const { return m_bPoorData; }
+    CPlacement* GetBest() const { return m_pBest.get(); }
+    CPlacement* GetSecond() const { return m_pSecond.get(); }
+    COffsetLookupTable* GetOffsetLookupTable() const { return m_pOffsetLookupTable.get(); }
+    double GetSpacingMean(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dSpacingMean[i] : 0.0; }
+    double GetSpacingSigma(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dSpacingSigma[i] : 0.0; }
+    double GetMarkerFactorA(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorA[i] : 0.0; }
+    double GetMarkerFactorB(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorB[i] : 0.0; }
+    double GetShapeWeight() const { return m_dEchoSHAPEWeight; }
+
+    // Diagnostics files.
+    bool GetDiagFiles() const { return m_bDiagFiles; }
+    // The diagnostics folder (DiagFilePath) joined with a file name.
+    std::string DiagFilePath(const char* name) const;
+    void WriteWaveData();
+    void WriteScores(CPlacement& p);
+
     CDataWave* GetDataWave() const { return m_pDataWave.get(); }
     CGuideWave* GetGuideWave() const { return m_pGuideWave.get(); }
     int32_t GetFinalCaliper(int32_t i) const {
@@ -122,14 +187,84 @@ protected:
     void GetCalRecordKeys(std::string& group, std::string& recordId) const;
     void SetPanel(const char* name);
 
+    // Size of the sigma tables of ESIZE and of the space tolerances.
+    static constexpr int kSizeSigmas = 7;
+
+    std::unique_ptr<CPlacement> m_pBest;
+    std::unique_ptr<CPlacement> m_pSecond;
+    int32_t m_nBestGuideWave = -1;
+    int32_t m_nSecondGuideWave = -1;
     std::unique_ptr<CGuideWave> m_pGuideWave;
     std::unique_ptr<CDataWave> m_pDataWave;
+    std::unique_ptr<COffsetLookupTable> m_pOffsetLookupTable;
     RefPtr<VekCaX::Record> m_pCalRecord;
+    // Scoring parameters, read once per record.
+    bool m_bPeakIntensity = true;
+    bool m_bIgnorePointsOfInflection = true;
+    int32_t m_nSizeReferenceEcho = 0;
+    double m_dEchoSIZEWeight = -1.0;
+    double m_dEchoSHAPEWeight = 1.0;
+    double m_dEchoSPACEWeight = 1.0;
+    double m_dEchoZEROXWeight = 0.33;
+    double m_dEchoESRATWeight = 0.0;
+    double m_dDiagScoreBetterThan = 0.0;
+    bool m_bEchoSPACECompareFeatures = false;
+    double m_dZeroXNoCrossScore = 0.333;
+    double m_dZeroXLowScore = 0.45;
+    double m_dZeroXHighScore = 0.75;
+    double m_dZeroXLowThreshold = 0.0;
+    double m_dZeroXHighThreshold = 0.15;
+    double m_dSpaceCloseFeatureDegradeFactor = 1.0;
+    bool m_bEchoSizeFirstMarker = false;
+    bool m_bMarker2Fault = false;
+    double m_dHalfPeriodsAfterMarker1 = 3.5;
+    // Read at every scoring by the original; kept here per record.
+    double m_dSpaceTolerance[kSizeSigmas] = {1, 1, 1, 1, 1, 1, 1};
+    double m_dSizeSigmaLow[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
+    double m_dSizeSigmaHigh[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
+    int32_t m_nDataFullScale = 4096;
+    bool m_bPoorData = false;
+    bool m_bSpacingFromGuideWaves = false;
     int32_t m_nSampleCount = 0;
     int32_t m_bNewRecord = 1;
     char m_szPanel[16] = {};
     int32_t m_nLastMarker = 0;
     int32_t m_nFinalCalipers[kMaxMarkers] = {};
+    bool m_bDiagFiles = false;
+    std::string m_szDiagFilePath;
     RefPtr<AsciiVar1Table> m_pParams;
+    double m_dMarkerFactorA[kMaxMarkers] = {};
+    double m_dMarkerFactorB[kMaxMarkers] = {};
+    double m_dSpacingMean[kMaxMarkers] = {};
+    double m_dSpacingSigma[kMaxMarkers] = {};
+    int32_t m_nGuideWaves = 0;
+    int32_t m_nMarkers = 0;
+    int32_t m_nCurrentTier = 0;
+    std::vector<int32_t> m_pLayerTier;
+    bool m_bHaveBest = false;
+    int32_t m_nEvaluated = 0;
+    int32_t m_nGuideWave = 0;
+    std::vector<uint8_t> m_pLayerTooThin;
+    bool m_bLayerTooThin = true;
+    double m_dLayerTooThinMFactor = 1.125;
+    double m_dLayerTooThinNFactor = 0.75;
+    double m_dLayerTooThinConfidence = 0.3;
+    std::vector<int32_t> m_pCalipers;
+    std::vector<Confidence> m_pConfidence;
     RefPtr<VekWVX::Record> m_pJobRecord;
+    std::ofstream m_scores;
+
+private:
+    // Evaluates the look-up table's current combination (the scratch placement is reused).
+    void EvaluateCurrent();
+    // The final stage: results, confidence adjustments and the closing diagnostics.
+    AGResult FinalStage();
+    // The best and second-best tables in "scores.dat", then the file is closed.
+    void CloseScores(bool writeTables);
+    void AddConfidence(int32_t marker, double v);
+    double ConfidenceValue(int32_t marker) const;
+    // Size-ratio term of the confidences: how the last echo's size against the first compares
+    // with the guide's.
+    double SizeRatioTerm(const CPlacement& p) const;
+    std::unique_ptr<CPlacement> m_pScratch;
 };

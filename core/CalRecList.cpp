@@ -34,7 +34,8 @@ bool TextEq(const char* a, const char* b) {
 template <class T>
 T PayloadNumber(const std::vector<uint8_t>& data) {
     uint8_t bytes[sizeof(T)] = {};
-    std::memcpy(bytes, data.data(), std::min(data.size(), sizeof(T)));
+    if (!data.empty())
+        std::memcpy(bytes, data.data(), std::min(data.size(), sizeof(T)));
     T value;
     std::memcpy(&value, bytes, sizeof(T));
     return value;

@@ -71,6 +71,37 @@ void WriteField(VekOStream& os, const T& value) {
     vekio::WriteLE(os, value);
 }
 
+// Takes fields from bytes already read, in order; every field must be there in full.
+class FieldCursor {
+public:
+    explicit FieldCursor(const uint8_t* bytes) : m_p(bytes) {}
+    template <class T>
+    void Take(T& value) {
+        std::memcpy(&value, m_p, sizeof(T));
+        m_p += sizeof(T);
+    }
+    template <size_t N>
+    void Take(std::array<uint8_t, N>& block) {
+        std::memcpy(block.data(), m_p, N);
+        m_p += N;
+    }
+    template <size_t N>
+    void Take(VekTextField<N>& field) {
+        VekIMemStream mem(m_p, static_cast<int32_t>(N));
+        field.Read(mem);
+        m_p += N;
+    }
+
+private:
+    const uint8_t* m_p;
+};
+
+template <class... Fields>
+void TakeFields(const uint8_t* bytes, Fields&... fields) {
+    FieldCursor cursor(bytes);
+    (cursor.Take(fields), ...);
+}
+
 template <class... Fields>
 void WriteFields(VekOStream& os, const Fields&... fields) {
     (WriteField(os, fields), ...);
@@ -152,16 +183,10 @@ int VekWV3Layer::Read(VekIStream& is) {
     const int32_t got = vekio::ReadFull(is, bytes, kFileSize);
     if (got <= kFileSize - 16)
         return 0;  // some field got no byte
-    VekIMemStream mem(bytes, got);
-    std::array<uint8_t, 12> words{};
-    std::array<uint8_t, 32> blocks{};
-    ReadFields(mem, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
-               m_confidence, words);
     // The last block may have arrived in part: the bytes that did not keep their old value.
-    blocks = m_carriedBlocks;
-    vekio::ReadFull(mem, blocks.data(), 32);
-    m_carriedWords = words;
-    m_carriedBlocks = blocks;
+    std::memcpy(bytes + got, m_carriedBlocks.data() + (got - (kFileSize - 32)), size_t(kFileSize - got));
+    TakeFields(bytes, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
+               m_confidence, m_carriedWords, m_carriedBlocks);
     return 1;
 }
 
@@ -181,8 +206,8 @@ void VekWV3Record::WriteHead(VekOStream& os) const {
                 layerCount);
 }
 
-void VekWV3Record::ParseHead(VekIStream& head) {
-    ReadFields(head, m_carried0, m_revision, m_job, m_panel, m_operator, m_carriedByte1,
+void VekWV3Record::ParseHead(const uint8_t* head) {
+    TakeFields(head, m_carried0, m_revision, m_job, m_panel, m_operator, m_carriedByte1,
                m_carriedByte2, m_date, m_time, m_carriedWord1, m_startTime, m_timeSpan,
                m_nsPerDivision, m_gain, m_carriedWord2, m_lpf, m_carriedWord3, m_carried1);
 }
@@ -204,10 +229,9 @@ int VekWV3Record::Read(VekIStream& is) {
     uint8_t head[kHeadSize];
     if (vekio::ReadFull(is, head, kHeadSize) < kHeadSize)
         return 0;
-    VekIMemStream mem(head, kHeadSize);
-    ParseHead(mem);
+    ParseHead(head);
     uint16_t layerCount = 0;
-    vekio::ReadLE(mem, layerCount);
+    std::memcpy(&layerCount, head + kHeadSize - 2, 2);
 
     CheckDate();
     CheckTime();

@@ -153,7 +153,7 @@ public:
 
 private:
     void WriteHead(VekOStream& os) const;
-    void ParseHead(VekIStream& head);
+    void ParseHead(const uint8_t* head);
 
     std::array<uint8_t, 16> m_carried0{};
     float m_revision = 1.0f;

@@ -315,8 +315,11 @@ Job MakeJob(const Options& options) {
 std::string AnswersText(const Options& options, const Job& job) {
     std::string text = "# trov-samplegen answers: echo peaks are sample indexes of the stored waves\n";
     std::string counts;
-    for (int32_t n : options.layerCounts)
-        counts += (counts.empty() ? "" : ",") + std::to_string(n);
+    for (int32_t n : options.layerCounts) {
+        if (!counts.empty())
+            counts += ',';
+        counts += std::to_string(n);
+    }
     text += VekFormat("# seed=%u records=%d samples=%d interval_ns=0.5 period_ns=10 layers=%s gauged=%d\n",
                       options.seed, options.records, options.samples, counts.c_str(),
                       options.gauged ? 1 : 0);
@@ -324,14 +327,18 @@ std::string AnswersText(const Options& options, const Job& job) {
     for (size_t r = 0; r < job.answers.size(); ++r) {
         const RecordAnswer& a = job.answers[r];
         std::string peaks, centres, amplitudes, thickness;
+        auto add = [](std::string& list, const std::string& item) {
+            if (!list.empty())
+                list += ',';
+            list += item;
+        };
         for (const Echo& e : a.echoes) {
-            const char* sep = peaks.empty() ? "" : ",";
-            peaks += sep + std::to_string(e.peak);
-            centres += sep + std::to_string(e.centre);
-            amplitudes += sep + std::to_string(e.amplitude);
+            add(peaks, std::to_string(e.peak));
+            add(centres, std::to_string(e.centre));
+            add(amplitudes, std::to_string(e.amplitude));
         }
         for (float t : a.thickness)
-            thickness += (thickness.empty() ? "" : ",") + (t < 0 ? std::string("-1") : VekFormat("%.4f", t));
+            add(thickness, t < 0 ? std::string("-1") : VekFormat("%.4f", t));
         text += VekFormat("record=%zu layers=%d cal=%d peaks=%s centres=%s amplitudes=%s thickness=%s\n", r,
                           a.layerCount, a.calRecord, peaks.c_str(), centres.c_str(),
                           amplitudes.c_str(), thickness.c_str());

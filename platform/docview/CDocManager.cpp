@@ -75,7 +75,8 @@ CDocument* CDocManager::OpenNewDocument(CDocTemplate* docTemplate) {
     if (!doc) return nullptr;
     doc->m_docTemplate = docTemplate;
     if (!doc->OnNewDocument()) return nullptr;
-    doc->SetTitle(docTemplate->NextNewTitle());
+    // A family that names its new documents itself keeps that name.
+    if (doc->GetTitle().isEmpty()) doc->SetTitle(docTemplate->NextNewTitle());
     doc->SetModifiedFlag(false);
     return Adopt(std::move(doc), docTemplate);
 }

@@ -13,14 +13,15 @@ public:
 
     // The full path of the file; empty for a new document not saved yet.
     const QString& GetPathName() const { return m_pathName; }
-    void SetPathName(const QString& path);
+    // Stores the path and makes its file name the title.
+    virtual void SetPathName(const QString& path);
 
     // The file name, or the name given to a new document.
     const QString& GetTitle() const { return m_title; }
     void SetTitle(const QString& title);
 
     bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified = true);
+    virtual void SetModifiedFlag(bool modified = true);
 
     CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
 

@@ -6,37 +6,13 @@
 
 #include "core/VekStream.h"
 #include "core/VekWV2.h"
+#include "tests/core/JobTestBytes.h"
 
 namespace {
-
-std::string WriteToBytes(VekObj& obj) {
-    std::ostringstream os(std::ios::binary);
-    VekCOStream out(os);
-    obj.Write(out);
-    return os.str();
-}
-
-int ReadFromBytes(VekObj& obj, const std::string& bytes) {
-    std::istringstream is(bytes, std::ios::binary);
-    VekCIStream in(is);
-    return obj.Read(in);
-}
 
 int ReadFromMemory(VekObj& obj, const std::string& bytes) {
     VekIMemStream in(bytes.data(), static_cast<int32_t>(bytes.size()));
     return obj.Read(in);
-}
-
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
-
-template <class T>
-void Put(std::string& bytes, size_t offset, T value) {
-    std::memcpy(bytes.data() + offset, &value, sizeof(T));
 }
 
 VekWV2Record& RecordOf(VekWV2& job, int32_t i) {

@@ -11,28 +11,9 @@
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
 #include "core/VekWV3.h"
+#include "tests/core/JobTestBytes.h"
 
 namespace {
-
-std::string WriteToBytes(VekObj& obj) {
-    std::ostringstream os(std::ios::binary);
-    VekCOStream out(os);
-    obj.Write(out);
-    return os.str();
-}
-
-int ReadFromBytes(VekObj& obj, const std::string& bytes) {
-    std::istringstream is(bytes, std::ios::binary);
-    VekCIStream in(is);
-    return obj.Read(in);
-}
-
-template <class T>
-T At(const std::string& bytes, size_t offset) {
-    T value;
-    std::memcpy(&value, bytes.data() + offset, sizeof(T));
-    return value;
-}
 
 RefPtr<VekWV3Record> Record3x500() {
     RefPtr<VekWV3Record> r(new VekWV3Record);

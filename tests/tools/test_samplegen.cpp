@@ -10,15 +10,11 @@
 
 #include "core/VekStream.h"
 #include "tools/SampleGen.h"
+#include "tests/core/JobTestBytes.h"
 
 namespace {
 
-std::string Bytes(VekObj& obj) {
-    std::ostringstream os(std::ios::binary);
-    VekCOStream out(os);
-    obj.Write(out);
-    return os.str();
-}
+std::string Bytes(VekObj& obj) { return WriteToBytes(obj); }
 
 std::string FileText(const std::filesystem::path& path) {
     std::ifstream is(path, std::ios::binary);

@@ -16,7 +16,9 @@ CDocFrame::~CDocFrame() = default;
 
 void CDocFrame::UpdateTitle() {
     if (!m_doc) return;
-    setWindowTitle(m_doc->GetTitle() + QStringLiteral("[*]"));
+    // A document that marks its own title while modified (" *") is shown as it is.
+    const QString& title = m_doc->GetTitle();
+    setWindowTitle(title.endsWith(QLatin1String(" *")) ? title : title + QStringLiteral("[*]"));
     setWindowModified(m_doc->IsModified());
 }
 

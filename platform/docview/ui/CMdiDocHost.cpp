@@ -92,6 +92,7 @@ void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
         const CDocTemplate* t = doc.GetDocTemplate();
         const QString filter = t ? t->GetStrings().filterName : QString();
         QString name = doc.GetPathName().isEmpty() ? doc.GetTitle() : doc.GetPathName();
+        if (name.endsWith(QLatin1String(" *"))) name.chop(2);  // the title's modified mark
         if (t && !name.endsWith(t->GetStrings().extension, Qt::CaseInsensitive))
             name += t->GetStrings().extension;
         return QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), name, filter);

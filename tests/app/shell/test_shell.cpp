@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <sstream>
 
 #include "QtTestApp.h"
 #include "app/CTrovConnectApp.h"
@@ -24,6 +25,7 @@
 #include "app/ui/CTrovShell.h"
 #include "app/ui/SharedDialogs.h"
 #include "core/ShowMessageBox.h"
+#include "core/VekWV3.h"
 #include "gauge/GaugeUsb.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 
@@ -70,7 +72,15 @@ QString MakeFile(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
-    file.write("x");
+    if (name.endsWith(".wv3", Qt::CaseInsensitive)) {
+        // Job files are read for real: a job without records, as the core writes it.
+        VekWV3 job;
+        std::ostringstream out;
+        job.Write(out);
+        file.write(QByteArray::fromStdString(out.str()));
+    } else {
+        file.write("x");
+    }
     return path;
 }
 

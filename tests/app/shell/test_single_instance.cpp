@@ -13,6 +13,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sstream>
+
+#include "core/VekWV3.h"
 
 namespace {
 
@@ -53,6 +56,14 @@ protected:
             process->kill();
             process->waitForFinished(5000);
         }
+    }
+
+    // A job file without records, as the core writes it.
+    static QByteArray EmptyJob() {
+        VekWV3 job;
+        std::ostringstream out;
+        job.Write(out);
+        return QByteArray::fromStdString(out.str());
     }
 
     QString Write(const QString& name, const QByteArray& bytes = "x") {
@@ -111,7 +122,7 @@ protected:
 }  // namespace
 
 TEST_F(SingleInstance, FilesSentBackToBackAllOpenInTheFirstInstance) {
-    const QString a = Write("a.wv3");
+    const QString a = Write("a.wv3", EmptyJob());
     Write("b.ca2");
     QProcess* first = Start({});
     ASSERT_TRUE(WaitForListener());
