@@ -1,0 +1,43 @@
+// "Populate Export Elements": the fields as the export takes them, and OK with an empty field.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
+#include "jobs/ui/DataExportDlg.h"
+#include "tests/jobs/JobsTestSupport.h"
+
+namespace {
+
+class DataExportDialog : public JobsWidgetTest {};
+
+TEST_F(DataExportDialog, OkTakesTheFieldsAndWarnsOfAnEmptyOne) {
+    std::vector<std::string> messages;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
+        messages.push_back(text);
+        return kIdOk;
+    });
+    for (const bool fillBooth : {true, false}) {
+        SCOPED_TRACE(fillBooth);
+        messages.clear();
+        DataExportDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), "Populate Export Elements");
+        dialog.findChild<QLineEdit*>("1209")->setText("Red \xC3\xA9");  // UTF-8 of "Red é"
+        dialog.findChild<QLineEdit*>("1208")->setText(fillBooth ? "B2" : "");
+        dialog.findChild<QLineEdit*>("1211")->setText("S-1");
+        dialog.accept();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        const XmlJobFields fields = dialog.Fields();
+        EXPECT_EQ(fields.baseColor, "Red \xE9");  // Windows-1252, as the export's texts are
+        EXPECT_EQ(fields.booth, fillBooth ? "B2" : "");
+        EXPECT_EQ(fields.styleNumber, "S-1");
+        if (fillBooth)
+            EXPECT_TRUE(messages.empty());
+        else
+            EXPECT_EQ(messages, std::vector<std::string>{VekLoadString(DataExportDlg::kMsgRequiredFieldEmpty)});
+    }
+    SetMessageBoxHandler(previous);
+}
+
+}  // namespace
