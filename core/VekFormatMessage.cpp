@@ -26,6 +26,10 @@ bool ParseConversion(std::string_view spec, Conversion& out) {
         while (p < spec.size() && std::isdigit(static_cast<unsigned char>(spec[p])))
             out.precision += spec[p++];
     }
+    // A field wider than 9999 characters is no message layout; refusing it keeps a damaged text
+    // from asking for gigabytes.
+    if (out.width.size() > 4 || out.precision.size() > 5)
+        return false;
     // Size prefixes say how wide the caller's word was; each argument here knows its own width.
     while (p < spec.size()) {
         if (spec.substr(p, 3) == "I64" || spec.substr(p, 3) == "I32") {
