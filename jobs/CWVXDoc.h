@@ -139,6 +139,9 @@ public:
     JobAutogaugeDialog* GetAutogaugeDialog() const { return m_pAGDlg; }
     // The dialog tells the document when its window is gone.
     void OnAutogaugeDialogGone() { m_pAGDlg = nullptr; }
+    // The job window (record tree and wave view) of the document's frame; null when none.
+    JobAutogaugeView* GetJobView() const { return m_pJobView; }
+    void SetJobView(JobAutogaugeView* view) { m_pJobView = view; }
     static void SetEngineFactory(JobAutogaugeEngineFactory factory);
     static void SetDialogFactory(JobAutogaugeDialogFactory factory);
 
@@ -192,6 +195,7 @@ private:
     std::unique_ptr<JobAutogaugeEngine> m_pEngine;
     RefPtr<VekWVX> m_pFile;
     JobAutogaugeDialog* m_pAGDlg = nullptr;
+    JobAutogaugeView* m_pJobView = nullptr;
 
     // Per record: empty, or one ratio per layer (records of the location family only).
     std::vector<std::vector<double>> m_ratios;

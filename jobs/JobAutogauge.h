@@ -7,10 +7,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Data.h"
 
 #include "core/VekWVX.h"
 
 class CWVXDoc;
+class QObject;
 
 // One boundary's confidence as the engine reports it.
 struct AGConfidence {
@@ -45,13 +50,55 @@ public:
 // can be made.
 using JobAutogaugeEngineFactory = std::function<std::unique_ptr<JobAutogaugeEngine>()>;
 
+// What the Autogauge dialog needs of the job window it is bound to: the record tree and the
+// wave view of the document's frame. The frame hands it to the document when it is made
+// (CWVXDoc::SetJobView) and takes it back before it goes.
+class JobAutogaugeView {
+public:
+    // The record the wave view shows; -1 when none.
+    virtual int32_t GetShownRecord() const = 0;
+    // The waveform as the wave view shows it (conditioned and offset); null when none.
+    virtual RefPtr<Data<short>> GetDisplayedWave() const = 0;
+    // Selects the record in the tree; the tree's selection rules (automatic marking, the
+    // wave view showing the record) follow as for a selection by the user. False when the
+    // record has no item.
+    virtual bool SelectRecord(int32_t record) = 0;
+    // The records in the tree's current order.
+    virtual std::vector<int32_t> GetRecordsInTreeOrder() const = 0;
+    // The tree shows the images the document holds for the record again.
+    virtual void RefreshRecordImage(int32_t record) = 0;
+    // The frame window (a QWidget), for placing dialogs beside it; null when none.
+    virtual QObject* GetFrameWindow() const = 0;
+
+protected:
+    ~JobAutogaugeView() = default;
+};
+
 class JobAutogaugeDialog {
 public:
     // Starts the run over all records from the first one of the tree, or stops a run going on.
     virtual void OnAutogaugeAll() = 0;
     virtual bool IsAutogaugeAllRunning() const = 0;
+    // Stops a whole-job run going on (its timer, its flag, its button's label).
+    virtual void StopAutogaugeAll() = 0;
+    // Gauges the shown record, first moving to the next record in the tree when the shown one
+    // is the record gauged last.
+    virtual void OnNext() = 0;
+    // Adds the shown record's displayed waveform with its layers to the guide list.
+    virtual void OnAddGuideWave() = 0;
+    // Removes the selected guide wave from the guide list.
+    virtual void OnRemoveGuideWave() = 0;
+    // Shows the wave view's current record in the dialog.
+    virtual void SyncToCurrentRecord() = 0;
     // Stores the dialog's calibration-file choice and closes it.
     virtual void OnCancel() = 0;
+    // The dialog is selecting a record in the tree itself.
+    virtual bool IsSelectingRecord() const = 0;
+    // A whole-job run has just gone back to the first record; the tree clears the flag.
+    virtual bool IsWrapped() const = 0;
+    virtual void ClearWrapped() = 0;
+    // The guide list holds an item with this text (exact, ignoring case).
+    virtual bool GuideListContains(const std::string& text) const = 0;
 
 protected:
     // The dialog deletes itself when its window goes, after telling the document

@@ -188,6 +188,15 @@ public:
     void OnAutogaugeAll() override { running = !running; }
     bool IsAutogaugeAllRunning() const override { return running; }
     void OnCancel() override { ++cancelled; }
+    void StopAutogaugeAll() override { running = false; }
+    void OnNext() override {}
+    void OnAddGuideWave() override {}
+    void OnRemoveGuideWave() override {}
+    void SyncToCurrentRecord() override {}
+    bool IsSelectingRecord() const override { return false; }
+    bool IsWrapped() const override { return false; }
+    void ClearWrapped() override {}
+    bool GuideListContains(const std::string&) const override { return false; }
     bool running = false;
     int cancelled = 0;
 };
