@@ -100,6 +100,16 @@ public:
     // The guide list holds an item with this text (exact, ignoring case).
     virtual bool GuideListContains(const std::string& text) const = 0;
 
+    // Batch mode drives the dialog through these.
+    // Shows a source page with its tab: 0 the guide list, 1 the calibration file.
+    virtual void ShowSourcePage(int32_t page) = 0;
+    // Puts a calibration-file path into the calibration-file field (caret after its end).
+    virtual void SetCalibrationFilePath(const std::string& path) = 0;
+    // The message the dialog wrote instead of showing a box (batch); taking it clears it.
+    virtual std::string TakeBatchMessage() = 0;
+    // The record the dialog is gauging or gauged last; -1 before the first.
+    virtual int32_t GetGaugingRecord() const = 0;
+
 protected:
     // The dialog deletes itself when its window goes, after telling the document
     // (CWVXDoc::OnAutogaugeDialogGone).

@@ -197,6 +197,10 @@ public:
     bool IsWrapped() const override { return false; }
     void ClearWrapped() override {}
     bool GuideListContains(const std::string&) const override { return false; }
+    void ShowSourcePage(int32_t) override {}
+    void SetCalibrationFilePath(const std::string&) override {}
+    std::string TakeBatchMessage() override { return {}; }
+    int32_t GetGaugingRecord() const override { return -1; }
     bool running = false;
     int cancelled = 0;
 };
