@@ -156,6 +156,18 @@ public:
     static void SetEngineFactory(JobAutogaugeEngineFactory factory);
     static void SetDialogFactory(JobAutogaugeDialogFactory factory);
 
+    // --- comparison with a reference job (batch mode) ------------------------------------
+    // Keeps the path and reads the reference job. False when it could not be opened or was
+    // read only in part; the comparison then refuses it.
+    bool LoadCompareFile(const std::string& path);
+    // Compares every record's echo positions with the reference: 0 no reference was named,
+    // 1 no difference, 2 differences, -1 not compared. Each line goes to the batch log; the last
+    // one (from the first check on) is kept as the comparison message.
+    int32_t CompareAutogaugeResult();
+    const std::string& GetComparisonMessage() const { return m_szMessage; }
+    // Where the comparison writes its lines (batch mode's log); without one they are only kept.
+    static void SetBatchLogWriter(std::function<void(const std::string&)> writer);
+
     // --- record data provider -------------------------------------------------------------
     int16_t GetRecordCount() override;
     int16_t GetLayerCount(int record) override;
@@ -226,4 +238,14 @@ private:
 
     // The normalised path of the file that was read only in part; empty otherwise.
     QString m_readInPartPath;
+
+    // Batch mode's reference job: its path (empty: none named), the job, and why it did not
+    // read completely (empty when it did).
+    std::string m_comparePath;
+    RefPtr<VekWVX> m_pCompareFile;
+    std::string m_compareProblem;
+    // The comparison's last message.
+    std::string m_szMessage;
+
+    void CompareMessage(const std::string& text, bool keep = true);
 };

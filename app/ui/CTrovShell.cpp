@@ -61,6 +61,7 @@ CTrovShell::~CTrovShell() {
     InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
+    m_app.m_closeMainFrame = nullptr;
 }
 
 bool CTrovShell::InitInstance(const QStringList& arguments, const QString& channelFolder) {
@@ -108,6 +109,18 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         m_frame->activateWindow();
     };
     m_app.m_quit = [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); };
+    // Batch mode ends the program by closing the main frame; other top-level windows (the
+    // Autogauge dialog) do not keep it running.
+    m_app.m_closeMainFrame = [this] {
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [this] {
+                if (m_frame->close()) QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    };
+    const QString platform = QGuiApplication::platformName();
+    m_app.m_interactiveDisplay = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     InstallQtEventLogEffects([this](const std::string& text) {
         if (m_frame) m_frame->SetStatusText(QString::fromStdString(text));
     });

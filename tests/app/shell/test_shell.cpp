@@ -220,7 +220,7 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
             // Unattended: no box, a negative batch result.
             EXPECT_EQ(std::count(boxes.texts.begin(), boxes.texts.end(), expected), 0);
             EXPECT_EQ(app.ExitInstance(), -10);
-            EXPECT_EQ(app.m_batchMessage, expected);
+            EXPECT_EQ(app.BatchMessage(), expected);
         } else {
             ASSERT_FALSE(boxes.texts.empty());
             EXPECT_EQ(boxes.texts.back(), expected);
