@@ -14,6 +14,7 @@
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogFilter.h"
+#include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/JobExportCommands.h"
@@ -69,6 +70,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.ParseCommandLine(arguments);
     m_app.CreateInstancePipe(channelFolder);
     m_app.AddStartupTemplates();
+    InstallAutogauge(m_app);
 
     const QString programPath = QCoreApplication::applicationFilePath();
     const auto& cmdInfo = m_app.CommandLine();

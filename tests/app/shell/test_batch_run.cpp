@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "core/VekWV3.h"
+#include "tests/app/shell/ProgramEnvironment.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ class BatchRun : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", m_dir.path());
-        m_env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_dir.filePath(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            m_env.insert(name, folder);
-        }
+        m_env = IsolatedProgramEnvironment(m_dir);
         m_job = m_dir.filePath("Door.wv3");
         m_cal = m_dir.filePath("Door.ca2");
         m_log = m_dir.filePath("batch.log");
@@ -118,4 +111,76 @@ TEST_F(BatchRun, WithoutALogTheErrorGoesToStandardError) {
     EXPECT_EQ(run.exitCode, 240);
     EXPECT_NE(run.err.find(kNoSource), std::string::npos) << run.err;
     EXPECT_FALSE(QFile::exists(m_log));
+}
+
+namespace {
+
+RefPtr<VekWV3> ReadJob(const QString& path) {
+    RefPtr<VekWV3> job(new VekWV3);
+    std::ifstream in(QFile::encodeName(path).toStdString(), std::ios::binary);
+    job->Read(in);
+    return job;
+}
+
+}  // namespace
+
+// The whole road: a generated job gauged with its calibration and saved; gauged again against
+// that result as the reference (no differences, exit 1); and against a reference with one caliper
+// moved (exit -9, seen as 247, with the difference line and no error block).
+TEST_F(BatchRun, DISABLED_GaugesAGeneratedJobAndComparesItWithAReference) {
+    const QString gauged = m_dir.filePath("gauged.wv3");
+    const Outcome first = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + gauged,
+                                      "-BatchLogfilePath=" + m_log, m_job});
+    ASSERT_EQ(first.exitCode, 1) << Log() << first.err;
+    std::string log = Log();
+    size_t at = 0;
+    for (const std::string& line :
+         {"Use the following cal file: '" + m_cal.toStdString() + "'\r\n", std::string("Autogauge All Starting "),
+          std::string("Autogauge Done "), std::string("(Elapsed time: "),
+          "Saving Autogauged job to '" + gauged.toStdString() + "'\r\n"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+
+    // The generated job has no caliper placed; the saved one has them.
+    const RefPtr<VekWV3> result = ReadJob(gauged);
+    ASSERT_EQ(result->GetRecordCount(), 6);
+    int placed = 0;
+    for (int r = 0; r < 6; ++r) {
+        const auto record = result->GetRecord(r);
+        for (int b = 0; b + 1 < record->GetLayerCount(); ++b) placed += VekIsPeakPlaced(record->GetLayer(b)->GetPeakIndex());
+    }
+    EXPECT_GT(placed, 0);
+
+    m_log = m_dir.filePath("same.log");
+    const Outcome same = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + gauged,
+                                     "-BatchLogfilePath=" + m_log, m_job});
+    EXPECT_EQ(same.exitCode, 1) << Log();
+    log = Log();
+    EXPECT_NE(log.find("Comparing Autogauge Result to file '" + gauged.toStdString() + "'\r\r\n"), std::string::npos);
+    EXPECT_NE(log.find(" records, No Differences found.\r\r\n"), std::string::npos) << log;
+    EXPECT_NE(same.out.find("No Differences found."), std::string::npos) << same.out;
+
+    // One caliper moved in the reference.
+    const RefPtr<VekWVX::Record::Layer> layer = result->GetRecord(0)->GetLayer(0);
+    const int16_t mine = layer->GetPeakIndex();
+    layer->SetPeakIndex(static_cast<int16_t>(mine + 7));
+    const QString moved = m_dir.filePath("moved.WV3");
+    {
+        std::ofstream out(QFile::encodeName(moved).toStdString(), std::ios::binary);
+        result->Write(out);
+        ASSERT_TRUE(out.good());
+    }
+    m_log = m_dir.filePath("moved.log");
+    const Outcome differs = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + moved,
+                                        "-BatchLogfilePath=" + m_log, m_job});
+    EXPECT_EQ(differs.exitCode, 247);
+    log = Log();
+    char line[160];
+    std::snprintf(line, sizeof line, "Difference Detected at record[  1], layer[0] this caliper: %3d, compare wv3 caliper: %3d\r\r\n",
+                  mine, mine + 7);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_NE(log.find("Found 1 of "), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
 }
