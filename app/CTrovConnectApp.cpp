@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 
 #include "VekVersionInfo.h"
 #include "app/AppTemplates.h"
+#include "app/CWVXBatchJob.h"
 #include "app/settings/COptions.h"
 #include "calibration/CCaXDoc.h"
 #include "core/ProgramConstants.h"
@@ -15,6 +17,7 @@
 #include "core/VekStringTable.h"
 #include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
+#include "platform/RegistryStore.h"
 #include "platform/ShellFileTypes.h"
 
 namespace {
@@ -28,16 +31,22 @@ CIniFile& ProcessApplicationIni() {
 }
 
 constexpr uint32_t kIdsUnableToOpen = 9209;
-// A job named on the command line of a batch run that does not open: no job document.
-constexpr int kBatchNoJobDocument = -10;
 }  // namespace
 
-CTrovConnectApp::CTrovConnectApp() : m_appIni(ProcessApplicationIni()) {
-    if (!g_app) g_app = this;
+CTrovConnectApp::CTrovConnectApp()
+    : m_appIni(ProcessApplicationIni()), m_batch(std::make_unique<CBatchMode>(BatchSettings {}, static_cast<BatchHost&>(*this))) {
+    if (!g_app) {
+        g_app = this;
+        CWVXDoc::SetBatchLogWriter([](const std::string& text) {
+            if (g_app) g_app->AppendBatchLog(text);
+        });
+    }
 }
 
 CTrovConnectApp::~CTrovConnectApp() {
-    if (g_app == this) g_app = nullptr;
+    if (g_app != this) return;
+    g_app = nullptr;
+    CWVXDoc::SetBatchLogWriter(nullptr);
 }
 
 CTrovConnectApp* CTrovConnectApp::Get() { return g_app; }
@@ -46,6 +55,10 @@ void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& a : arguments) args.push_back(QFile::encodeName(a).toStdString());
     m_cmdInfo.ParseArguments(args);
+    m_batch = std::make_unique<CBatchMode>(
+        BatchSettings {m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
+                       m_cmdInfo.m_savePath, m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
+        static_cast<BatchHost&>(*this));
 }
 
 void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
@@ -110,8 +123,12 @@ CTECommandLineInfo::ShellCommand CTrovConnectApp::EffectiveShellCommand() const 
 
 bool CTrovConnectApp::ProcessShellCommand() {
     switch (EffectiveShellCommand()) {
-    case CTECommandLineInfo::FileOpen:
-        return OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str())) != nullptr;
+    case CTECommandLineInfo::FileOpen: {
+        CDocument* doc = OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str()));
+        // Batch mode gauges this document, whichever window is active later.
+        if (IsBatch()) m_batchDocument = doc;
+        return doc != nullptr;
+    }
     default:
         return true;
     }
@@ -149,7 +166,7 @@ CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {
     if (!doc) {
         const std::string text = VekFormatString(kIdsUnableToOpen, QFile::encodeName(path).toStdString());
         if (IsBatch())
-            BatchError(kBatchNoJobDocument, text);
+            BatchError(CBatchMode::kNoJob, text);
         else
             ShowMessageBox(text, kMbOk | kMbIconExclamation);
     }
@@ -170,27 +187,58 @@ void CTrovConnectApp::OnPollTimer() {
     BatchStep();
 }
 
-void CTrovConnectApp::BatchStep() {
-    // Batch mode steps its state machine here.
+void CTrovConnectApp::BatchStep() { m_batch->Step(); }
+
+void CTrovConnectApp::BatchError(int code, const std::string& text) { m_batch->BatchError(code, text); }
+
+void CTrovConnectApp::AppendBatchLog(const std::string& text) { m_batch->AppendBatchLog(text); }
+
+BatchJob* CTrovConnectApp::FindBatchJob() {
+    auto* doc = qobject_cast<CWVXDoc*>(m_batchDocument.data());
+    if (!doc) return nullptr;
+    m_batchJob = std::make_unique<CWVXBatchJob>(doc);
+    return m_batchJob.get();
 }
 
-void CTrovConnectApp::BatchError(int code, const std::string& text) {
-    m_batchResult = code;
-    m_batchMessage = text.empty() ? "Batch Err Code " + std::to_string(code) + " occurred." : text;
-    const std::string& logPath = m_cmdInfo.m_batchLogPath;
-    if (!logPath.empty()) {
-        std::ofstream log(logPath, std::ios::binary | std::ios::app);
-        if (log) {
-            log << "\n" << std::string(30, '!') << "ERROR" << std::string(37, '!') << "\n" << m_batchMessage;
-            if (log.flush()) return;
-        }
+void CTrovConnectApp::SetEnvironment(const std::string& name, const std::string& value) {
+    ::setenv(name.c_str(), value.c_str(), 1);
+}
+
+void CTrovConnectApp::PrintToStdout(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void CTrovConnectApp::ShowError(const std::string& text) {
+    // An offscreen run has nobody to close a box: it would wait for ever.
+    if (m_interactiveDisplay) {
+        ShowMessageBox(text, kMbOk | kMbIconExclamation);
+        return;
     }
-    std::fprintf(stderr, "%s\n", m_batchMessage.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void CTrovConnectApp::RememberCalibrationFile(const std::string& path) {
+    COptions::AutogaugeCalPath = path;
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, path);
+    COptions::GetInstance()->Save();
+}
+
+void CTrovConnectApp::CloseMainFrame() {
+    if (m_closeMainFrame) m_closeMainFrame();
+}
+
+std::time_t CTrovConnectApp::Now() const { return std::time(nullptr); }
+
+uint64_t CTrovConnectApp::TickMs() const {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
 }
 
 int CTrovConnectApp::ExitInstance() {
     m_channel.reset();
-    return m_batchResult;
+    return m_batch->GetResult();
 }
 
 void CTrovConnectApp::SetGaugeIdle(bool idle) {

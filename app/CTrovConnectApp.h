@@ -3,18 +3,21 @@
 // single-instance channel, the state of batch mode and the two flags with which the gauge
 // commands lock each other out. It knows no windows; the shell in app/ui connects them.
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "app/CBatchMode.h"
 #include "app/CTECommandLineInfo.h"
 #include "core/CIniFile.h"
 #include "platform/docview/CDocManager.h"
 
 class CInstanceChannel;
+class CWVXBatchJob;
 
-class CTrovConnectApp : public QObject {
+class CTrovConnectApp : public QObject, private BatchHost {
     Q_OBJECT
 public:
     CTrovConnectApp();
@@ -65,11 +68,19 @@ public:
     void OnPollTimer();
 
     // --- batch mode --------------------------------------------------------------------
+    // One step of batch mode's state machine.
     void BatchStep();
-    // Records a batch error: the code becomes the result; the text goes to the batch log, or to
-    // standard error when there is none. Never waits on a dialog.
+    // Records a batch error: the code becomes the result; the text goes to the batch log, or,
+    // when no log takes it, into a box for a person at the display (standard error when the
+    // display is unattended).
     void BatchError(int code, const std::string& text);
+    // A line for the batch log (the text and CR LF); nothing without a log path. Used by the job
+    // document's comparison, also outside batch mode.
+    void AppendBatchLog(const std::string& text);
     bool IsBatch() const { return m_cmdInfo.m_batchFlag != 0; }
+    int BatchState() const { return m_batch->GetState(); }
+    int BatchResult() const { return m_batch->GetResult(); }
+    const std::string& BatchMessage() const { return m_batch->GetMessage(); }
 
     // The process exit code: the batch result (1 after an ordinary run).
     int ExitInstance();
@@ -94,11 +105,10 @@ public:
     std::function<void()> m_raiseMainWindow;
     // Set by the shell: ends the event loop (a later instance that forwarded its file).
     std::function<void()> m_quit;
-
-    // Batch state (batch mode drives it).
-    int m_batchState = 0;
-    int m_batchResult = 1;
-    std::string m_batchMessage;
+    // Set by the shell: posts the close to the main frame; the program ends when it has closed.
+    std::function<void()> m_closeMainFrame;
+    // Set by the shell: a person can answer boxes on this display (not an offscreen one).
+    bool m_interactiveDisplay = false;
     // Local path of the downloaded calibration-record blob.
     std::string m_calRecBlobPath;
     // Remembered folders of the file dialogs.
@@ -113,6 +123,16 @@ signals:
 private:
     void Warn(const std::string& text);
 
+    // What batch mode needs of the process.
+    BatchJob* FindBatchJob() override;
+    void SetEnvironment(const std::string& name, const std::string& value) override;
+    void PrintToStdout(const std::string& text) override;
+    void ShowError(const std::string& text) override;
+    void RememberCalibrationFile(const std::string& path) override;
+    void CloseMainFrame() override;
+    std::time_t Now() const override;
+    uint64_t TickMs() const override;
+
     CDocManager m_docManager;
     CTECommandLineInfo m_cmdInfo;
     CIniFile& m_appIni;
@@ -120,4 +140,9 @@ private:
     bool m_firstInstance = true;
     bool m_gaugeIdle = true;
     bool m_upgradeRunning = false;
+
+    std::unique_ptr<CBatchMode> m_batch;
+    // The document of the file named on a batch command line.
+    QPointer<CDocument> m_batchDocument;
+    std::unique_ptr<CWVXBatchJob> m_batchJob;
 };

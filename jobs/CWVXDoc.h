@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,7 @@ public:
     static constexpr uint32_t kMsgNotVerifiedRefused = 9285;
     static constexpr uint32_t kMsgInvalidFileType = 9286;
     static constexpr uint32_t kMsgNotVerifiedAsk = 9296;
+    static constexpr uint32_t kMsgNotVerifiedExport = 9297;
     static constexpr uint32_t kMsgOpenedInPart = 9610;
     static constexpr uint32_t kMsgReplaceReadInPart = 9611;
 
@@ -82,6 +84,15 @@ public:
     // True when the document was saved.
     bool OnFileSave(CDocManager& manager);
     bool OnFileSaveAs(CDocManager& manager);
+
+    // --- export -----------------------------------------------------------------------
+    // File > Export Measurement Data: refused with a message while a record is not verified;
+    // otherwise the export target setting chooses the ".prn"/XML export (0) or the plant
+    // database (1); any other target does nothing.
+    void OnExportMeasurementData();
+    // The two exports' runs with their windows, installed by the program at start-up.
+    using ExportRunner = std::function<void(CWVXDoc&)>;
+    static void SetExportRunners(ExportRunner textExport, ExportRunner databaseExport);
 
     // --- the job ----------------------------------------------------------------------
     int GetTemplateId() const;
@@ -144,6 +155,18 @@ public:
     void SetJobView(JobAutogaugeView* view) { m_pJobView = view; }
     static void SetEngineFactory(JobAutogaugeEngineFactory factory);
     static void SetDialogFactory(JobAutogaugeDialogFactory factory);
+
+    // --- comparison with a reference job (batch mode) ------------------------------------
+    // Keeps the path and reads the reference job. False when it could not be opened or was
+    // read only in part; the comparison then refuses it.
+    bool LoadCompareFile(const std::string& path);
+    // Compares every record's echo positions with the reference: 0 no reference was named,
+    // 1 no difference, 2 differences, -1 not compared. Each line goes to the batch log; the last
+    // one (from the first check on) is kept as the comparison message.
+    int32_t CompareAutogaugeResult();
+    const std::string& GetComparisonMessage() const { return m_szMessage; }
+    // Where the comparison writes its lines (batch mode's log); without one they are only kept.
+    static void SetBatchLogWriter(std::function<void(const std::string&)> writer);
 
     // --- record data provider -------------------------------------------------------------
     int16_t GetRecordCount() override;
@@ -215,4 +238,14 @@ private:
 
     // The normalised path of the file that was read only in part; empty otherwise.
     QString m_readInPartPath;
+
+    // Batch mode's reference job: its path (empty: none named), the job, and why it did not
+    // read completely (empty when it did).
+    std::string m_comparePath;
+    RefPtr<VekWVX> m_pCompareFile;
+    std::string m_compareProblem;
+    // The comparison's last message.
+    std::string m_szMessage;
+
+    void CompareMessage(const std::string& text, bool keep = true);
 };

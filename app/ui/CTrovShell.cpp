@@ -14,8 +14,10 @@
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/FileDialogFilter.h"
+#include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
@@ -60,6 +62,7 @@ CTrovShell::~CTrovShell() {
     InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
+    m_app.m_closeMainFrame = nullptr;
 }
 
 bool CTrovShell::InitInstance(const QStringList& arguments, const QString& channelFolder) {
@@ -67,6 +70,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.ParseCommandLine(arguments);
     m_app.CreateInstancePipe(channelFolder);
     m_app.AddStartupTemplates();
+    InstallAutogauge(m_app);
 
     const QString programPath = QCoreApplication::applicationFilePath();
     const auto& cmdInfo = m_app.CommandLine();
@@ -107,6 +111,18 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         m_frame->activateWindow();
     };
     m_app.m_quit = [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); };
+    // Batch mode ends the program by closing the main frame; other top-level windows (the
+    // Autogauge dialog) do not keep it running.
+    m_app.m_closeMainFrame = [this] {
+        QMetaObject::invokeMethod(
+            m_frame.get(),
+            [this] {
+                if (m_frame->close()) QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    };
+    const QString platform = QGuiApplication::platformName();
+    m_app.m_interactiveDisplay = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     InstallQtEventLogEffects([this](const std::string& text) {
         if (m_frame) m_frame->SetStatusText(QString::fromStdString(text));
     });
@@ -134,6 +150,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 void CTrovShell::InstallCommands() {
     CMainFrame& frame = *m_frame;
     InstallOptionsCommands(frame);
+    InstallJobExportRunners(&frame);
     frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });

@@ -11,16 +11,19 @@
 #include "platform/chart/XrtChart.h"
 #include "tools/SampleGen.h"
 
+// The one QApplication of the widget tests, made on first use.
+inline void EnsureTestApplication() {
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "test_jobs";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+}
+
 class JobsWidgetTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_jobs";
-            static char* argv[] = {name, nullptr};
-            new QApplication(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { EnsureTestApplication(); }
 };
 
 // A gauge-like wave from the sample generator: echoes at the given centres, weakening with

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "core/VekWV3.h"
+#include "tests/app/shell/ProgramEnvironment.h"
 
 #include "tests/app/shell/CalibrationFileFixture.h"
 
@@ -42,15 +43,7 @@ protected:
         QDir().mkpath(m_dir.filePath("bin"));
         ASSERT_TRUE(QFile::copy(TROV_BINARY_DIR "/app/TROVManager", m_program));
         for (const char* ini : {"bin/TROVMgr.ini", "bin/Autogage.ini"}) Write(ini, "[Language]\n");
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("HOME", m_dir.path());
-        m_env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            const QString folder = m_dir.filePath(name);
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            m_env.insert(name, folder);
-        }
+        m_env = IsolatedProgramEnvironment(m_dir);
     }
 
     void TearDown() override {

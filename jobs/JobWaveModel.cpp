@@ -1,0 +1,98 @@
+#include "jobs/JobWaveModel.h"
+
+#include <algorithm>
+
+#include "jobs/CWVXDoc.h"
+#include "jobs/MovedCalipers.h"
+
+JobWaveModel::JobWaveModel(CWVXDoc& doc) : m_doc(doc) { m_aLastMarkers.fill(-1); }
+
+int32_t JobWaveModel::LpfCutoff(int32_t lpfSetting, const VekWVX::Record& record) {
+    return jobwave::EffectiveLpfCutoff(lpfSetting, record);
+}
+
+void JobWaveModel::RemoveBaseline(Data<double>& samples) {
+    if (samples.count > 0) samples.RemoveOffset();
+}
+
+void JobWaveModel::Remember(int boundary, int32_t caliper) {
+    if (boundary >= 0 && boundary < kRememberedBoundaries) m_aLastMarkers[static_cast<size_t>(boundary)] = caliper;
+}
+
+std::vector<int> JobWaveModel::MarkerPositions(int record) const {
+    const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
+    if (!rec) return {};
+    const int layers = m_doc.GetLayerCount(record);
+    const int n = std::max(layers, 1);
+    const RefPtr<Data<short>> wave = rec->GetWave();
+    const int64_t sampleCount = wave ? wave->count : 0;
+    const bool gauged = rec->IsGauged();
+    std::vector<int> positions(static_cast<size_t>(n - 1));
+    for (int i = 0; i < n - 1; ++i) {
+        int position;
+        if (gauged)
+            position = m_doc.GetCaliper(record, i);
+        else if (i < kRememberedBoundaries && m_aLastMarkers[static_cast<size_t>(i)] >= 0)
+            position = m_aLastMarkers[static_cast<size_t>(i)];
+        else
+            position = static_cast<int>(sampleCount * (i + 1) / n);
+        positions[static_cast<size_t>(i)] = position;
+    }
+    return positions;
+}
+
+JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool autoBaseline) {
+    Shown shown;
+    shown.record = record;
+    const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
+    if (!rec) return shown;
+
+    const jobwave::FilterDecision decision = jobwave::DecideFilter(lpfSetting, *rec);
+    shown.cutoff = decision.cutoff;
+    RefPtr<Data<double>> samples = jobwave::ConditionedWave(*rec, decision);
+    if (autoBaseline) RemoveBaseline(*samples);
+
+    std::vector<int> positions = MarkerPositions(record);
+
+    // A record the gauge finished without placing its echoes gets the markers as its calipers,
+    // so that its layers have thicknesses from the start.
+    const int32_t revision = jobwave::RevisionNumber(rec->GetRevision());
+    if (rec->IsDone() && !rec->IsGauged() &&
+        (!jobwave::IsLocationRevision(revision) || rec->GetLayerCount() > 1)) {
+        for (size_t i = 0; i < positions.size(); ++i) {
+            const int boundary = static_cast<int>(i);
+            // A position past the 16-bit caliper range is not stored (it would wrap negative).
+            if (!m_doc.SetCaliper(record, boundary, positions[i])) continue;
+            shown.calipersWritten = true;
+            if (rec->IsGauged()) Remember(boundary, m_doc.GetCaliper(record, boundary));
+        }
+    }
+
+    shown.done = rec->IsDone();
+    if (!shown.done) return shown;
+    shown.samples = samples;
+    shown.windowStart = rec->GetStartTime();
+    shown.timeBase = rec->GetNsPerDivision();
+    shown.gain = rec->GetGain();
+    shown.markers = std::move(positions);
+    return shown;
+}
+
+bool JobWaveModel::MarkersMoved(int record, const std::vector<int>& positions) {
+    const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
+    if (!rec) return false;
+    if (!rec->IsGauged()) rec->SetGauged(1);
+    const int layers = m_doc.GetLayerCount(record);
+    const int boundaries = std::min(layers - 1, static_cast<int>(positions.size()));
+    for (int i = 0; i < boundaries; ++i) {
+        const int position = positions[static_cast<size_t>(i)];
+        if (position == m_doc.GetCaliper(record, i)) continue;
+        // A position the caliper cannot hold changes nothing, confidences included.
+        if (!m_doc.SetCaliper(record, i, position)) continue;
+        for (int layer : LayersConfirmedByMovedBoundary(i, layers))
+            if (const auto target = rec->GetLayer(layer)) target->SetConfidence(1.0f);
+        Remember(i, m_doc.GetCaliper(record, i));
+    }
+    m_doc.SetModifiedFlag(true);
+    return true;
+}

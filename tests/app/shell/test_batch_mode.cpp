@@ -1,0 +1,550 @@
+// Batch mode's state machine stepped tick by tick against a job and a process made in the test.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <map>
+#include <ostream>
+
+#include "app/CBatchMode.h"
+#include "core/CModuleVersion.h"
+
+namespace {
+
+constexpr std::time_t kStartTime = 1773483300;  // 03/14/26 10:15 UTC
+
+class FakeJob : public BatchJob {
+public:
+    bool IsOpen() const override { return open; }
+    std::string GetPathName() const override { return "/jobs/Door.wv3"; }
+    std::string GetTitle() const override { return "Door.wv3"; }
+    int32_t GetRecordCount() const override { return records; }
+    bool LoadCompareFile(const std::string& path) override {
+        loadedCompare = path;
+        return true;
+    }
+    void SetBatchFlag(bool on) override { batchFlags.push_back(on); }
+    void OpenAutogaugeDialog() override { dialog = dialogOpens; }
+    bool HasAutogaugeDialog() const override { return dialog; }
+    void ShowSourcePage(int32_t page) override { pages.push_back(page); }
+    Selection SelectTreeRecord(int32_t n) override {
+        if (treeAnswer != Selection::Selected) return treeAnswer;
+        selected = n;
+        return Selection::Selected;
+    }
+    void AddGuideWave() override { guideWaves.push_back(selected); }
+    void SetCalibrationFile(const std::string& path) override { calFile = path; }
+    void SyncToCurrentRecord() override { ++syncs; }
+    void StartAutogaugeAll() override {
+        ++starts;
+        if (onStart) onStart();
+    }
+    bool IsAutogaugeRunning() const override { return runningTicks > 0 && runningTicks--; }
+    std::string TakeDialogMessage() override {
+        if (messages.empty()) return {};
+        std::string m = messages.front();
+        messages.pop_front();
+        return m;
+    }
+    int32_t GetGaugingRecord() const override { return 4; }
+    void SetUnmodified() override { ++unmodified; }
+    bool WriteJob(std::ostream& out) override {
+        out << "job bytes";
+        return writes;
+    }
+    int32_t CompareAutogaugeResult() override {
+        ++compares;
+        return compareResult;
+    }
+    std::string GetComparisonMessage() const override { return comparisonMessage; }
+
+    bool open = true;
+    int32_t records = 9;
+    bool dialogOpens = true;
+    bool dialog = false;
+    Selection treeAnswer = Selection::Selected;
+    int32_t selected = -1;
+    mutable int runningTicks = 0;
+    bool writes = true;
+    int32_t compareResult = 1;
+    std::string comparisonMessage;
+    std::deque<std::string> messages;
+    std::function<void()> onStart;
+
+    std::string loadedCompare;
+    std::vector<bool> batchFlags;
+    std::vector<int32_t> pages;
+    std::vector<int32_t> guideWaves;
+    std::string calFile;
+    int syncs = 0;
+    int starts = 0;
+    int unmodified = 0;
+    int compares = 0;
+};
+
+class FakeHost : public BatchHost {
+public:
+    BatchJob* FindBatchJob() override { return job; }
+    void SetEnvironment(const std::string& name, const std::string& value) override { env[name] = value; }
+    void PrintToStdout(const std::string& text) override { out += text; }
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+    void RememberCalibrationFile(const std::string& path) override { remembered = path; }
+    void CloseMainFrame() override { ++closes; }
+    std::time_t Now() const override { return kStartTime; }
+    uint64_t TickMs() const override { return tick; }
+
+    BatchJob* job = nullptr;
+    std::map<std::string, std::string> env;
+    std::string out;
+    std::vector<std::string> errors;
+    std::string remembered;
+    int closes = 0;
+    uint64_t tick = 5000;
+};
+
+std::string ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+std::string ErrorBlock(const std::string& text) {
+    return "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + text;
+}
+
+class BatchModeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_oldTz = std::getenv("TZ") ? std::getenv("TZ") : "";
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        m_host.job = &m_job;
+        m_settings.batch = true;
+        m_settings.logPath = Path("batch.log").toStdString();
+        m_calFile = Touch("Door.ca2");
+    }
+    void TearDown() override {
+        ::setenv("TZ", m_oldTz.c_str(), 1);
+        ::tzset();
+    }
+
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    std::string Touch(const QString& name, const QByteArray& bytes = "x") {
+        QFile file(Path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return Path(name).toStdString();
+    }
+    std::string Log() const { return ReadFile(QString::fromStdString(m_settings.logPath)); }
+
+    // Ticks until the machine asks the frame to close (at most `limit` ticks); the states after
+    // each tick.
+    std::vector<int> Run(CBatchMode& batch, int limit = 200) {
+        std::vector<int> states;
+        for (int i = 0; i < limit && m_host.closes == 0; ++i) {
+            batch.Step();
+            states.push_back(batch.GetState());
+        }
+        return states;
+    }
+
+    static int Count(const std::vector<int>& states, int state) {
+        return static_cast<int>(std::count(states.begin(), states.end(), state));
+    }
+
+    QTemporaryDir m_dir;
+    std::string m_oldTz;
+    FakeJob m_job;
+    FakeHost m_host;
+    BatchSettings m_settings;
+    std::string m_calFile;
+};
+
+}  // namespace
+
+TEST_F(BatchModeTest, ARunWithACalibrationFileTakesEightTicksAndLogsEachStage) {
+    m_settings.calFile = m_calFile;
+    m_settings.savePath = Path("out.wv3").toStdString();
+    m_job.runningTicks = 3;
+    m_job.onStart = [this] { m_host.tick += 2500; };
+    CBatchMode batch(m_settings, m_host);
+    const std::vector<int> states = Run(batch);
+
+    EXPECT_EQ(states, (std::vector<int> {1, 2, 3, 4, 5, 5, 5, 5, 6, 7, 7}));
+    EXPECT_EQ(batch.GetResult(), 1);
+    EXPECT_EQ(m_job.pages, (std::vector<int32_t> {1, 1}));
+    EXPECT_EQ(m_job.calFile, m_calFile);
+    EXPECT_EQ(m_host.remembered, m_calFile);
+    EXPECT_EQ(m_job.syncs, 1);
+    EXPECT_EQ(m_job.starts, 1);
+    EXPECT_EQ(m_job.batchFlags, (std::vector<bool> {true, false}));
+    EXPECT_EQ(ReadFile(Path("out.wv3")), "job bytes");
+    EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT"], "1");
+    EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT_MSG"], "");
+    EXPECT_TRUE(m_host.errors.empty());
+
+    CModuleVersion version;
+    version.GetFileVersionInfo("");
+    const std::string expected = "\r\n" + std::string(71, '*') + "\r\n" + "TROVManager Version: " +
+                                 version.GetValue("ProductVersion") + "\r\n" +
+                                 "Autogauge Batch Started 03/14/26 10:15\r\n"
+                                 "Autogauging file: '/jobs/Door.wv3'\r\n"
+                                 "Use the following cal file: '" + m_calFile + "'\r\n" +
+                                 "Autogauge All Starting 03/14/26 10:15\r\n"
+                                 "Autogauge Done 03/14/26 10:15 (Elapsed time:    2.50)\r\n"
+                                 "Saving Autogauged job to '" + m_settings.savePath + "'\r\n";
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(BatchModeTest, GuideWaveLists) {
+    struct Case {
+        const char* list;
+        int32_t records;
+        int result;
+        std::vector<int32_t> added;  // 0-based records added as guide waves
+        std::vector<std::string> errors;
+        int ticksInState3;
+    };
+    std::string longList;
+    while (longList.size() < 256) longList += "1,";
+    longList.resize(256);
+    std::string list255 = longList.substr(0, 255);  // ends in "1,", "1" or ","
+    const std::vector<Case> cases = {
+        {"3, ,5", 9, 1, {2, 4}, {}, 4},
+        {"\t2 ,, 1", 9, 1, {1, 0}, {}, 4},
+        {"2,x", 9, -13, {}, {"Batch Error: Guidewave record index zero or not a number."}, 1},
+        {"x,2", 9, -17,
+         {},
+         {"Batch Error: Guidewave record index zero or not a number.", "Guidewave list empty after parsting."},
+         1},
+        {"0", 9, -17,
+         {},
+         {"Batch Error: Guidewave record index zero or not a number.", "Guidewave list empty after parsting."},
+         1},
+        {" , ", 9, -17, {}, {"Guidewave list empty after parsting."}, 1},
+        {longList.c_str(), 9, -17,
+         {},
+         {"Batch Mode Fail: more than 255 chars in guidewave list.", "Guidewave list empty after parsting."},
+         1},
+        {"10", 9, -13, {}, {"Batch Mode error selecting record"}, 1},
+        {"9", 9, 1, {8}, {}, 2},
+        {"99999999999999", 9, -13, {}, {"Batch Mode error selecting record"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        QFile::remove(QString::fromStdString(m_settings.logPath));
+        m_job = FakeJob();
+        m_job.records = c.records;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.guideWaveList = c.list;
+        CBatchMode batch(m_settings, m_host);
+        const std::vector<int> states = Run(batch);
+        EXPECT_EQ(batch.GetResult(), c.result);
+        EXPECT_EQ(m_job.guideWaves, c.added);
+        EXPECT_EQ(Count(states, 3), c.ticksInState3);
+        const std::string log = Log();
+        EXPECT_NE(log.find("Use following records for guidewaves: '" + std::string(c.list) + "'\r\n"), std::string::npos);
+        std::string blocks;
+        for (const std::string& e : c.errors) blocks += ErrorBlock(e);
+        if (c.errors.empty()) {
+            EXPECT_EQ(log.find("ERROR"), std::string::npos);
+            EXPECT_EQ(m_job.starts, 1);
+        } else {
+            EXPECT_EQ(log.substr(log.size() - std::min(log.size(), blocks.size())), blocks);
+            EXPECT_EQ(batch.GetMessage(), c.errors.back());
+            EXPECT_EQ(m_job.starts, 0);
+        }
+    }
+    // 255 characters are still a list.
+    m_job = FakeJob();
+    m_host = FakeHost();
+    m_host.job = &m_job;
+    m_settings.guideWaveList = list255;
+    CBatchMode batch(m_settings, m_host);
+    Run(batch, 1000);
+    EXPECT_EQ(batch.GetResult(), 1);
+    EXPECT_EQ(m_job.guideWaves.size(), 128u);
+}
+
+TEST_F(BatchModeTest, RecordTreeAnswers) {
+    struct Case {
+        BatchJob::Selection answer;
+        int result;
+    };
+    for (const Case& c : {Case {BatchJob::Selection::NoTree, -10}, Case {BatchJob::Selection::NoRecords, -12},
+                          Case {BatchJob::Selection::NotFound, -14}}) {
+        m_job = FakeJob();
+        m_job.treeAnswer = c.answer;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.guideWaveList = "1";
+        CBatchMode batch(m_settings, m_host);
+        Run(batch);
+        EXPECT_EQ(batch.GetResult(), c.result);
+        EXPECT_EQ(batch.GetMessage(), "Batch Mode error selecting record");
+        EXPECT_EQ(batch.GetState(), CBatchMode::kCloseAfterError);
+    }
+}
+
+TEST_F(BatchModeTest, CalibrationFiles) {
+    struct Case {
+        std::string path;
+        int result;
+        std::string error;
+    };
+    const std::string missing = Path("gone.ca2").toStdString();
+    const std::vector<Case> cases = {
+        {missing, -18, "Cal (ca2) File Not Found '" + missing + "'"},
+        {Touch("Door.cal"), -19, "Cal file extention was not ca2 '.cal'"},
+        {Touch("Door"), -19, "Cal file extention was not ca2 ''"},
+        {Touch("Door.ca2.bak"), -19, "Cal file extention was not ca2 '.bak'"},
+        {Touch("Door.CA2"), 1, ""},
+        {"", -16, "Batch Mode Fail: No guidewave or cal file specified on command line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_job = FakeJob();
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.calFile = c.path;
+        CBatchMode batch(m_settings, m_host);
+        Run(batch);
+        EXPECT_EQ(batch.GetResult(), c.result);
+        if (c.error.empty()) {
+            EXPECT_EQ(m_job.calFile, c.path);
+            EXPECT_EQ(m_host.remembered, c.path);
+        } else {
+            EXPECT_EQ(batch.GetMessage(), c.error);
+            EXPECT_EQ(Log().substr(Log().size() - ErrorBlock(c.error).size()), ErrorBlock(c.error));
+            EXPECT_TRUE(m_host.remembered.empty());
+            EXPECT_EQ(m_job.starts, 0);
+        }
+    }
+}
+
+TEST_F(BatchModeTest, SaveAndComparisonOutcomes) {
+    const std::string reference = Touch("Door.ref.WV3");
+    Touch("out.wv3", "earlier");
+    struct Case {
+        const char* name;
+        std::string savePath;
+        bool writes;
+        int32_t compareResult;
+        int result;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases = {
+        {"no reference named", "", true, 0, 1, {}},
+        {"equal", "", true, 1, 1, {}},
+        {"differences: no error block", "", true, 2, -9, {}},
+        {"not compared", "", true, -1, -22, {"Fatal error - Comparison to reference not done."}},
+        {"unknown answer keeps the result", "", true, 7, 1, {}},
+        // A failed save stays the result whatever the comparison finds.
+        {"save folder missing, equal", Path("no/such/dir/out.wv3").toStdString(), true, 1, -20,
+         {"Could not open batch save file for writing."}},
+        {"save folder missing, differences", Path("no/such/dir/out.wv3").toStdString(), true, 2, -20,
+         {"Could not open batch save file for writing."}},
+        {"write failure, equal", Path("out.wv3").toStdString(), false, 1, -21, {"Write failure of autosave file."}},
+        {"write failure, not compared", Path("out.wv3").toStdString(), false, -1, -21,
+         {"Write failure of autosave file.", "Fatal error - Comparison to reference not done."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(m_settings.logPath));
+        m_job = FakeJob();
+        m_job.writes = c.writes;
+        m_job.compareResult = c.compareResult;
+        m_job.comparisonMessage = "last comparison line";
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.calFile = m_calFile;
+        m_settings.savePath = c.savePath;
+        m_settings.comparePath = reference;
+        CBatchMode batch(m_settings, m_host);
+        const std::vector<int> states = Run(batch);
+        EXPECT_EQ(m_job.loadedCompare, reference);
+        EXPECT_EQ(m_job.compares, 1);
+        EXPECT_EQ(batch.GetResult(), c.result);
+        EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT"], std::to_string(c.result));
+        EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT_MSG"], "last comparison line");
+        EXPECT_NE(m_host.out.find("last comparison line"), std::string::npos);
+        // -22 keeps the ordinary way out; a save error leaves through state 8.
+        const bool saveFailed = c.result == -20 || c.result == -21;
+        EXPECT_EQ(states.back(), saveFailed ? CBatchMode::kCloseAfterError : CBatchMode::kClose);
+        std::string blocks;
+        for (const std::string& e : c.errors) blocks += ErrorBlock(e);
+        const std::string log = Log();
+        EXPECT_EQ(log.find("ERROR") == std::string::npos, c.errors.empty());
+        if (!blocks.empty()) {
+            EXPECT_EQ(log.substr(log.size() - blocks.size()), blocks);
+        }
+    }
+    // A failed write leaves the earlier file whole.
+    EXPECT_EQ(ReadFile(Path("out.wv3")), "earlier");
+}
+
+TEST_F(BatchModeTest, TheReferenceMustBeAnExistingJobFile) {
+    struct Case {
+        std::string path;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {Touch("ref.WV3"), true},
+        {Touch("ref.wv2"), false},
+        {Path("gone.wv3").toStdString(), false},
+        {m_dir.path().toStdString() + "/", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        m_job = FakeJob();
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.calFile = m_calFile;
+        m_settings.comparePath = c.path;
+        CBatchMode batch(m_settings, m_host);
+        batch.Step();
+        batch.Step();
+        EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT"], "0");
+        EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT_MSG"], "(No Message)");
+        if (c.accepted) {
+            EXPECT_EQ(batch.GetState(), CBatchMode::kConfigureDialog);
+            EXPECT_EQ(m_job.loadedCompare, c.path);
+        } else {
+            EXPECT_EQ(batch.GetResult(), -11);
+            EXPECT_EQ(batch.GetMessage(), "Batch Mode Fail: AutogaugeCompareFile '" + c.path + "' does not exist.");
+            EXPECT_TRUE(m_job.loadedCompare.empty());
+            EXPECT_TRUE(m_job.batchFlags.empty());
+        }
+    }
+}
+
+// Nothing gauged must never pass as a success: a job without its Autogauge dialog, or a job
+// document closed under the run, ends the run with an error.
+TEST_F(BatchModeTest, AMissingDialogOrDocumentIsABatchError) {
+    struct Case {
+        const char* name;
+        std::function<void(FakeJob&, FakeHost&)> arrange;
+        int closeAtState;  // the dialog or document goes when the machine first reaches it
+        bool document;
+        int result;
+        std::string error;
+    };
+    const std::string noDialog = "Batch Mode Fail: no Autogauge dialog could be found.";
+    const std::string noJob = "Batch Mode Fail: no WV3 document/view could be found.";
+    const std::vector<Case> cases = {
+        {"dialog never opens", [](FakeJob& j, FakeHost&) { j.dialogOpens = false; }, -1, false, -15, noDialog},
+        {"dialog closes before the sources", nullptr, 3, false, -15, noDialog},
+        {"dialog closes before Autogauge All", nullptr, 4, false, -15, noDialog},
+        {"no job document", [](FakeJob&, FakeHost& h) { h.job = nullptr; }, -1, false, -10, noJob},
+        {"document closed while waiting", nullptr, 5, true, -10, noJob},
+        {"document closed before saving", nullptr, 6, true, -10, noJob},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_job = FakeJob();
+        m_job.runningTicks = 2;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        if (c.arrange) c.arrange(m_job, m_host);
+        m_settings.calFile = m_calFile;
+        m_settings.savePath = Path("closed.wv3").toStdString();
+        CBatchMode batch(m_settings, m_host);
+        for (int i = 0; i < 50 && m_host.closes == 0; ++i) {
+            if (batch.GetState() == c.closeAtState) (c.document ? m_job.open : m_job.dialog) = false;
+            batch.Step();
+        }
+        EXPECT_EQ(batch.GetResult(), c.result);
+        EXPECT_EQ(batch.GetMessage(), c.error);
+        EXPECT_EQ(batch.GetState(), CBatchMode::kCloseAfterError);
+        EXPECT_FALSE(QFile::exists(Path("closed.wv3")));
+    }
+}
+
+TEST_F(BatchModeTest, DialogMessagesWhileWaiting) {
+    m_settings.calFile = m_calFile;
+    m_job.runningTicks = 2;
+    m_job.messages = {"No calibration record fits."};
+    CBatchMode batch(m_settings, m_host);
+    Run(batch);
+    const std::string line = "No calibration record fits. WV3: Door.wv3 Rec#: 4\r\n";
+    EXPECT_EQ(m_host.out, line);
+    // The line's own CR LF is stored as CR CR LF, as every "\n" of the log.
+    EXPECT_NE(Log().find("Warning: Error message from AGDlg: No calibration record fits. WV3: Door.wv3 Rec#: 4\r\r\n"),
+              std::string::npos);
+    EXPECT_EQ(batch.GetResult(), 1);
+}
+
+TEST_F(BatchModeTest, ErrorsWithoutALogGoToTheHost) {
+    for (const std::string& logPath : {std::string(), m_dir.path().toStdString()}) {
+        SCOPED_TRACE(logPath);
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.logPath = logPath;
+        m_settings.calFile = Path("gone.ca2").toStdString();
+        CBatchMode batch(m_settings, m_host);
+        Run(batch);
+        EXPECT_EQ(batch.GetResult(), -18);
+        EXPECT_EQ(m_host.errors, (std::vector<std::string> {batch.GetMessage()}));
+        EXPECT_EQ(m_host.closes, 1);
+    }
+    CBatchMode batch(m_settings, m_host);
+    batch.BatchError(-30, "");
+    EXPECT_EQ(batch.GetMessage(), "Batch Err Code -30 occurred.");
+}
+
+TEST_F(BatchModeTest, ComparisonLinesAndTheirLog) {
+    CBatchMode batch(m_settings, m_host);
+    batch.AppendBatchLog("Compared 12 calipers in 3 records, No Differences found.");
+    EXPECT_EQ(Log(), "Compared 12 calipers in 3 records, No Differences found.\r\r\n");
+    EXPECT_TRUE(m_host.out.empty());
+
+    m_settings.logPath = Path("no/such/dir/batch.log").toStdString();
+    CBatchMode unwritable(m_settings, m_host);
+    unwritable.AppendBatchLog("line");
+    EXPECT_EQ(m_host.out, "Error: " + std::to_string(ENOENT));
+
+    m_settings.logPath.clear();
+    CBatchMode none(m_settings, m_host);
+    m_host.out.clear();
+    none.AppendBatchLog("line");
+    EXPECT_TRUE(m_host.out.empty());
+}
+
+TEST_F(BatchModeTest, ATickDuringAStepIsSkipped) {
+    m_settings.calFile = m_calFile;
+    CBatchMode batch(m_settings, m_host);
+    int statesSeenInside = -1;
+    m_job.onStart = [&] {
+        batch.Step();  // the dialog let a timer tick through
+        statesSeenInside = batch.GetState();
+    };
+    m_job.runningTicks = 1;
+    Run(batch);
+    EXPECT_EQ(statesSeenInside, CBatchMode::kStartAll);
+    EXPECT_EQ(m_job.starts, 1);
+    EXPECT_EQ(batch.GetResult(), 1);
+}
+
+TEST_F(BatchModeTest, WithoutTheBatchFlagNothingHappens) {
+    m_settings.batch = false;
+    m_settings.calFile = m_calFile;
+    CBatchMode batch(m_settings, m_host);
+    for (int i = 0; i < 20; ++i) batch.Step();
+    EXPECT_EQ(batch.GetState(), CBatchMode::kIdle);
+    EXPECT_TRUE(m_host.env.empty());
+    EXPECT_EQ(m_host.closes, 0);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(m_settings.logPath)));
+}
+
+TEST(GuideWaveNumber, ConvertsAsTheRuntimeDoes) {
+    const std::pair<const char*, int32_t> cases[] = {
+        {"3", 3}, {" 5", 5}, {"\t7x", 7}, {"x", 0}, {"", 0}, {"-2", -2}, {"+4", 4}, {"4 2", 4}, {"99999999999", INT32_MAX},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(GuideWaveNumber(text), value) << text;
+}
