@@ -32,6 +32,16 @@ JobAutogaugeDialogFactory& DialogFactory() {
     return factory;
 }
 
+struct ExportRunners {
+    CWVXDoc::ExportRunner text;
+    CWVXDoc::ExportRunner database;
+};
+
+ExportRunners& Exporters() {
+    static ExportRunners runners;
+    return runners;
+}
+
 // The extension of the path's file name from its last ".", dot included; empty when none.
 QString FileExtension(const QString& path) {
     const QString name = QFileInfo(path).fileName();
@@ -236,6 +246,28 @@ bool CWVXDoc::SaveCommand(CDocManager& manager, bool askForPath) {
     }
     ShowMessageBox(VekLoadString(kMsgNotVerifiedRefused), kMbOk | kMbIconExclamation);
     return false;
+}
+
+void CWVXDoc::SetExportRunners(ExportRunner textExport, ExportRunner databaseExport) {
+    Exporters() = {std::move(textExport), std::move(databaseExport)};
+}
+
+void CWVXDoc::OnExportMeasurementData() {
+    COptions::GetInstance();
+    if (!AreAllRecordsVerified()) {
+        ShowMessageBox(VekLoadString(kMsgNotVerifiedExport), kMbOk | kMbIconExclamation);
+        return;
+    }
+    const ExportRunners& runners = Exporters();
+    switch (COptions::ExportToIpqc) {
+    case 0:
+        if (runners.text) runners.text(*this);
+        break;
+    case 1:
+        if (runners.database) runners.database(*this);
+        break;
+    default: break;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

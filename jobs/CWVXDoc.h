@@ -56,6 +56,7 @@ public:
     static constexpr uint32_t kMsgNotVerifiedRefused = 9285;
     static constexpr uint32_t kMsgInvalidFileType = 9286;
     static constexpr uint32_t kMsgNotVerifiedAsk = 9296;
+    static constexpr uint32_t kMsgNotVerifiedExport = 9297;
     static constexpr uint32_t kMsgOpenedInPart = 9610;
     static constexpr uint32_t kMsgReplaceReadInPart = 9611;
 
@@ -84,6 +85,15 @@ public:
     // True when the document was saved.
     bool OnFileSave(CDocManager& manager);
     bool OnFileSaveAs(CDocManager& manager);
+
+    // --- export -----------------------------------------------------------------------
+    // File > Export Measurement Data: refused with a message while a record is not verified;
+    // otherwise the export target setting chooses the ".prn"/XML export (0) or the plant
+    // database (1); any other target does nothing.
+    void OnExportMeasurementData();
+    // The two exports' runs with their windows, installed by the program at start-up.
+    using ExportRunner = std::function<void(CWVXDoc&)>;
+    static void SetExportRunners(ExportRunner textExport, ExportRunner databaseExport);
 
     // --- the job ----------------------------------------------------------------------
     int GetTemplateId() const;

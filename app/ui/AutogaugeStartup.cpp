@@ -3,11 +3,28 @@
 #include <QFile>
 
 #include "app/CTrovConnectApp.h"
+#include "autogauge/ui/CAGDlg.h"
 #include "autogauge/ui/CAGRecDlg.h"
+#include "app/ui/SharedDialogs.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/VekAGJobEngine.h"
 
 void InstallAutogauge(CTrovConnectApp& app) {
-    CWVXDoc::SetEngineFactory(MakeVekAGJobEngineFactory(MakeInteractiveCalRecordChooser(
-        [&app](const std::string& path) { app.OpenDocumentFile(QFile::decodeName(path.c_str())); })));
+    const auto openDocument = [&app](const std::string& path) {
+        app.OpenDocumentFile(QFile::decodeName(path.c_str()));
+    };
+    CWVXDoc::SetEngineFactory(MakeVekAGJobEngineFactory(MakeInteractiveCalRecordChooser(openDocument)));
+
+    CAGDlg::Hooks hooks;
+    hooks.openDocument = openDocument;
+    hooks.chooseGroup = [](QWidget* parent, const std::vector<std::string>& names,
+                           const std::string& current) -> std::optional<std::string> {
+        CGroupTypeDlg dialog(parent);
+        dialog.m_groupNames = names;
+        dialog.m_chosenGroup = current;
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.m_chosenGroup;
+    };
+    CAGDlg::SetHooks(std::move(hooks));
+    CWVXDoc::SetDialogFactory(&CAGDlg::Create);
 }

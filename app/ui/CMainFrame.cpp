@@ -24,6 +24,7 @@
 #include "app/CommandIds.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
+#include "jobs/CWVXDoc.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -240,6 +241,7 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     switch (id) {
     case cmd::kFileClose:
     case cmd::kFileSave: return hasDocument;
+    case cmd::kExportMeasurementData: return qobject_cast<CWVXDoc*>(m_docHost->ActiveDocument()) != nullptr;
     case cmd::kNextDocument:
     case cmd::kPreviousDocument: return IsWindowNextPreviousEnabled();
     case cmd::kWindowsDialog:
@@ -274,6 +276,9 @@ void CMainFrame::RunCommand(int id) {
         break;
     case cmd::kFileClose:
         if (doc) m_docManager.CloseDocument(doc);
+        break;
+    case cmd::kExportMeasurementData:
+        if (auto* job = qobject_cast<CWVXDoc*>(doc)) job->OnExportMeasurementData();
         break;
     case cmd::kNextDocument: OnWindowNext(); break;
     case cmd::kPreviousDocument: OnWindowPrevious(); break;

@@ -17,6 +17,7 @@
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
@@ -149,6 +150,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 void CTrovShell::InstallCommands() {
     CMainFrame& frame = *m_frame;
     InstallOptionsCommands(frame);
+    InstallJobExportRunners(&frame);
     frame.OpenDroppedFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.OpenRecentFile = [this](const QString& path) { m_app.OpenDocumentFile(path); };
     frame.SetCommandHandler(cmd::kFileOpen, [this] { OnFileOpen(); });

@@ -74,6 +74,8 @@ public:
     void ClearWrapped() { m_wrapped = false; }
     int32_t GetLastResult() const { return m_lastResult; }
     int32_t GetLastGaugedRecord() const { return m_lastGauged; }
+    // The record being gauged, else the one gauged last (-1 before the first).
+    int32_t GetGaugingRecord() const { return m_runRecord >= 0 ? m_runRecord : m_lastGauged; }
     std::string TakeBatchMessage();
     int32_t GetProgressMax() const { return m_progressMax; }
     int32_t GetProgressPos() const { return m_progressPos; }

@@ -152,8 +152,12 @@ TEST(MainFrame, NextAndPreviousNeedASecondWindow) {
     frame.Action(cmd::kNextDocument)->trigger();
     EXPECT_EQ(frame.DocHost().ActiveDocument(), first);
     // Commands that no open document handles are disabled.
-    for (int id : {cmd::kEditCut, cmd::kMarkVerified, cmd::kToolsAutogauge, cmd::kExportMeasurementData})
-        EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {cmd::kEditCut, cmd::kMarkVerified, cmd::kToolsAutogauge}) EXPECT_FALSE(enabled(id)) << id;
+    // Only a job exports measurement data.
+    EXPECT_TRUE(enabled(cmd::kExportMeasurementData));
+    frame.Action(cmd::kNextDocument)->trigger();
+    EXPECT_EQ(frame.DocHost().ActiveDocument(), second);
+    EXPECT_FALSE(enabled(cmd::kExportMeasurementData));
 }
 
 TEST(MainFrame, GaugeCommandsFollowTheFlags) {

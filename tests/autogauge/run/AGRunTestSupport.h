@@ -59,6 +59,7 @@ struct EngineScript {
     std::vector<int32_t> loaded;  // records (by their index in the job) loaded for a run
     std::vector<float> lpfAtLoad;
     std::vector<const VekCaX::Record*> calRecords;
+    std::vector<std::string> calIds;
     std::vector<int32_t> guideWavesAtStep;
 };
 
@@ -68,6 +69,7 @@ public:
         : m_script(script), m_job(job), m_cal(std::move(cal)) {
         ++m_script.made;
         m_script.calRecords.push_back(m_cal.Get());
+        m_script.calIds.push_back(m_cal && m_cal->GetRecordId() ? m_cal->GetRecordId() : "");
     }
     bool LoadParameters(CIniFile&) override {
         ++m_script.parameterLoads;

@@ -1,0 +1,19 @@
+// The suite's own main: a private home (settings store, data folder) and a QApplication for
+// the windows and the run's timers.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (home.path() + "/share").toLocal8Bit().constData(), 1);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("ZOM"));
+    QCoreApplication::setApplicationName(QStringLiteral("TROVManager"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
