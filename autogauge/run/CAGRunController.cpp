@@ -344,18 +344,32 @@ void CAGRunController::SetTreeImage(int32_t record) {
     m_doc->SetSavedImage(record, image);
 }
 
-void CAGRunController::Close() {
+void CAGRunController::Close(bool finishRun) {
     if (m_closed) return;
     if (!m_source.IsFileLoaded() || m_source.GetFieldText() != m_source.GetLoadedPath())
         StoreCalPath(m_source.GetFieldText());
     m_walkTimer.stop();
     m_all = false;
+    // The document may go right after this: a run in progress ends now.
+    if (m_lastResult == kRunning) {
+        if (finishRun && !m_stopRequested)
+            FinishRunNow();
+        else
+            AbortRun();
+    }
     m_stopRequested = true;
     m_closeRequested = true;
-    // The document may go right after this: the run ends now and writes nothing.
-    if (m_lastResult == kRunning) AbortRun();
     m_closed = true;
     m_doc = nullptr;
+}
+
+void CAGRunController::FinishRunNow() {
+    m_chunkTimer.stop();
+    while (m_lastResult == kRunning && m_engine) {
+        ++m_steps;
+        m_lastResult = m_engine->Step();
+    }
+    EndRun();
 }
 
 // ---------------------------------------------------------------------------------------------

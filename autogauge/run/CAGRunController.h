@@ -63,8 +63,10 @@ public:
     // The walk's tick.
     void OnTimer();
     // The window goes: stores a calibration-file path that was typed and not loaded, ends the
-    // walk and a run in progress (nothing of it is written) and detaches from the document.
-    void Close();
+    // walk and detaches from the document. A run in progress is finished at once when
+    // finishRun (its results are written: the job's views close the dialog right after asking
+    // it to gauge a record), else stopped with nothing written (the user closed the window).
+    void Close(bool finishRun);
     bool IsClosed() const { return m_closed; }
 
     bool IsAutogaugeAllRunning() const { return m_all; }
@@ -134,6 +136,7 @@ private:
     void RunChunk();
     void EndRun();
     void AbortRun();
+    void FinishRunNow();
     void WriteResults(int32_t record);
     void FinishRecord(int32_t record, bool hadItem);
     void SetTreeImage(int32_t record);

@@ -203,7 +203,7 @@ CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
 
     CAGRunController& run = *m_controller;
     connect(&run, &CAGRunController::changed, this, &CAGDlg::Refresh);
-    connect(&run, &CAGRunController::closeRequested, this, &CAGDlg::OnCancel);
+    connect(&run, &CAGRunController::closeRequested, this, &CAGDlg::OnClose);
     connect(Button(kAdd), &QPushButton::clicked, this, [this] { OnAddGuideWave(); });
     connect(Button(kRemove), &QPushButton::clicked, this, [this] { OnRemoveGuideWave(); });
     connect(Button(kGroup), &QPushButton::clicked, this, &CAGDlg::OnGroup);
@@ -215,8 +215,8 @@ CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
     connect(Button(kDefaults), &QPushButton::clicked, this, &CAGDlg::OnDefaults);
     connect(Button(kCurrent), &QPushButton::clicked, this, [this] { m_controller->OnCurrent(); });
     connect(Button(kNext), &QPushButton::clicked, this, [this] { OnNext(); });
-    connect(Button(kClose), &QPushButton::clicked, this, &CAGDlg::OnCancel);
-    connect(Button(kCloseAdvanced), &QPushButton::clicked, this, &CAGDlg::OnCancel);
+    connect(Button(kClose), &QPushButton::clicked, this, &CAGDlg::OnClose);
+    connect(Button(kCloseAdvanced), &QPushButton::clicked, this, &CAGDlg::OnClose);
     connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) { m_controller->OnSourceTabChange(index); });
     connect(m_calFile, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_controller->SetCalibrationFilePath(ToPath(text)); });
@@ -459,11 +459,15 @@ void CAGDlg::ShowThreshold() { m_threshold->setText(QString::number(m_controller
 // ---------------------------------------------------------------------------------------------
 // Closing
 
-void CAGDlg::OnCancel() {
+void CAGDlg::OnCancel() { Close(true); }
+
+void CAGDlg::OnClose() { Close(false); }
+
+void CAGDlg::Close(bool finishRun) {
     if (m_closing) return;
     m_closing = true;
     m_controller->SetCalibrationFilePath(ToPath(m_calFile->text()));
-    m_controller->Close();
+    m_controller->Close(finishRun);
     if (m_doc) m_doc->OnAutogaugeDialogGone();
     m_doc = nullptr;
     m_watcher.reset();
@@ -471,14 +475,14 @@ void CAGDlg::OnCancel() {
     deleteLater();
 }
 
-void CAGDlg::reject() { OnCancel(); }
+void CAGDlg::reject() { OnClose(); }
 
 void CAGDlg::closeEvent(QCloseEvent* event) {
     event->ignore();
-    OnCancel();
+    OnClose();
 }
 
 void CAGDlg::OptionsWatcher::OnOptionsChanged(CVekObserver* observer, CVekSubject*, uint32_t) {
     auto* watcher = static_cast<OptionsWatcher*>(observer);
-    if (!COptions::AutogaugeEnabled) watcher->m_dialog.OnCancel();
+    if (!COptions::AutogaugeEnabled) watcher->m_dialog.OnClose();
 }

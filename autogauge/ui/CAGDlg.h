@@ -103,6 +103,9 @@ private:
     void OnBrowse();
     void OnOpen();
     void OnGroup();
+    // The user closes the window: a run in progress stops and writes nothing.
+    void OnClose();
+    void Close(bool finishRun);
     void OnAdvanced();
     void OnBasic();
     void OnDefaults();

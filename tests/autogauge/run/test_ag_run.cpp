@@ -361,14 +361,33 @@ TEST_F(AGRunTest, StoppingAndClosingDuringARun) {
     EXPECT_EQ(m_script.guideWavesAtStep.back(), 1);
     EXPECT_NE(m_script.calRecords.back(), m_controller->Source().GetCurrentCalRecord().Get());
 
-    // Closing: the run ends at once and writes nothing; the document may go right after.
-    run.Close();
+    // Closing by the user: the run ends at once and writes nothing; the document may go right
+    // after.
+    run.Close(false);
     EXPECT_FALSE(run.IsRunning());
     EXPECT_TRUE(run.IsClosed());
     const size_t steps = m_script.guideWavesAtStep.size();
     RunEventsUntil([] { return false; }, 100);
     EXPECT_EQ(m_script.guideWavesAtStep.size(), steps);
     EXPECT_EQ(m_doc->GetCaliper(0, 0), 100);
+}
+
+TEST_F(AGRunTest, ClosingRightAfterNextFinishesTheRecord) {
+    // The record tree's "Quick Autogauge" adds the record, gauges it and closes the dialog at once.
+    CAGRunController& run = Bind(WriteSimpleJob("quick.wv3"));
+    AddShownAsGuide();
+    ScriptTwoBoundaries(m_script);
+    m_script.steps = 500;
+    run.OnNext();
+    EXPECT_TRUE(run.IsRunning());
+    run.Close(true);
+    EXPECT_FALSE(run.IsRunning());
+    EXPECT_EQ(m_doc->GetCaliper(0, 0), 40);
+    EXPECT_EQ(m_doc->GetCaliper(0, 1), 90);
+    EXPECT_EQ(m_doc->GetRecordImage(0), CWVXDoc::kImageGaugedConfidenceHidden);
+    EXPECT_TRUE(m_doc->IsModified());
+    RunEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(m_script.loaded, std::vector<int32_t>{0});
 }
 
 TEST_F(AGRunTest, RunButtonsAndThreshold) {

@@ -301,14 +301,14 @@ TEST_F(AGSourceTest, TheCalibrationPathIsRememberedWhenTheDialogCloses) {
     // Closing after the field's file was loaded stores nothing.
     UseCalFile(path);
     WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "elsewhere.ca2");
-    run.Close();
+    run.Close(false);
     EXPECT_EQ(RegistryCalPath(), "elsewhere.ca2");
 
     // A path typed and not yet loaded is stored.
     CAGRunController& again = BindJob({kPaint});
     again.OnSourceTabChange(CAGCalSource::kCalFilePage);
     again.SetCalibrationFilePath("typed.ca2");
-    again.Close();
+    again.Close(false);
     EXPECT_EQ(RegistryCalPath(), "typed.ca2");
     EXPECT_EQ(COptions::AutogaugeCalPath, "typed.ca2");
 }

@@ -31,13 +31,14 @@ protected:
         JobDocTest::SetUp();
         EventLog::SetLogPath(PathOf("Events.log").toStdString());
         m_saved = {COptions::AutogaugeEnabled, COptions::AutogaugeAdvancedLayout, COptions::AutogaugeSourceTab,
-                   COptions::LpfCutoff, COptions::AutogaugeIniIndex};
+                   COptions::LpfCutoff, COptions::AutogaugeIniIndex, COptions::ShowAutogaugeConfidence};
         m_savedIniPath = g_strAutogaugeIniPath;
         m_savedIniFiles = COptions::AutogaugeIniFiles;
         COptions::AutogaugeEnabled = 1;
         COptions::AutogaugeAdvancedLayout = 0;
         COptions::AutogaugeSourceTab = 0;
         COptions::LpfCutoff = -3;
+        COptions::ShowAutogaugeConfidence = 0;
         // An Autogauge INI file of the engine's defaults.
         const std::string ini = PathOf("Autogage.ini").toStdString();
         std::ofstream(ini) << "[*]\n";
@@ -55,6 +56,7 @@ protected:
         COptions::AutogaugeSourceTab = m_saved[2];
         COptions::LpfCutoff = m_saved[3];
         COptions::AutogaugeIniIndex = m_saved[4];
+        COptions::ShowAutogaugeConfidence = m_saved[5];
         g_strAutogaugeIniPath = m_savedIniPath;
         COptions::AutogaugeIniFiles = m_savedIniFiles;
         EventLog::SetLogPath("Events.log");
@@ -214,6 +216,31 @@ TEST_F(AGDialogTest, TheGroupColumnNarrowsOnceTheListScrolls) {
     EXPECT_TRUE(dialog->GuideList()->topLevelItem(4)->isSelected());
 }
 
+// The record tree's "Quick Autogauge" makes the dialog, adds the record, gauges it and closes the
+// dialog straight away: the record is gauged all the same.
+TEST_F(AGDialogTest, QuickAutogaugeGaugesTheRecordBeforeTheDialogGoes) {
+    samplegen::Options options;
+    options.records = 2;
+    options.layerCounts = {4};
+    options.gauged = true;
+    const samplegen::Job generated = samplegen::MakeJob(options);
+    ASSERT_NE(OpenWithView(WriteJob(*generated.file, "quick.wv3")), nullptr);
+    ASSERT_FALSE(m_doc->IsModified());
+    m_doc->OnToolsAutogauge();
+    JobAutogaugeDialog* dialog = m_doc->GetAutogaugeDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->OnAddGuideWave();
+    dialog->OnNext();
+    dialog->OnCancel();
+    EXPECT_EQ(m_doc->GetAutogaugeDialog(), nullptr);
+    EXPECT_TRUE(m_doc->IsModified());
+    EXPECT_EQ(m_doc->GetRecordImage(0), CWVXDoc::kImageGaugedConfidenceHidden);
+    for (size_t b = 0; b < 3; ++b)
+        EXPECT_NEAR(m_doc->GetCaliper(0, static_cast<int>(b)), generated.answers[0].echoes[b].peak, 1) << b;
+    EXPECT_TRUE(m_boxes.empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // From the window: a generated job gauged against its generated calibration file ends with the
 // known echo positions.
 TEST_F(AGDialogTest, AGeneratedJobGaugedFromTheDialogAgainstItsCalibrationFile) {
@@ -249,8 +276,7 @@ TEST_F(AGDialogTest, AGeneratedJobGaugedFromTheDialogAgainstItsCalibrationFile) 
         for (size_t b = 0; b < answer.echoes.size(); ++b)
             EXPECT_NEAR(m_doc->GetCaliper(r, static_cast<int>(b)), answer.echoes[b].peak, 1) << r << "/" << b;
         EXPECT_TRUE(m_doc->GetRecord(r)->IsGauged()) << r;
-        EXPECT_EQ(m_doc->GetRecordImage(r), COptions::ShowAutogaugeConfidence ? m_doc->GetRecordImage(r)
-                                                                             : CWVXDoc::kImageGaugedConfidenceHidden);
+        EXPECT_EQ(m_doc->GetRecordImage(r), CWVXDoc::kImageGaugedConfidenceHidden) << r;
     }
     EXPECT_TRUE(m_doc->IsModified());
     // Closing stores nothing new: the file in the field is the one loaded.
