@@ -294,7 +294,13 @@ int VekWV3Record::Read(VekIStream& is) {
     const int32_t got = vekio::ReadFull(is, block, want);
     VekPrefixedIStream rest(block, got, is);
 
-    m_vars->Read(rest);  // its own result does not decide the record's
+    // The variable block; its own result does not decide the record's. A block that holds no
+    // variable (the usual case) changes nothing in the table, so it is only stepped over.
+    int32_t varCount = 0;
+    if (got >= kVarBlockSize)
+        std::memcpy(&varCount, block, sizeof varCount);
+    if (varCount > 0 || !rest.TakeInPlace(kVarBlockSize))
+        m_vars->Read(rest);
 
     m_layers.clear();
     m_layers.reserve(std::min<uint32_t>(layerCount, 16));
