@@ -268,8 +268,13 @@ void CLogCtrl::SetDataProvider(DataProvider* provider) {
     for (int w : m_minColumnWidth)
         columns += w;
     m_cxWanted = std::max(header, columns);
-    m_cyWanted =
-        (m_h + m_g) * kHeaderLines - (m_nRows - maxLayers) * m_cyRowAllowance + 2 * m_g + m_cyList;
+    // Tall enough for every layer row of the largest record and its total row (no more than the
+    // list's rows): the list's rows here are taller than their text, so taking whole row
+    // allowances off the full list would cut the total row of the largest record.
+    const int shownRows = std::min(m_nRows, maxLayers + 1);
+    m_cyWanted = m_cyHeader + m_g + m_wndList->horizontalHeader()->sizeHint().height() +
+                 shownRows * m_wndList->verticalHeader()->defaultSectionSize() +
+                 2 * m_wndList->frameWidth();
     updateGeometry();
     Layout(width());
 }

@@ -334,6 +334,31 @@ TEST_F(LogCtrlTest, SizeFollowsTheWidestValuesAndFieldsDoNotOverlap) {
     EXPECT_GE(used, ctrl->width() - 8);
 }
 
+TEST_F(LogCtrlTest, TheTotalRowOfTheLargestRecordIsInSight) {
+    for (int layers : {3, 5, 7}) {
+        SCOPED_TRACE(layers);
+        FakeProvider many;
+        FakeRecord record;
+        for (int j = 0; j < layers; ++j) record.layers.push_back({"Layer", "C", "V", 2000, 1, 1.0f, 1});
+        many.Add(record);
+        CLogCtrl table;
+        ASSERT_TRUE(table.Create());
+        table.SetFamily(kFamilyWv3);
+        table.SetDataProvider(&many);
+        table.resize(table.WantedWidth(), table.WantedHeight());
+        table.show();
+        QApplication::processEvents();
+        table.ShowRecord(0);
+        int totalRow = -1;
+        for (int r = 0; r < table.List().rowCount(); ++r)
+            if (table.CellText(r, 5).trimmed() == "Total:") totalRow = r;
+        ASSERT_GE(totalRow, layers < 8 ? layers : 0);
+        const QRect row = table.List().visualRect(table.List().model()->index(totalRow, 5));
+        const QPoint bottom = table.List().viewport()->mapTo(&table, row.bottomLeft());
+        EXPECT_LE(bottom.y(), table.height());
+    }
+}
+
 // Over a job the document opened: the box writes the record's flag into the job and the job
 // becomes modified; a generated record shows its layers from the document.
 class LogCtrlOnAJob : public JobDocTest {
