@@ -20,4 +20,9 @@ if [ ${#DEMO_ARGS[@]} -gt 0 ]; then
     || echo "run.sh: could not create the demonstration files in $DATA" >&2
 fi
 
+# Started without arguments, the program opens the demonstration job.
+if [ $# -eq 0 ] && [ -e "$DATA/Jobs/Demo.wv3" ]; then
+  set -- "$DATA/Jobs/Demo.wv3"
+fi
+
 exec "$BUILD/app/TROVManager" "$@"

@@ -65,7 +65,8 @@ public:
     virtual bool SelectRecord(int32_t record) = 0;
     // The records in the tree's current order.
     virtual std::vector<int32_t> GetRecordsInTreeOrder() const = 0;
-    // The tree shows the images the document holds for the record again.
+    // The tree shows the images the document holds for the record again, and the wave view the
+    // record's calipers when it is the record shown.
     virtual void RefreshRecordImage(int32_t record) = 0;
     // The frame window (a QWidget), for placing dialogs beside it; null when none.
     virtual QObject* GetFrameWindow() const = 0;

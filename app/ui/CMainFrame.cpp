@@ -252,7 +252,16 @@ bool CMainFrame::IsCommandEnabled(int id) const {
 }
 
 void CMainFrame::RefreshCommands() {
-    for (auto& [id, action] : m_actions) action->setEnabled(IsCommandEnabled(id));
+    auto* frame = qobject_cast<CDocFrame*>(m_mdiArea->activeSubWindow());
+    for (auto& [id, action] : m_actions) {
+        action->setEnabled(IsCommandEnabled(id));
+        // A check mark only where the active window gives one (Mark as Verified).
+        const bool checked = frame && m_handlers.find(id) == m_handlers.end() && frame->IsCommandChecked(id);
+        if (checked || action->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    }
 }
 
 void CMainFrame::RunCommand(int id) {

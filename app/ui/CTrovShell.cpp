@@ -21,6 +21,8 @@
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CWVXFrame.h"
+#include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/ui/VekMessageBox.h"
@@ -86,6 +88,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         return false;
 
     m_frame = std::make_unique<CMainFrame>(m_app.DocManager());
+    InstallDocumentFrames();
     if (m_app.IsFirstInstance()) m_frame->PollCallback = [this] { m_app.OnPollTimer(); };
     m_frame->RestoreWindowPlacement(&ReadPlacementValue);
     m_frame->SavePlacement = [](const windowplacement::Rect& r, int showCmd) {
@@ -145,6 +148,19 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
     m_app.AddCsvTemplate();
     return m_app.ProcessShellCommand();
+}
+
+void CTrovShell::InstallDocumentFrames() {
+    CMainFrame* mainFrame = m_frame.get();
+    // A job opens in its record tree and wave view; their status goes to the main frame.
+    const auto jobFrame = [mainFrame](CDocManager& manager, CDocument& doc) -> CDocFrame* {
+        CDocFrame* frame = CWVXFrame::Make(manager, doc);
+        if (auto* job = qobject_cast<CWVXFrame*>(frame))
+            QObject::connect(job, &CWVXFrame::viewStatus, mainFrame,
+                             [mainFrame](int code, qint64 value) { mainFrame->OnViewStatus(code, static_cast<long>(value)); });
+        return frame;
+    };
+    for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3}) mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
 }
 
 void CTrovShell::InstallCommands() {

@@ -33,6 +33,8 @@ public:
 
 private:
     void InstallCommands();
+    // The windows the document families open in.
+    void InstallDocumentFrames();
 
     CTrovConnectApp& m_app;
     std::unique_ptr<CMainFrame> m_frame;

@@ -43,3 +43,4 @@ void CDocFrame::closeEvent(QCloseEvent* event) {
 
 bool CDocFrame::OnCommand(int) { return false; }
 bool CDocFrame::OnUpdateCommand(int, bool&) const { return false; }
+bool CDocFrame::IsCommandChecked(int) const { return false; }

@@ -21,6 +21,8 @@ public:
     // that handles a command returns true (and, for the update, sets enabled).
     virtual bool OnCommand(int commandId);
     virtual bool OnUpdateCommand(int commandId, bool& enabled) const;
+    // Whether a command the frame handles shows a check mark (its menu item and toolbar button).
+    virtual bool IsCommandChecked(int commandId) const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -28,6 +28,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekWV3.h"
 #include "gauge/GaugeUsb.h"
+#include "jobs/ui/CWVXFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 
 namespace {
@@ -190,6 +191,8 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
     ASSERT_EQ(app.DocManager().GetDocuments().size(), 1u);
     EXPECT_EQ(app.DocManager().GetDocuments().front()->GetPathName(), job);
     EXPECT_EQ(shell.MainFrame()->MdiArea()->subWindowList().size(), 1);
+    // A job opens in the job window (record tree and wave view).
+    EXPECT_NE(qobject_cast<CWVXFrame*>(shell.MainFrame()->MdiArea()->subWindowList().value(0)), nullptr);
     EXPECT_TRUE(shell.MainFrame()->isVisible());
     EXPECT_TRUE(app.IsFirstInstance());
     EXPECT_EQ(app.DocManager().RecentFiles().Entries().value(0), job);
