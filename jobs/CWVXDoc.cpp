@@ -617,13 +617,35 @@ float CWVXDoc::GetLayerVelocity(int record, int layer) {
     return l ? l->GetVelocity() : 0.0f;
 }
 
+RefPtr<Data<double>> CWVXDoc::ConditionedSamples(int record, const VekWVX::Record& rec) const {
+    const jobwave::FilterDecision decision = jobwave::DecideFilter(jobwave::LpfSetting(), rec);
+    const RefPtr<Data<short>> source = rec.GetWave();
+    ConditionedCache& c = m_conditioned;
+    if (c.samples && c.record == record && c.source.Get() == source.Get() &&
+        c.decision.conditioning == decision.conditioning && c.decision.cutoff == decision.cutoff)
+        return c.samples;
+    c.record = record;
+    c.source = source;
+    c.decision = decision;
+    c.samples = jobwave::ConditionedWave(rec, decision);
+    return c.samples;
+}
+
 float CWVXDoc::GetLayerTime(int record, int layer) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     if (!rec || layer < 1 || layer > LayerCount(*rec) - 2) return 0.0f;
     // The record's own revision and cut-off decide, whatever record a view shows.
     const bool interpolate = IsInterpolating(*rec);
-    const RefPtr<Data<double>> samples =
-        jobwave::ConditionedWave(*rec, jobwave::DecideFilter(jobwave::LpfSetting(), *rec));
+    if (!interpolate) {
+        // Whole samples: the conditioned wave is not needed, only its interval (a record table
+        // over a large job asks for every layer's time).
+        const RefPtr<Data<short>> wave = rec->GetWave();
+        const double interval = wave ? wave->interval : 0.0;
+        const int32_t p0 = PlacedOrZero(GetCaliper(record, layer - 1));
+        const int32_t p1 = PlacedOrZero(GetCaliper(record, layer));
+        return static_cast<float>((static_cast<double>(p1) - p0) * interval * 1e9);
+    }
+    const RefPtr<Data<double>> samples = ConditionedSamples(record, *rec);
     const double* s = samples->samples;
     const int32_t count = samples->count;
     const auto refined = [&](int32_t caliper, int32_t lowest) {

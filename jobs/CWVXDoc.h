@@ -20,6 +20,7 @@
 #include "core/VekWVX.h"
 #include "jobs/CLogCtrlDataProvider.h"
 #include "jobs/JobAutogauge.h"
+#include "jobs/JobWaveFilter.h"
 #include "platform/docview/CRecordFileDoc.h"
 
 class CDocManager;
@@ -219,6 +220,17 @@ private:
     RefPtr<VekWVX> m_pFile;
     JobAutogaugeDialog* m_pAGDlg = nullptr;
     JobAutogaugeView* m_pJobView = nullptr;
+
+    // The conditioned wave of the record whose layer times were asked for last: a record's
+    // layers are asked for one after another, and conditioning is the costly part.
+    struct ConditionedCache {
+        int record = -1;
+        RefPtr<Data<short>> source;
+        jobwave::FilterDecision decision;
+        RefPtr<Data<double>> samples;
+    };
+    RefPtr<Data<double>> ConditionedSamples(int record, const VekWVX::Record& rec) const;
+    mutable ConditionedCache m_conditioned;
 
     // Per record: empty, or one ratio per layer (records of the location family only).
     std::vector<std::vector<double>> m_ratios;

@@ -83,6 +83,7 @@ bool SelectionStopsAutogaugeAll(const JobAutogaugeDialog* dialog);
 
 // "Remove From Guide List" is offered when a dialog exists, Autogauge is enabled and the guide
 // list holds the location name of the record the dialog shows.
-bool CanRemoveGuideWave(const JobAutogaugeDialog* dialog, bool autogaugeEnabled, const std::string& locationName);
+bool CanRemoveGuideWave(const JobAutogaugeDialog* dialog, bool autogaugeEnabled,
+                        const std::string& locationName);
 
 }  // namespace wavetree

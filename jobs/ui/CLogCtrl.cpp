@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QTableWidget>
-
 #include <algorithm>
 #include <unordered_set>
 
@@ -62,24 +61,32 @@ constexpr std::array<ColumnSpec, CLogCtrl::kColumns> kListColumns = {{
     {9105, Qt::AlignLeft},
 }};
 
-QString Str(uint32_t id) { return QString::fromStdString(VekLoadString(id)); }
+QString Str(uint32_t id) {
+    return QString::fromStdString(VekLoadString(id));
+}
 
 // The record's own texts are Windows-1252 bytes; the table's own texts are UTF-8.
 bool IsRecordTextField(CLogCtrl::Field f) {
-    return f == CLogCtrl::kFieldPanel || f == CLogCtrl::kFieldJob || f == CLogCtrl::kFieldOperator ||
-           f == CLogCtrl::kFieldDate || f == CLogCtrl::kFieldTime;
+    return f == CLogCtrl::kFieldPanel || f == CLogCtrl::kFieldJob ||
+           f == CLogCtrl::kFieldOperator || f == CLogCtrl::kFieldDate || f == CLogCtrl::kFieldTime;
 }
-bool IsRecordTextColumn(int column) { return column >= 1 && column <= 3; }
+bool IsRecordTextColumn(int column) {
+    return column >= 1 && column <= 3;
+}
 
 QString FieldText(CLogCtrl::Field field, const std::string& text) {
-    return IsRecordTextField(field) ? CIPQCExportDlg::FromCp1252(text) : QString::fromStdString(text);
+    return IsRecordTextField(field) ? CIPQCExportDlg::FromCp1252(text)
+                                    : QString::fromStdString(text);
 }
 
-std::string ProviderText(const char* text) { return TrimText(text ? std::string(text) : std::string()); }
+std::string ProviderText(const char* text) {
+    return TrimText(text ? std::string(text) : std::string());
+}
 
 std::string ConfidenceText(double confidence) {
     const double c = confidence * 100.0;
-    return c < 0 ? VekFormat("%*.*f", 3, 0, -c) + " " + VekLoadString(kStrTooThin) : VekFormat("%*.*f", 3, 0, c);
+    return c < 0 ? VekFormat("%*.*f", 3, 0, -c) + " " + VekLoadString(kStrTooThin)
+                 : VekFormat("%*.*f", 3, 0, c);
 }
 
 std::string FormatDateSetting(const std::string& date, const void*) {
@@ -97,7 +104,7 @@ public:
         int widest = 0;
         for (const std::string& t : m_texts)
             widest = std::max(widest, fm.horizontalAdvance(m_cp1252 ? CIPQCExportDlg::FromCp1252(t)
-                                                                     : QString::fromStdString(t)));
+                                                                    : QString::fromStdString(t)));
         return widest;
     }
 
@@ -165,7 +172,8 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
         label->setFont(m_boldFont);
         label->setForegroundRole(QPalette::Text);
         m_labels[static_cast<size_t>(f)] = label;
-        if (f == kFieldLog) continue;
+        if (f == kFieldLog)
+            continue;
         auto* value = new QLabel(this);
         value->setFont(m_normalFont);
         value->setForegroundRole(QPalette::Text);
@@ -193,7 +201,8 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
     for (int f = 0; f < kFieldCount; ++f) {
         const size_t col = static_cast<size_t>(kFields[static_cast<size_t>(f)].column - 1);
         const QString text = m_labels[static_cast<size_t>(f)]->text();
-        m_labelSize[col] = m_labelSize[col].expandedTo(QSize(bold.horizontalAdvance(text), bold.height()));
+        m_labelSize[col] =
+            m_labelSize[col].expandedTo(QSize(bold.horizontalAdvance(text), bold.height()));
     }
     m_valueSize = {};
     m_cxWanted = m_cyWanted = 0;
@@ -202,13 +211,14 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
 
 void CLogCtrl::SetDataProvider(DataProvider* provider) {
     m_pDataProvider = provider;
-    if (!provider || !m_wndList) return;
+    if (!provider || !m_wndList)
+        return;
 
     const QFontMetrics bold(m_boldFont);
     std::array<WidestText, 3> values = {WidestText(true), WidestText(true), WidestText(false)};
-    std::array<WidestText, kColumns> cells = {WidestText(false), WidestText(true), WidestText(true),
-                                              WidestText(true),  WidestText(false), WidestText(false),
-                                              WidestText(false), WidestText(false)};
+    std::array<WidestText, kColumns> cells = {
+        WidestText(false), WidestText(true),  WidestText(true),  WidestText(true),
+        WidestText(false), WidestText(false), WidestText(false), WidestText(false)};
     const LogRecordSettings settings = Settings();
     const int count = std::max<int>(0, provider->GetRecordCount());
     int maxLayers = 0;
@@ -226,9 +236,11 @@ void CLogCtrl::SetDataProvider(DataProvider* provider) {
             cells[1].Add(ProviderText(provider->GetLayerName(r, j)));
             cells[2].Add(ProviderText(provider->GetLayerCode(r, j)));
             cells[3].Add(ProviderText(provider->GetLayerVendor(r, j)));
-            cells[4].Add(VekFormat("%*.*f", 6, 0, static_cast<double>(provider->GetLayerVelocity(r, j))));
+            cells[4].Add(
+                VekFormat("%*.*f", 6, 0, static_cast<double>(provider->GetLayerVelocity(r, j))));
             cells[5].Add(VekFormat("%6.2f", static_cast<double>(provider->GetLayerTime(r, j))));
-            cells[6].Add(VekFormat("%6.3f", static_cast<double>(provider->GetLayerThickness(r, j)) * 25.4));
+            cells[6].Add(
+                VekFormat("%6.3f", static_cast<double>(provider->GetLayerThickness(r, j)) * 25.4));
             cells[7].Add(ConfidenceText(provider->GetLayerConfidence(r, j)));
         }
     }
@@ -238,18 +250,23 @@ void CLogCtrl::SetDataProvider(DataProvider* provider) {
     const QFontMetrics list = m_wndList->fontMetrics();
     static constexpr std::array<int, kColumns> kPadding = {12, 24, 24, 24, 24, 24, 24, 12};
     for (int c = 0; c < kColumns; ++c) {
-        const uint32_t titleId = c == 6 ? kStrThicknessMils : kListColumns[static_cast<size_t>(c)].titleId;
+        const uint32_t titleId =
+            c == 6 ? kStrThicknessMils : kListColumns[static_cast<size_t>(c)].titleId;
         const int title = list.horizontalAdvance(Str(titleId));
         m_minColumnWidth[static_cast<size_t>(c)] =
-            std::max(title, cells[static_cast<size_t>(c)].Measure(list)) + kPadding[static_cast<size_t>(c)];
+            std::max(title, cells[static_cast<size_t>(c)].Measure(list)) +
+            kPadding[static_cast<size_t>(c)];
     }
 
     int header = 11 * m_g;
-    for (size_t c = 0; c < 3; ++c) header += m_labelSize[c].width() + m_valueSize[c].width();
+    for (size_t c = 0; c < 3; ++c)
+        header += m_labelSize[c].width() + m_valueSize[c].width();
     int columns = 0;
-    for (int w : m_minColumnWidth) columns += w;
+    for (int w : m_minColumnWidth)
+        columns += w;
     m_cxWanted = std::max(header, columns);
-    m_cyWanted = (m_h + m_g) * kHeaderLines - (m_nRows - maxLayers) * m_cyRowAllowance + 2 * m_g + m_cyList;
+    m_cyWanted =
+        (m_h + m_g) * kHeaderLines - (m_nRows - maxLayers) * m_cyRowAllowance + 2 * m_g + m_cyList;
     updateGeometry();
     Layout(width());
 }
@@ -266,11 +283,13 @@ LogRecordSettings CLogCtrl::Settings() const {
 }
 
 void CLogCtrl::ShowRecord(int record) {
-    if (!m_pDataProvider || !m_wndList) return;
-    if (record < 0 || record >= m_pDataProvider->GetRecordCount()) return;
+    if (!m_pDataProvider || !m_wndList)
+        return;
+    if (record < 0 || record >= m_pDataProvider->GetRecordCount())
+        return;
     m_nCurRecord = record;
-    const LogRecordText text =
-        FormatLogRecord(ReadLogRecord(*m_pDataProvider, record, m_nFamily, Settings()), m_nVisibleRows);
+    const LogRecordText text = FormatLogRecord(
+        ReadLogRecord(*m_pDataProvider, record, m_nFamily, Settings()), m_nVisibleRows);
 
     SetValue(kFieldPanel, FieldText(kFieldPanel, text.panel));
     SetValue(kFieldJob, FieldText(kFieldJob, text.job));
@@ -287,7 +306,8 @@ void CLogCtrl::ShowRecord(int record) {
     m_labels[kFieldLpf]->setVisible(text.lpfShown);
     SetValue(kFieldLpf, FieldText(kFieldLpf, text.lpf));
 
-    if (m_wndLogCheck->isEnabled() != text.checkEnabled) m_wndLogCheck->setEnabled(text.checkEnabled);
+    if (m_wndLogCheck->isEnabled() != text.checkEnabled)
+        m_wndLogCheck->setEnabled(text.checkEnabled);
     if (text.checkState >= 0 && m_wndLogCheck->isChecked() != (text.checkState == 1))
         m_wndLogCheck->setChecked(text.checkState == 1);
 
@@ -295,27 +315,33 @@ void CLogCtrl::ShowRecord(int record) {
     for (int r = 0; r < m_nRows && r < static_cast<int>(text.rows.size()); ++r)
         for (int c = 0; c < m_nColumns; ++c) {
             const std::string& cell = text.rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
-            SetCell(r, c, IsRecordTextColumn(c) ? CIPQCExportDlg::FromCp1252(cell) : QString::fromStdString(cell));
+            SetCell(r, c,
+                    IsRecordTextColumn(c) ? CIPQCExportDlg::FromCp1252(cell)
+                                          : QString::fromStdString(cell));
         }
 }
 
 void CLogCtrl::SetValue(Field field, const QString& text) {
     QLabel* value = m_values[static_cast<size_t>(field)];
-    if (value && value->text() != text) value->setText(text);
+    if (value && value->text() != text)
+        value->setText(text);
 }
 
 void CLogCtrl::SetCell(int row, int column, const QString& text) {
     QTableWidgetItem* item = m_wndList->item(row, column);
-    if (item && item->text() != text) item->setText(text);
+    if (item && item->text() != text)
+        item->setText(text);
 }
 
 void CLogCtrl::SetColumnTitle(int column, const QString& text) {
     QTableWidgetItem* title = m_wndList->horizontalHeaderItem(column);
-    if (title && title->text() != text) title->setText(text);
+    if (title && title->text() != text)
+        title->setText(text);
 }
 
 void CLogCtrl::OnLogCheckClicked(bool checked) {
-    if (!m_pDataProvider || m_nCurRecord < 0) return;
+    if (!m_pDataProvider || m_nCurRecord < 0)
+        return;
     m_pDataProvider->SetLogFlag(m_nCurRecord, checked ? -1 : 0);
     ShowRecord(m_nCurRecord);
 }
@@ -323,10 +349,13 @@ void CLogCtrl::OnLogCheckClicked(bool checked) {
 void CLogCtrl::OnLogOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t) {
     auto* self = static_cast<CLogCtrl*>(observer);
     const auto* options = static_cast<CLogCtrlOptions*>(subject);
-    if (!self || !options || !(options->m_dwChanged & CLogCtrlOptions::kConfidenceDisplayChanged)) return;
-    if (!self->m_wndList) return;
+    if (!self || !options || !(options->m_dwChanged & CLogCtrlOptions::kConfidenceDisplayChanged))
+        return;
+    if (!self->m_wndList)
+        return;
     self->SetColumnTitle(7, options->m_bShowConfidence ? Str(kStrConfidence) : QStringLiteral(" "));
-    if (self->m_nCurRecord >= 0) self->ShowRecord(self->m_nCurRecord);
+    if (self->m_nCurRecord >= 0)
+        self->ShowRecord(self->m_nCurRecord);
 }
 
 QString CLogCtrl::LabelText(Field field) const {
@@ -360,7 +389,8 @@ void CLogCtrl::resizeEvent(QResizeEvent* event) {
 }
 
 void CLogCtrl::Layout(int cx) {
-    if (!m_pDataProvider || !m_wndList) return;
+    if (!m_pDataProvider || !m_wndList)
+        return;
     const int g = m_g;
     const auto L = [this](int c) { return m_labelSize[static_cast<size_t>(c - 1)]; };
     const auto V = [this](int c) { return m_valueSize[static_cast<size_t>(c - 1)]; };
@@ -368,14 +398,17 @@ void CLogCtrl::Layout(int cx) {
     const int left = g + L(1).width() + V(1).width();
     const int x2 = (x3 - left - V(2).width() - L(2).width()) / 2 + left;
     const std::array<int, 3> labelX = {g, x2, x3};
-    const std::array<int, 3> valueX = {3 * g + L(1).width(), x2 + 2 * g + L(2).width(), x3 + 2 * g + L(3).width()};
+    const std::array<int, 3> valueX = {3 * g + L(1).width(), x2 + 2 * g + L(2).width(),
+                                       x3 + 2 * g + L(3).width()};
 
     for (int f = 0; f < kFieldCount; ++f) {
         const FieldPlace& place = kFields[static_cast<size_t>(f)];
         const int y = g + place.row * (m_h + g);
         const size_t col = static_cast<size_t>(place.column - 1);
-        m_labels[static_cast<size_t>(f)]->setGeometry(QRect(QPoint(labelX[col], y), m_labelSize[col]));
-        QWidget* value = f == kFieldLog ? static_cast<QWidget*>(m_wndLogCheck) : m_values[static_cast<size_t>(f)];
+        m_labels[static_cast<size_t>(f)]->setGeometry(
+            QRect(QPoint(labelX[col], y), m_labelSize[col]));
+        QWidget* value = f == kFieldLog ? static_cast<QWidget*>(m_wndLogCheck)
+                                        : m_values[static_cast<size_t>(f)];
         value->setGeometry(QRect(QPoint(valueX[col], y), m_valueSize[col]));
     }
 
@@ -387,14 +420,18 @@ void CLogCtrl::Layout(int cx) {
     widths[4] = titleWidth(kStrVelocity);
     widths[5] = titleWidth(kStrTime);
     widths[6] = titleWidth(kStrThicknessMils);
-    const int rest =
-        std::max(0, cx - widths[0] - widths[4] - widths[5] - widths[6] - titleWidth(kStrConfidence));
+    const int rest = std::max(
+        0, cx - widths[0] - widths[4] - widths[5] - widths[6] - titleWidth(kStrConfidence));
     const long long shareBase =
         static_cast<long long>(m_minColumnWidth[1]) + m_minColumnWidth[2] + m_minColumnWidth[3];
     for (size_t c = 1; c <= 3; ++c)
-        widths[c] = shareBase > 0 ? static_cast<int>(static_cast<long long>(rest) * m_minColumnWidth[c] / shareBase) : 0;
+        widths[c] =
+            shareBase > 0
+                ? static_cast<int>(static_cast<long long>(rest) * m_minColumnWidth[c] / shareBase)
+                : 0;
     int used = 0;
-    for (size_t c = 0; c < 7; ++c) used += widths[c];
+    for (size_t c = 0; c < 7; ++c)
+        used += widths[c];
     // The list's frame takes its share of the width the columns could fill.
     widths[7] = std::max(0, cx - 2 * m_wndList->frameWidth() - used);
     for (int c = 0; c < kColumns; ++c)

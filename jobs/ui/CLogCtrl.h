@@ -8,7 +8,6 @@
 
 #include <QFont>
 #include <QWidget>
-
 #include <array>
 #include <string>
 
@@ -76,7 +75,9 @@ public:
     bool IsLabelShown(Field field) const;
     QString CellText(int row, int column) const;
     QString ColumnTitle(int column) const;
-    int ColumnMinimumWidth(int column) const { return m_minColumnWidth[static_cast<size_t>(column)]; }
+    int ColumnMinimumWidth(int column) const {
+        return m_minColumnWidth[static_cast<size_t>(column)];
+    }
     QCheckBox& LogCheck() { return *m_wndLogCheck; }
     QTableWidget& List() { return *m_wndList; }
 

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-
 #include <algorithm>
 #include <memory>
 
@@ -47,7 +46,8 @@ QPixmap JobIcon(const QColor& trace) {
     p.drawLine(QPointF(10.5, 1.5), QPointF(10.5, 4.5));
     p.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
     p.setPen(QPen(trace, 1.2));
-    const QPointF wave[] = {{3.5, 9}, {5, 9}, {6, 5.5}, {7, 12.5}, {8, 7}, {9, 10}, {10, 9}, {12.5, 9}};
+    const QPointF wave[] = {{3.5, 9}, {5, 9},  {6, 5.5}, {7, 12.5},
+                            {8, 7},   {9, 10}, {10, 9},  {12.5, 9}};
     p.drawPolyline(wave, 8);
     return pixmap;
 }
@@ -100,18 +100,25 @@ QPixmap WarningIcon() {
     return pixmap;
 }
 
-int32_t Setting(const int32_t* value, int32_t whenMissing) { return value ? *value : whenMissing; }
+int32_t Setting(const int32_t* value, int32_t whenMissing) {
+    return value ? *value : whenMissing;
+}
 
 }  // namespace
 
 QIcon CWVXTreeView::TreeIcon(int image) {
     static std::array<QIcon, 7> icons;
     if (icons[0].isNull()) {
-        icons = {QIcon(JobIcon(QColor(30, 80, 200))), QIcon(JobIcon(QColor(20, 150, 60))), QIcon(CircleIcon()),
-                 QIcon(CheckIcon(QColor(140, 140, 140))), QIcon(CheckIcon(QColor(20, 160, 40))),
-                 QIcon(CrossIcon()), QIcon(WarningIcon())};
+        icons = {QIcon(JobIcon(QColor(30, 80, 200))),
+                 QIcon(JobIcon(QColor(20, 150, 60))),
+                 QIcon(CircleIcon()),
+                 QIcon(CheckIcon(QColor(140, 140, 140))),
+                 QIcon(CheckIcon(QColor(20, 160, 40))),
+                 QIcon(CrossIcon()),
+                 QIcon(WarningIcon())};
     }
-    return image >= 0 && image < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(image)] : QIcon();
+    return image >= 0 && image < static_cast<int>(icons.size()) ? icons[static_cast<size_t>(image)]
+                                                                : QIcon();
 }
 
 CWVXTreeView::CWVXTreeView(CWVXDoc& doc, QWidget* parent) : QTreeWidget(parent), m_doc(doc) {
@@ -149,9 +156,10 @@ void CWVXTreeView::OnInitialUpdate() {
 
     m_pRootItem = new QTreeWidgetItem(QStringList(m_doc.GetTitle()));
     const int templateId = m_doc.GetTemplateId();
-    m_pRootItem->setIcon(0, TreeIcon(templateId == CWVXDoc::kTemplateWv2   ? CWVXDoc::kImageWv2Job
-                                     : templateId == CWVXDoc::kTemplateWv3 ? CWVXDoc::kImageWv3Job
-                                                                           : CWVXDoc::kImageGaugedBelowThreshold));
+    m_pRootItem->setIcon(
+        0, TreeIcon(templateId == CWVXDoc::kTemplateWv2   ? CWVXDoc::kImageWv2Job
+                    : templateId == CWVXDoc::kTemplateWv3 ? CWVXDoc::kImageWv3Job
+                                                          : CWVXDoc::kImageGaugedBelowThreshold));
     m_pRootItem->setFlags(Qt::ItemIsEnabled);
     addTopLevelItem(m_pRootItem);
 
@@ -193,8 +201,10 @@ void CWVXTreeView::OnInitialUpdate() {
     const int imageAndMargins = kIconSize + 12;
     int widest = indentation() + imageAndMargins + fm.horizontalAdvance(m_pRootItem->text(0));
     int widestLabel = 0;
-    for (QTreeWidgetItem* item : m_items) widestLabel = std::max(widestLabel, fm.horizontalAdvance(item->text(0)));
-    if (count > 0) widest = std::max(widest, 2 * indentation() + imageAndMargins + widestLabel);
+    for (QTreeWidgetItem* item : m_items)
+        widestLabel = std::max(widestLabel, fm.horizontalAdvance(item->text(0)));
+    if (count > 0)
+        widest = std::max(widest, 2 * indentation() + imageAndMargins + widestLabel);
     m_cxWanted = widest + 5;
     m_cyWanted = 0;
     updateGeometry();
@@ -210,17 +220,22 @@ QSize CWVXTreeView::sizeHint() const {
 }
 
 QTreeWidgetItem* CWVXTreeView::RecordItem(int record) const {
-    return record >= 0 && record < static_cast<int>(m_items.size()) ? m_items[static_cast<size_t>(record)] : nullptr;
+    return record >= 0 && record < static_cast<int>(m_items.size())
+               ? m_items[static_cast<size_t>(record)]
+               : nullptr;
 }
 
 int CWVXTreeView::RecordOf(const QTreeWidgetItem* item) const {
-    if (!item || item == m_pRootItem) return -1;
+    if (!item || item == m_pRootItem)
+        return -1;
     bool ok = false;
     const int record = item->data(0, Qt::UserRole).toInt(&ok);
     return ok && RecordItem(record) == item ? record : -1;
 }
 
-int CWVXTreeView::GetSelectedRecord() const { return RecordOf(m_pCurItem); }
+int CWVXTreeView::GetSelectedRecord() const {
+    return RecordOf(m_pCurItem);
+}
 
 int CWVXTreeView::ItemImage(int record) const {
     return RecordItem(record) ? m_doc.GetRecordImage(record) : -1;
@@ -228,22 +243,27 @@ int CWVXTreeView::ItemImage(int record) const {
 
 std::vector<int32_t> CWVXTreeView::GetRecordsInTreeOrder() const {
     std::vector<int32_t> order;
-    if (!m_pRootItem) return order;
+    if (!m_pRootItem)
+        return order;
     order.reserve(static_cast<size_t>(m_pRootItem->childCount()));
-    for (int i = 0; i < m_pRootItem->childCount(); ++i) order.push_back(RecordOf(m_pRootItem->child(i)));
+    for (int i = 0; i < m_pRootItem->childCount(); ++i)
+        order.push_back(RecordOf(m_pRootItem->child(i)));
     return order;
 }
 
 void CWVXTreeView::RefreshRecordImage(int record) {
-    if (QTreeWidgetItem* item = RecordItem(record)) item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));
+    if (QTreeWidgetItem* item = RecordItem(record))
+        item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));
 }
 
 void CWVXTreeView::MarkItemModified(bool modified) {
     const int record = RecordOf(m_pCurItem);
-    if (record < 0) return;
+    if (record < 0)
+        return;
     std::string& label = m_entries[static_cast<size_t>(record)].label;
     const bool marked = label.size() >= 2 && label.compare(label.size() - 2, 2, kModifiedMark) == 0;
-    if (modified == marked) return;
+    if (modified == marked)
+        return;
     if (modified)
         label += kModifiedMark;
     else
@@ -256,17 +276,21 @@ void CWVXTreeView::MarkItemModified(bool modified) {
 
 bool CWVXTreeView::SelectRecord(int record) {
     QTreeWidgetItem* item = RecordItem(record);
-    if (!item) return false;
-    if (item != m_pCurItem || currentItem() != item) setCurrentItem(item);
+    if (!item)
+        return false;
+    if (item != m_pCurItem || currentItem() != item)
+        setCurrentItem(item);
     scrollToItem(item);
     return true;
 }
 
 void CWVXTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeWidget::currentChanged(current, previous);
-    if (m_bInSelection) return;
+    if (m_bInSelection)
+        return;
     QTreeWidgetItem* item = itemFromIndex(current);
-    if (!item) return;
+    if (!item)
+        return;
     m_bInSelection = true;
     const bool allowed = OnSelChanging(item);
     if (!allowed) {
@@ -278,13 +302,15 @@ void CWVXTreeView::currentChanged(const QModelIndex& current, const QModelIndex&
         }
     }
     m_bInSelection = false;
-    if (allowed) OnSelChanged(item);
+    if (allowed)
+        OnSelChanged(item);
 }
 
 QItemSelectionModel::SelectionFlags CWVXTreeView::selectionCommand(const QModelIndex& index,
-                                                                  const QEvent* event) const {
+                                                                   const QEvent* event) const {
     // Pressing on the top item leaves the selection alone (the change to it is refused).
-    if (m_pRootItem && itemFromIndex(index) == m_pRootItem) return QItemSelectionModel::NoUpdate;
+    if (m_pRootItem && itemFromIndex(index) == m_pRootItem)
+        return QItemSelectionModel::NoUpdate;
     return QTreeWidget::selectionCommand(index, event);
 }
 
@@ -294,12 +320,14 @@ bool CWVXTreeView::OnSelChanging(QTreeWidgetItem* newItem) {
         const int record = RecordOf(m_pCurItem);
         JobAutogaugeDialog* dialog = Dialog();
         if (record >= 0 &&
-            wavetree::DecideAutoMark(AutoMarkOn(), m_doc.GetRecordImage(record) == CWVXDoc::kImageVerified,
+            wavetree::DecideAutoMark(AutoMarkOn(),
+                                     m_doc.GetRecordImage(record) == CWVXDoc::kImageVerified,
                                      m_bSkipAutoMark, dialog))
             MarkSelectedVerified(true);
         // The dialog may have gone while the record was marked.
         dialog = Dialog();
-        if (wavetree::SelectionStopsAutogaugeAll(dialog)) dialog->StopAutogaugeAll();
+        if (wavetree::SelectionStopsAutogaugeAll(dialog))
+            dialog->StopAutogaugeAll();
     }
     return newItem != m_pRootItem && RecordOf(newItem) >= 0;
 }
@@ -314,9 +342,11 @@ void CWVXTreeView::OnSelChanged(QTreeWidgetItem* newItem) {
 }
 
 void CWVXTreeView::OnUpdate(int recordHint) {
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->SyncToCurrentRecord();
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->SyncToCurrentRecord();
     const int selected = RecordOf(m_pCurItem);
-    if (selected >= 0 && selected != recordHint) SelectRecord(recordHint);
+    if (selected >= 0 && selected != recordHint)
+        SelectRecord(recordHint);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,14 +354,16 @@ void CWVXTreeView::OnUpdate(int recordHint) {
 
 void CWVXTreeView::MarkSelectedVerified(bool rememberImage) {
     const int record = RecordOf(m_pCurItem);
-    if (record < 0) return;
+    if (record < 0)
+        return;
     m_doc.MarkRecordVerified(record, rememberImage);
     RefreshRecordImage(record);
 }
 
 void CWVXTreeView::OnMarkAsVerified() {
     const int record = RecordOf(m_pCurItem);
-    if (record < 0) return;
+    if (record < 0)
+        return;
     if (m_doc.GetRecordImage(record) == CWVXDoc::kImageVerified) {
         m_doc.ClearRecordVerified(record);
         RefreshRecordImage(record);
@@ -353,7 +385,8 @@ bool CWVXTreeView::CanUndo() const {
 
 void CWVXTreeView::OnEditUndo() {
     const int record = RecordOf(m_pCurItem);
-    if (record < 0) return;
+    if (record < 0)
+        return;
     MarkItemModified(false);
     const bool gauged = m_doc.GetGaugedBackup(record);
     m_doc.SetRecordImage(record, gauged ? CWVXDoc::kImageVerified : CWVXDoc::kImageNotVerified);
@@ -369,45 +402,64 @@ void CWVXTreeView::OnEditUndo() {
 
 bool CWVXTreeView::IsLocationJob() const {
     CWVXDoc& doc = m_doc;
-    return doc.GetRecordCount() > 0 && jobwave::IsLocationRevision(jobwave::RevisionNumber(doc.GetRevision(0)));
+    return doc.GetRecordCount() > 0 &&
+           jobwave::IsLocationRevision(jobwave::RevisionNumber(doc.GetRevision(0)));
 }
 
 void CWVXTreeView::SortChildren() {
-    if (!m_pRootItem || m_entries.empty()) return;
+    if (!m_pRootItem || m_entries.empty())
+        return;
     const std::vector<int32_t> order = wavetree::SortedRecords(m_entries, m_aSortKeys);
     m_bInSelection = true;
     const bool expanded = m_pRootItem->isExpanded();
     m_pRootItem->takeChildren();
     QList<QTreeWidgetItem*> children;
     children.reserve(static_cast<qsizetype>(order.size()));
-    for (int32_t record : order) children.push_back(m_items[static_cast<size_t>(record)]);
+    for (int32_t record : order)
+        children.push_back(m_items[static_cast<size_t>(record)]);
     m_pRootItem->addChildren(children);
     m_pRootItem->setExpanded(expanded);
-    if (m_pCurItem) setCurrentItem(m_pCurItem);
+    if (m_pCurItem)
+        setCurrentItem(m_pCurItem);
     m_bInSelection = false;
-    if (m_pCurItem) scrollToItem(m_pCurItem);
+    if (m_pCurItem)
+        scrollToItem(m_pCurItem);
 }
 
 void CWVXTreeView::ApplySort(int command) {
-    if (command == m_nSortCommand) return;
+    if (command == m_nSortCommand)
+        return;
     wavetree::SortKeys keys{};
-    if (!wavetree::KeysForCommand(command, &keys)) return;
+    if (!wavetree::KeysForCommand(command, &keys))
+        return;
     m_aSortKeys = keys;
     m_nSortCommand = command;
     SortChildren();
     viewport()->update();
 }
 
-void CWVXTreeView::OnSortByRecord() { ApplySort(wavetree::kSortByRecord); }
-void CWVXTreeView::OnSortByName() { ApplySort(wavetree::kSortByName); }
-void CWVXTreeView::OnSortByRobotSensor() { ApplySort(wavetree::kSortByRobotSensor); }
-void CWVXTreeView::OnSortByLocation() { ApplySort(wavetree::kSortByLocation); }
-void CWVXTreeView::OnSortByPlacement() { ApplySort(wavetree::kSortByPlacement); }
+void CWVXTreeView::OnSortByRecord() {
+    ApplySort(wavetree::kSortByRecord);
+}
+void CWVXTreeView::OnSortByName() {
+    ApplySort(wavetree::kSortByName);
+}
+void CWVXTreeView::OnSortByRobotSensor() {
+    ApplySort(wavetree::kSortByRobotSensor);
+}
+void CWVXTreeView::OnSortByLocation() {
+    ApplySort(wavetree::kSortByLocation);
+}
+void CWVXTreeView::OnSortByPlacement() {
+    ApplySort(wavetree::kSortByPlacement);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-JobAutogaugeDialog* CWVXTreeView::Dialog() const { return m_doc.GetAutogaugeDialog(); }
+JobAutogaugeDialog* CWVXTreeView::Dialog() const {
+    return m_doc.GetAutogaugeDialog();
+}
 
 bool CWVXTreeView::AutoMarkOn() const {
     return Setting(CWaveCtrlOptions::GetInstance()->m_pAutoMarkVerified, 1) != 0;
@@ -418,87 +470,117 @@ bool CWVXTreeView::GetCommandState(int command, bool* enabled, bool* checked) co
     bool check = false;
     const bool autogaugeEnabled = COptions::AutogaugeEnabled != 0;
     switch (command) {
-    case wavetree::kSortByRecord:
-    case wavetree::kSortByName:
-    case wavetree::kSortByRobotSensor:
-    case wavetree::kSortByLocation:
-    case wavetree::kSortByPlacement: {
-        const wavetree::CommandState state = wavetree::SortCommandState(command, m_nSortCommand, IsLocationJob());
-        on = state.enabled;
-        check = state.checked;
-        break;
+        case wavetree::kSortByRecord:
+        case wavetree::kSortByName:
+        case wavetree::kSortByRobotSensor:
+        case wavetree::kSortByLocation:
+        case wavetree::kSortByPlacement: {
+            const wavetree::CommandState state =
+                wavetree::SortCommandState(command, m_nSortCommand, IsLocationJob());
+            on = state.enabled;
+            check = state.checked;
+            break;
+        }
+        case kCmdMarkVerified:
+        case kCmdMarkVerifiedContext: {
+            const int record = RecordOf(m_pCurItem);
+            check = record >= 0 && m_doc.GetRecordImage(record) == CWVXDoc::kImageVerified;
+            break;
+        }
+        case kCmdEditUndo:
+            on = CanUndo();
+            break;
+        case kCmdToolsAutogauge:
+        case kCmdAddGuideWave:
+        case kCmdQuickAutogauge:
+            on = autogaugeEnabled;
+            break;
+        case kCmdRemoveGuideWave: {
+            const JobAutogaugeView* view = m_doc.GetJobView();
+            const int shown = view ? view->GetShownRecord() : GetSelectedRecord();
+            const char* name = shown >= 0 ? m_doc.GetPanelName(shown) : nullptr;
+            on = wavetree::CanRemoveGuideWave(Dialog(), autogaugeEnabled, name ? name : "");
+            break;
+        }
+        case kCmdAutogaugeRecord:
+        case kCmdAutogaugeJob:
+        case kCmdReserved1:
+        case kCmdReserved2:
+            break;
+        default:
+            return false;
     }
-    case kCmdMarkVerified:
-    case kCmdMarkVerifiedContext: {
-        const int record = RecordOf(m_pCurItem);
-        check = record >= 0 && m_doc.GetRecordImage(record) == CWVXDoc::kImageVerified;
-        break;
-    }
-    case kCmdEditUndo: on = CanUndo(); break;
-    case kCmdToolsAutogauge:
-    case kCmdAddGuideWave:
-    case kCmdQuickAutogauge: on = autogaugeEnabled; break;
-    case kCmdRemoveGuideWave: {
-        const JobAutogaugeView* view = m_doc.GetJobView();
-        const int shown = view ? view->GetShownRecord() : GetSelectedRecord();
-        const char* name = shown >= 0 ? m_doc.GetPanelName(shown) : nullptr;
-        on = wavetree::CanRemoveGuideWave(Dialog(), autogaugeEnabled, name ? name : "");
-        break;
-    }
-    case kCmdAutogaugeRecord:
-    case kCmdAutogaugeJob:
-    case kCmdReserved1:
-    case kCmdReserved2: break;
-    default: return false;
-    }
-    if (enabled) *enabled = on;
-    if (checked) *checked = check;
+    if (enabled)
+        *enabled = on;
+    if (checked)
+        *checked = check;
     return true;
 }
 
 bool CWVXTreeView::OnCommand(int command) {
     bool enabled = false;
-    if (!GetCommandState(command, &enabled, nullptr)) return false;
-    if (!enabled) return true;
+    if (!GetCommandState(command, &enabled, nullptr))
+        return false;
+    if (!enabled)
+        return true;
     JobAutogaugeDialog* dialog = Dialog();
     switch (command) {
-    case wavetree::kSortByRecord:
-    case wavetree::kSortByName:
-    case wavetree::kSortByRobotSensor:
-    case wavetree::kSortByLocation:
-    case wavetree::kSortByPlacement: ApplySort(command); break;
-    case kCmdMarkVerified:
-    case kCmdMarkVerifiedContext: OnMarkAsVerified(); break;
-    case kCmdEditUndo: OnEditUndo(); break;
-    case kCmdToolsAutogauge: m_doc.OnToolsAutogauge(); break;
-    case kCmdAddGuideWave:
-        if (!dialog) m_doc.OnToolsAutogauge();
-        if ((dialog = Dialog())) dialog->OnAddGuideWave();
-        break;
-    case kCmdRemoveGuideWave:
-        if (dialog) dialog->OnRemoveGuideWave();
-        break;
-    case kCmdQuickAutogauge:
-        if (dialog) {
-            dialog->OnAddGuideWave();
-            dialog->OnNext();
+        case wavetree::kSortByRecord:
+        case wavetree::kSortByName:
+        case wavetree::kSortByRobotSensor:
+        case wavetree::kSortByLocation:
+        case wavetree::kSortByPlacement:
+            ApplySort(command);
             break;
-        }
-        m_doc.OnToolsAutogauge();
-        if ((dialog = Dialog())) {
-            dialog->OnAddGuideWave();
-            dialog->OnNext();
-            // The dialog goes with its cancel: nothing of it is touched afterwards.
-            dialog->OnCancel();
-        }
-        break;
-    case kCmdAutogaugeRecord:
-        if (GetSelectedRecord() >= 0) m_doc.AutogaugeRecord(GetSelectedRecord());
-        break;
-    case kCmdAutogaugeJob: m_doc.AutogaugeJob(); break;
-    case kCmdReserved1: m_doc.OnReservedCommand1(); break;
-    case kCmdReserved2: m_doc.OnReservedCommand2(); break;
-    default: break;
+        case kCmdMarkVerified:
+        case kCmdMarkVerifiedContext:
+            OnMarkAsVerified();
+            break;
+        case kCmdEditUndo:
+            OnEditUndo();
+            break;
+        case kCmdToolsAutogauge:
+            m_doc.OnToolsAutogauge();
+            break;
+        case kCmdAddGuideWave:
+            if (!dialog)
+                m_doc.OnToolsAutogauge();
+            if ((dialog = Dialog()))
+                dialog->OnAddGuideWave();
+            break;
+        case kCmdRemoveGuideWave:
+            if (dialog)
+                dialog->OnRemoveGuideWave();
+            break;
+        case kCmdQuickAutogauge:
+            if (dialog) {
+                dialog->OnAddGuideWave();
+                dialog->OnNext();
+                break;
+            }
+            m_doc.OnToolsAutogauge();
+            if ((dialog = Dialog())) {
+                dialog->OnAddGuideWave();
+                dialog->OnNext();
+                // The dialog goes with its cancel: nothing of it is touched afterwards.
+                dialog->OnCancel();
+            }
+            break;
+        case kCmdAutogaugeRecord:
+            if (GetSelectedRecord() >= 0)
+                m_doc.AutogaugeRecord(GetSelectedRecord());
+            break;
+        case kCmdAutogaugeJob:
+            m_doc.AutogaugeJob();
+            break;
+        case kCmdReserved1:
+            m_doc.OnReservedCommand1();
+            break;
+        case kCmdReserved2:
+            m_doc.OnReservedCommand2();
+            break;
+        default:
+            break;
     }
     return true;
 }
@@ -533,14 +615,17 @@ QMenu* CWVXTreeView::BuildContextMenu(QWidget* parent) {
     return menu;
 }
 
-QAction* CWVXTreeView::ExecContextMenu(QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); }
+QAction* CWVXTreeView::ExecContextMenu(QMenu& menu, const QPoint& globalPos) {
+    return menu.exec(globalPos);
+}
 
 void CWVXTreeView::ShowContextMenu(const QPoint& globalPos) {
     std::unique_ptr<QMenu> menu(BuildContextMenu(this));
     QAction* chosen = ExecContextMenu(*menu, globalPos);
     const int command = chosen ? chosen->data().toInt() : 0;
     menu.reset();
-    if (command) OnCommand(command);
+    if (command)
+        OnCommand(command);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -579,7 +664,8 @@ void CWVXTreeView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Down) {
         // The last record cannot be left downwards, so it is marked here.
         const int record = RecordOf(m_pCurItem);
-        if (record >= 0 && AutoMarkOn() && !m_bSkipAutoMark && record == m_doc.GetRecordCount() - 1 &&
+        if (record >= 0 && AutoMarkOn() && !m_bSkipAutoMark &&
+            record == m_doc.GetRecordCount() - 1 &&
             m_doc.GetRecordImage(record) != CWVXDoc::kImageVerified)
             MarkSelectedVerified(false);
     }
@@ -589,7 +675,8 @@ void CWVXTreeView::keyPressEvent(QKeyEvent* event) {
 void CWVXTreeView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
-            if (item != m_pCurItem) setCurrentItem(item);
+            if (item != m_pCurItem)
+                setCurrentItem(item);
         }
         ShowContextMenu(event->globalPosition().toPoint());
         return;
@@ -598,12 +685,15 @@ void CWVXTreeView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CWVXTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->OnAddGuideWave();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->OnAddGuideWave();
 }
 
 void CWVXTreeView::mouseMoveEvent(QMouseEvent* event) {
     // Dragging over the records does not select them one after another.
-    if (event->buttons() & Qt::LeftButton) return;
+    if (event->buttons() & Qt::LeftButton)
+        return;
     QTreeWidget::mouseMoveEvent(event);
 }

@@ -13,7 +13,6 @@
 
 #include <QIcon>
 #include <QTreeWidget>
-
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -126,8 +125,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* event = nullptr) const override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     int RecordOf(const QTreeWidgetItem* item) const;
@@ -147,12 +146,13 @@ private:
     QTreeWidgetItem* m_pCurItem = nullptr;
     int m_cxWanted = 0;
     int m_cyWanted = 0;
-    std::vector<QTreeWidgetItem*> m_items;       // by record
-    std::vector<wavetree::Entry> m_entries;      // by record
-    std::vector<int> m_shownImages;              // by record, what each item shows
+    std::vector<QTreeWidgetItem*> m_items;   // by record
+    std::vector<wavetree::Entry> m_entries;  // by record
+    std::vector<int> m_shownImages;          // by record, what each item shows
     bool m_bSkipAutoMark = false;
     int m_nSortCommand = wavetree::kSortByRecord;
-    wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd, wavetree::kKeyEnd};
+    wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd,
+                                   wavetree::kKeyEnd};
     int32_t m_nJobKind = 0;
     bool m_bInSelection = false;
 };

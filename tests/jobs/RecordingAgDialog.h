@@ -30,7 +30,8 @@ public:
     bool GuideListContains(const std::string& text) const override {
         for (const std::string& g : guides)
             if (g.size() == text.size() &&
-                std::equal(g.begin(), g.end(), text.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+                std::equal(g.begin(), g.end(), text.begin(),
+                           [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
                 return true;
         return false;
     }

@@ -261,3 +261,40 @@ TEST_F(JobDocTest, RestoreOfAnOlderJobUndoesItsGaugedFlag) {
 }
 
 }  // namespace
+
+TEST_F(JobDocTest, LayerTimesFollowTheRecordItsWaveAndTheSetting) {
+    // Two records of the interpolating family, their echoes at different places; the record
+    // table asks for the layers of one record after another.
+    VekWV3 job;
+    job.SetRecordCount(2);
+    FillRecord(*job.GetRecord(0), 3200000.0f, {{1000, -1, 0, 100}, {2000, 1, 0, 181}, {3000}},
+               ParabolicEchoes({100.3, 180.75}));
+    FillRecord(*job.GetRecord(1), 3200000.0f, {{1000, -1, 0, 100}, {2000, 1, 0, 181}, {3000}},
+               ParabolicEchoes({99.8, 181.4}));
+    CWVXDoc* doc = Open(WriteJob(job, "times.wv3"));
+    ASSERT_NE(doc, nullptr);
+    m_lpfSetting = 0;
+    const double first = (180.75 - 100.3) * 0.5;
+    const double second = (181.4 - 99.8) * 0.5;
+    EXPECT_NEAR(doc->GetLayerTime(0, 1), first, 2e-3);
+    EXPECT_NEAR(doc->GetLayerTime(1, 1), second, 2e-3);
+    EXPECT_NEAR(doc->GetLayerTime(0, 1), first, 2e-3);
+
+    // A new wave for the record is used at once.
+    const std::vector<short> moved = ParabolicEchoes({100.1, 180.6});
+    RefPtr<Data<short>> wave(new Data<short>(static_cast<int32_t>(moved.size())));
+    wave->interval = 0.5e-9;
+    std::copy(moved.begin(), moved.end(), wave->samples);
+    doc->GetRecord(0)->SetWave(wave);
+    EXPECT_NEAR(doc->GetLayerTime(0, 1), (180.6 - 100.1) * 0.5, 2e-3);
+
+    // So is a new cut-off setting: the same as a document that never asked before.
+    m_lpfSetting = 60;
+    const float filtered = doc->GetLayerTime(0, 1);
+    CWVXDoc* fresh = Open(WriteJob(job, "times2.wv3"));
+    ASSERT_NE(fresh, nullptr);
+    fresh->GetRecord(0)->SetWave(wave);
+    EXPECT_EQ(filtered, fresh->GetLayerTime(0, 1));
+    m_lpfSetting = 0;
+    EXPECT_NEAR(doc->GetLayerTime(0, 1), (180.6 - 100.1) * 0.5, 2e-3);
+}

@@ -6,7 +6,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableWidget>
-
 #include <string>
 #include <vector>
 
@@ -18,10 +17,15 @@
 namespace {
 
 struct FakeLayer {
-    FakeLayer(std::string name, std::string code = "", std::string vendor = "", float velocity = 0, float time = 0,
-              float thickness = 0, float confidence = 0)
-        : name(std::move(name)), code(std::move(code)), vendor(std::move(vendor)), velocity(velocity), time(time),
-          thickness(thickness), confidence(confidence) {}
+    FakeLayer(std::string name, std::string code = "", std::string vendor = "", float velocity = 0,
+              float time = 0, float thickness = 0, float confidence = 0)
+        : name(std::move(name)),
+          code(std::move(code)),
+          vendor(std::move(vendor)),
+          velocity(velocity),
+          time(time),
+          thickness(thickness),
+          confidence(confidence) {}
     std::string name, code, vendor;
     float velocity, time, thickness, confidence;
 };
@@ -118,7 +122,8 @@ struct LogCtrlTest : JobsWidgetTest {
     }
     std::vector<QString> Row(int r) {
         std::vector<QString> cells;
-        for (int c = 0; c < CLogCtrl::kColumns; ++c) cells.push_back(ctrl->CellText(r, c));
+        for (int c = 0; c < CLogCtrl::kColumns; ++c)
+            cells.push_back(ctrl->CellText(r, c));
         return cells;
     }
 
@@ -142,14 +147,16 @@ TEST_F(LogCtrlTest, ShowsTheTextsOfADoneRecord) {
     EXPECT_TRUE(ctrl->LogCheck().isChecked());
     EXPECT_EQ(ctrl->ColumnTitle(6), "Thickness (mils)");
     EXPECT_EQ(ctrl->ColumnTitle(7), "Confidence");
-    EXPECT_EQ(Row(1), (std::vector<QString>{"1", "Clear", "C1", "Vend", "002350", "012.50", " 1.000 ", " 50"}));
+    EXPECT_EQ(Row(1), (std::vector<QString>{"1", "Clear", "C1", "Vend", "002350", "012.50",
+                                            " 1.000 ", " 50"}));
     EXPECT_EQ(Row(2)[7], " 42 Too Thin");
     EXPECT_EQ(Row(3), (std::vector<QString>{" ", "Steel", "", "", " ", " ", " ", " "}));
     EXPECT_EQ(Row(4)[5], "Total:");
     EXPECT_EQ(Row(4)[6], " 1.500");
     EXPECT_EQ(ctrl->RowCount(), 8);
     for (int r = 5; r < ctrl->RowCount(); ++r)
-        for (const QString& cell : Row(r)) EXPECT_EQ(cell, "") << "row " << r;
+        for (const QString& cell : Row(r))
+            EXPECT_EQ(cell, "") << "row " << r;
 }
 
 TEST_F(LogCtrlTest, SteppingBetweenRecordsLeavesNothingOfTheLastOne) {
@@ -164,7 +171,8 @@ TEST_F(LogCtrlTest, SteppingBetweenRecordsLeavesNothingOfTheLastOne) {
     EXPECT_FALSE(ctrl->LogCheck().isEnabled());
     EXPECT_FALSE(ctrl->LogCheck().isChecked());
     for (int r = 0; r < ctrl->RowCount(); ++r)
-        for (const QString& cell : Row(r)) EXPECT_EQ(cell, "") << "row " << r;
+        for (const QString& cell : Row(r))
+            EXPECT_EQ(cell, "") << "row " << r;
 
     ctrl->ShowRecord(2);  // no variable table: counts as done
     EXPECT_EQ(ctrl->ValueText(CLogCtrl::kFieldDate), "03/14/2026");
@@ -176,7 +184,8 @@ TEST_F(LogCtrlTest, SteppingBetweenRecordsLeavesNothingOfTheLastOne) {
 
 TEST_F(LogCtrlTest, WritesOnlyTheCellsThatChange) {
     int writes = 0;
-    QObject::connect(&ctrl->List(), &QTableWidget::itemChanged, [&](QTableWidgetItem*) { ++writes; });
+    QObject::connect(&ctrl->List(), &QTableWidget::itemChanged,
+                     [&](QTableWidgetItem*) { ++writes; });
     ctrl->ShowRecord(0);
     EXPECT_GT(writes, 20);
     writes = 0;
@@ -296,7 +305,8 @@ TEST_F(LogCtrlTest, SizeFollowsTheWidestValuesAndFieldsDoNotOverlap) {
     EXPECT_GT(ctrl->WantedWidth(), before);
 
     int columns = 0;
-    for (int c = 0; c < CLogCtrl::kColumns; ++c) columns += ctrl->ColumnMinimumWidth(c);
+    for (int c = 0; c < CLogCtrl::kColumns; ++c)
+        columns += ctrl->ColumnMinimumWidth(c);
     EXPECT_GE(ctrl->WantedWidth(), columns);
 
     // At its wanted size the three header columns stand apart and the list sits below them.
@@ -304,7 +314,8 @@ TEST_F(LogCtrlTest, SizeFollowsTheWidestValuesAndFieldsDoNotOverlap) {
     QApplication::processEvents();
     ctrl->ShowRecord(2);
     std::vector<QRect> header;
-    for (QLabel* l : ctrl->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) header.push_back(l->geometry());
+    for (QLabel* l : ctrl->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        header.push_back(l->geometry());
     header.push_back(ctrl->LogCheck().geometry());
     for (size_t a = 0; a < header.size(); ++a) {
         EXPECT_LE(header[a].bottom(), ctrl->List().geometry().top());

@@ -13,7 +13,8 @@ namespace {
 
 using namespace wavetree;
 
-Entry E(int32_t record, const char* label, int robot = 0, int sensor = 0, int placement = 0, int location = 0) {
+Entry E(int32_t record, const char* label, int robot = 0, int sensor = 0, int placement = 0,
+        int location = 0) {
     Entry e;
     e.record = record;
     e.label = label;
@@ -42,7 +43,8 @@ TEST(WaveTreeOrder, EachCommandOrdersByItsKeys) {
     };
     const Case cases[] = {
         {kSortByRecord, {0, 1, 2, 3, 4}},
-        // Bytes compare: upper case sorts before lower case; equal labels keep the lower record first.
+        // Bytes compare: upper case sorts before lower case; equal labels keep the lower record
+        // first.
         {kSortByName, {1, 3, 4, 0, 2}},
         // Robot, then sensor, then placement.
         {kSortByRobotSensor, {2, 4, 1, 3, 0}},
@@ -68,11 +70,9 @@ TEST(WaveTreeOrder, LabelsCompareAsUnsignedBytes) {
         int sign;
     };
     const Case cases[] = {
-        {"Hood", "Hood", 0},
-        {"Hood", "Hood *", -1},          // a prefix sorts first
-        {"Z", "\xC4rmel", -1},            // Windows-1252 A-umlaut is above every ASCII byte
-        {"\xE9t\xE9", "ete", 1},
-        {"", "A", -1},
+        {"Hood", "Hood", 0},     {"Hood", "Hood *", -1},  // a prefix sorts first
+        {"Z", "\xC4rmel", -1},  // Windows-1252 A-umlaut is above every ASCII byte
+        {"\xE9t\xE9", "ete", 1}, {"", "A", -1},
     };
     for (const Case& c : cases) {
         const int forward = CompareItems(E(0, c.a), E(1, c.b), byLabel);
@@ -92,10 +92,10 @@ TEST(WaveTreeOrder, SettingChoosesTheOrderAtOpen) {
         int command;
     };
     const Case cases[] = {
-        {0, 42, kSortByRecord},     {1, 31, kSortByName},         {1, 42, kSortByName},
-        {2, 42, kSortByRobotSensor}, {3, 42, kSortByLocation},    {4, 42, kSortByPlacement},
-        {2, 31, kSortByRecord},     {3, 0, kSortByRecord},        {4, 43, kSortByRecord},
-        {5, 42, kSortByRecord},     {-1, 42, kSortByRecord},
+        {0, 42, kSortByRecord},      {1, 31, kSortByName},     {1, 42, kSortByName},
+        {2, 42, kSortByRobotSensor}, {3, 42, kSortByLocation}, {4, 42, kSortByPlacement},
+        {2, 31, kSortByRecord},      {3, 0, kSortByRecord},    {4, 43, kSortByRecord},
+        {5, 42, kSortByRecord},      {-1, 42, kSortByRecord},
     };
     for (const Case& c : cases)
         EXPECT_EQ(InitialSortCommand(c.setting, c.kind), c.command) << c.setting << " / " << c.kind;
@@ -148,9 +148,11 @@ TEST(WaveTreeOrder, LeavingARecordMarksItUnlessTheDialogIsRunningTheJob) {
         dialog.selecting = c.selecting;
         dialog.running = c.running;
         dialog.wrapped = c.wrapped;
-        EXPECT_EQ(DecideAutoMark(c.autoMark, c.verified, c.skip, c.hasDialog ? &dialog : nullptr), c.mark);
+        EXPECT_EQ(DecideAutoMark(c.autoMark, c.verified, c.skip, c.hasDialog ? &dialog : nullptr),
+                  c.mark);
         // The wrapped flag is taken (cleared) exactly when it decided.
-        EXPECT_EQ(dialog.wrapped, c.wrapped && !(c.hasDialog && c.autoMark && !c.verified && !c.skip));
+        EXPECT_EQ(dialog.wrapped,
+                  c.wrapped && !(c.hasDialog && c.autoMark && !c.verified && !c.skip));
     }
 }
 

@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-
 #include <functional>
 
 #include "JobDocFixture.h"
@@ -33,9 +32,11 @@ protected:
                     walk(*a->menu());
                     continue;
                 }
-                if (a->isSeparator()) continue;
+                if (a->isSeparator())
+                    continue;
                 offered.emplace_back(a->data().toInt(), a->isEnabled());
-                if (a->data().toInt() == choose) chosen = a;
+                if (a->data().toInt() == choose)
+                    chosen = a;
             }
         };
         walk(menu);
@@ -83,10 +84,14 @@ protected:
         options.gauged = spec.gauged;
         samplegen::Job job = samplegen::MakeJob(options);
         for (int r = 0; r < spec.records; ++r) {
-            if (spec.revision != 0) job.file->GetRecord(r)->SetRevision(spec.revision);
-            if (!spec.panels.empty()) job.file->GetRecord(r)->SetPanel(spec.panels[static_cast<size_t>(r) % spec.panels.size()]);
+            if (spec.revision != 0)
+                job.file->GetRecord(r)->SetRevision(spec.revision);
+            if (!spec.panels.empty())
+                job.file->GetRecord(r)->SetPanel(
+                    spec.panels[static_cast<size_t>(r) % spec.panels.size()]);
         }
-        if (spec.records == 0) job.file->SetRecordCount(0);
+        if (spec.records == 0)
+            job.file->SetRecordCount(0);
         m_doc = Open(WriteJob(*job.file, QStringLiteral("tree%1.wv3").arg(++m_jobs)));
         return m_doc;
     }
@@ -95,12 +100,14 @@ protected:
     ScriptedTree& ShowTree(const Job& spec) {
         EXPECT_NE(OpenJob(spec), nullptr);
         m_tree = std::make_unique<ScriptedTree>(*m_doc);
-        QObject::connect(m_tree.get(), &CWVXTreeView::recordSelected, [this](int r) { m_selected.push_back(r); });
+        QObject::connect(m_tree.get(), &CWVXTreeView::recordSelected,
+                         [this](int r) { m_selected.push_back(r); });
         QObject::connect(m_tree.get(), &CWVXTreeView::viewStatus,
                          [this](int code, qint64 value) { m_status.emplace_back(code, value); });
         QObject::connect(m_tree.get(), &CWVXTreeView::chartChar, [this](QChar c) { m_chart += c; });
         QObject::connect(m_tree.get(), &CWVXTreeView::toggleViewFocus, [this] { ++m_toggles; });
-        QObject::connect(m_doc, &CWVXDoc::markSelectedItem, m_tree.get(), &CWVXTreeView::MarkItemModified);
+        QObject::connect(m_doc, &CWVXDoc::markSelectedItem, m_tree.get(),
+                         &CWVXTreeView::MarkItemModified);
         m_tree->OnInitialUpdate();
         m_tree->resize(260, 400);
         m_tree->show();
@@ -114,16 +121,19 @@ protected:
         m_doc = nullptr;
     }
     bool ShowsImage(int record, int image) const {
-        return m_tree->RecordItem(record)->icon(0).cacheKey() == CWVXTreeView::TreeIcon(image).cacheKey() &&
+        return m_tree->RecordItem(record)->icon(0).cacheKey() ==
+                   CWVXTreeView::TreeIcon(image).cacheKey() &&
                m_doc->GetRecordImage(record) == image;
     }
     void Key(int key, const QString& text = {}) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
         QApplication::sendEvent(m_tree.get(), &press);
     }
-    void Click(QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton, QEvent::Type type = QEvent::MouseButtonPress) {
+    void Click(QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton,
+               QEvent::Type type = QEvent::MouseButtonPress) {
         const QPoint at = m_tree->visualItemRect(item).center();
-        QMouseEvent event(type, at, m_tree->viewport()->mapToGlobal(at), button, button, Qt::NoModifier);
+        QMouseEvent event(type, at, m_tree->viewport()->mapToGlobal(at), button, button,
+                          Qt::NoModifier);
         QApplication::sendEvent(m_tree->viewport(), &event);
     }
 
@@ -158,13 +168,16 @@ TEST_F(WaveTreeViewTest, ImagesAtOpenFollowTheJob) {
         CWVXTreeView& tree = ShowTree(c.job);
         ASSERT_EQ(tree.RootItem()->childCount(), 6);
         EXPECT_EQ(tree.RootItem()->text(0), m_doc->GetTitle());
-        EXPECT_EQ(tree.RootItem()->icon(0).cacheKey(), CWVXTreeView::TreeIcon(CWVXDoc::kImageWv3Job).cacheKey());
-        for (int r = 0; r < 6; ++r) EXPECT_TRUE(ShowsImage(r, c.image)) << r;
+        EXPECT_EQ(tree.RootItem()->icon(0).cacheKey(),
+                  CWVXTreeView::TreeIcon(CWVXDoc::kImageWv3Job).cacheKey());
+        for (int r = 0; r < 6; ++r)
+            EXPECT_TRUE(ShowsImage(r, c.image)) << r;
         // The first record is selected and shown, and not marked by being selected.
         EXPECT_EQ(tree.GetSelectedRecord(), 0);
         EXPECT_EQ(m_selected, std::vector<int>{0});
         EXPECT_EQ(m_status.back(), std::make_pair(CWVXTreeView::kStatusRecordSelected, qint64{0}));
-        EXPECT_GT(tree.WantedWidth(), tree.fontMetrics().horizontalAdvance(tree.RootItem()->child(0)->text(0)));
+        EXPECT_GT(tree.WantedWidth(),
+                  tree.fontMetrics().horizontalAdvance(tree.RootItem()->child(0)->text(0)));
         CloseJob();
     }
 }
@@ -236,7 +249,8 @@ TEST_F(WaveTreeViewTest, LeavingARecordMarksItAndTakingTheMarkOffSticks) {
     EXPECT_TRUE(ShowsImage(1, CWVXDoc::kImageNotVerified));
     // Status 51 before the change, 50 with the new record after it.
     ASSERT_GE(m_status.size(), 2u);
-    EXPECT_EQ(m_status[m_status.size() - 2], std::make_pair(CWVXTreeView::kStatusSelectionChanging, qint64{0}));
+    EXPECT_EQ(m_status[m_status.size() - 2],
+              std::make_pair(CWVXTreeView::kStatusSelectionChanging, qint64{0}));
     EXPECT_EQ(m_status.back(), std::make_pair(CWVXTreeView::kStatusRecordSelected, qint64{1}));
     // The document was changed by the mark: the record left carries " *".
     EXPECT_TRUE(tree.RecordItem(0)->text(0).endsWith(" *"));
@@ -288,7 +302,7 @@ TEST_F(WaveTreeViewTest, DownOnTheLastRecordMarksIt) {
     EXPECT_EQ(tree.GetSelectedRecord(), 2);  // one step, not two
 
     tree.OnSortByRecord();
-    tree.SelectRecord(3);  // 2 marked on leaving
+    tree.SelectRecord(3);     // 2 marked on leaving
     tree.OnMarkAsVerified();  // 3 was verified: mark off, and kept off
     Key(Qt::Key_Down);
     EXPECT_TRUE(ShowsImage(3, CWVXDoc::kImageNotVerified));
@@ -313,11 +327,8 @@ TEST_F(WaveTreeViewTest, KeysReachTheDialogTheChartAndTheFrame) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {Qt::Key_A, "A", {"Next"}},
-        {Qt::Key_G, "G", {"AddGuide"}},
-        {Qt::Key_A, "a", {}},
-        {Qt::Key_G, "g", {}},
-        {Qt::Key_3, "3", {}},
+        {Qt::Key_A, "A", {"Next"}}, {Qt::Key_G, "G", {"AddGuide"}}, {Qt::Key_A, "a", {}},
+        {Qt::Key_G, "g", {}},       {Qt::Key_3, "3", {}},
     };
     for (const Case& c : cases) {
         m_dialog.calls.clear();
@@ -348,7 +359,8 @@ TEST_F(WaveTreeViewTest, UsersSelectionStopsAWholeJobRunButTheDialogsOwnDoesNot)
     EXPECT_FALSE(m_dialog.wrapped);
     EXPECT_TRUE(ShowsImage(1, CWVXDoc::kImageNotVerified));
     EXPECT_FALSE(m_dialog.running);  // the user's selection ended the run
-    EXPECT_NE(std::find(m_dialog.calls.begin(), m_dialog.calls.end(), "Stop"), m_dialog.calls.end());
+    EXPECT_NE(std::find(m_dialog.calls.begin(), m_dialog.calls.end(), "Stop"),
+              m_dialog.calls.end());
 
     // The document's update lets the dialog follow and moves the tree to the record.
     m_dialog.calls.clear();
@@ -368,7 +380,8 @@ TEST_F(WaveTreeViewTest, ContextMenuCommands) {
     EXPECT_EQ(tree.GetSelectedRecord(), 3);
     const auto offeredEnabled = [&](int command) {
         for (const auto& [c, enabled] : tree.offered)
-            if (c == command) return enabled;
+            if (c == command)
+                return enabled;
         ADD_FAILURE() << command << " not offered";
         return false;
     };
@@ -420,7 +433,7 @@ TEST_F(WaveTreeViewTest, UndoPutsTheRecordBackAndItsImage) {
     EXPECT_EQ(m_doc->GetCaliper(0, 0), caliper);
     EXPECT_FALSE(tree.RecordItem(0)->text(0).endsWith(" *"));
     EXPECT_TRUE(ShowsImage(0, CWVXDoc::kImageNotVerified));  // the job had no calipers at open
-    EXPECT_EQ(m_selected, std::vector<int>{0});                // the views show it again
+    EXPECT_EQ(m_selected, std::vector<int>{0});              // the views show it again
     EXPECT_FALSE(tree.CanUndo());
     // Undo left the record unverified: leaving it does not mark it.
     tree.SelectRecord(1);
