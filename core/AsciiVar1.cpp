@@ -256,9 +256,15 @@ int AsciiVar1Table::Write(VekOStream& os) {
 int AsciiVar1Table::Read(VekIStream& is) {
     int32_t n = 0;
     const int32_t gotCount = vekio::ReadLE(is, n);
-    std::vector<uint8_t> rest(static_cast<size_t>(m_nByteBudget));
-    const int32_t gotRest = vekio::ReadFull(is, rest.data(), m_nByteBudget);
-    BlockThenStream block(rest.data(), gotRest, is);
+    uint8_t small[256];
+    std::vector<uint8_t> large;
+    uint8_t* rest = small;
+    if (m_nByteBudget > static_cast<int32_t>(sizeof small)) {
+        large.resize(static_cast<size_t>(m_nByteBudget));
+        rest = large.data();
+    }
+    const int32_t gotRest = vekio::ReadFull(is, rest, m_nByteBudget);
+    BlockThenStream block(rest, gotRest, is);
     int32_t lineBytes = 0;
     for (int32_t i = 0; i < n && i < m_nCapacity; ++i) {
         auto& slot = m_slots[static_cast<size_t>(i)];

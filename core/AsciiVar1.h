@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/VekObj.h"
+#include "core/VekPool.h"
 
 class AsciiVarX : public VekObj {
 public:
@@ -31,7 +32,7 @@ public:
     virtual int GetTextLength() const = 0;
 };
 
-class AsciiVar1 : public AsciiVarX {
+class AsciiVar1 : public AsciiVarX, public VekPooled {
 public:
     static constexpr int kMaxText = 127;
     static constexpr int kMaxLine = 255;
@@ -89,7 +90,7 @@ public:
     virtual int ScanFormattedV(const char* name, const char* format, va_list args) = 0;
 };
 
-class AsciiVar1Table : public AsciiVarTableX {
+class AsciiVar1Table : public AsciiVarTableX, public VekPooled {
 public:
     AsciiVar1Table(int32_t capacity, int32_t byteBudget);
 
@@ -126,7 +127,7 @@ protected:
     // Counted by FindOrAdd and Remove only; reading a block leaves it as it was.
     int32_t m_nCount = 0;
     // Derived tables with their own text form manage the slots themselves.
-    std::vector<RefPtr<AsciiVar1>> m_slots;
+    std::vector<RefPtr<AsciiVar1>, VekPoolAllocator<RefPtr<AsciiVar1>>> m_slots;
     int32_t m_nCapacity;
 
 private:

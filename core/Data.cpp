@@ -49,7 +49,7 @@ Data<T>::Data(int32_t n) {
 
 template <class T>
 Data<T>::Data(const Data& other) : VekObj(other) {
-    Resize(other.count);
+    ResizeUnset(other.count);
     interval = other.interval;
     if (count > 0)
         std::memcpy(samples, other.samples, sizeof(T) * static_cast<size_t>(count));
@@ -58,7 +58,7 @@ Data<T>::Data(const Data& other) : VekObj(other) {
 template <class T>
 Data<T>& Data<T>::operator=(const Data& other) {
     if (this != &other) {
-        Resize(other.count);
+        ResizeUnset(other.count);
         interval = other.interval;
         if (count > 0)
             std::memcpy(samples, other.samples, sizeof(T) * static_cast<size_t>(count));
@@ -68,18 +68,32 @@ Data<T>& Data<T>::operator=(const Data& other) {
 
 template <class T>
 Data<T>::~Data() {
-    delete[] samples;
+    vekpool::Free(samples);
+}
+
+template <class T>
+T* Data<T>::NewBuffer(int32_t n) {
+    return static_cast<T*>(vekpool::Allocate(sizeof(T) * static_cast<size_t>(n)));
+}
+
+template <class T>
+void Data<T>::ResizeUnset(int32_t n) {
+    if (n == count && samples)
+        return;
+    vekpool::Free(samples);
+    samples = nullptr;
+    count = 0;
+    if (n > 0) {
+        samples = NewBuffer(n);
+        count = n;
+    }
 }
 
 template <class T>
 void Data<T>::Resize(int32_t n) {
-    delete[] samples;
-    samples = nullptr;
-    count = 0;
-    if (n > 0) {
-        samples = new T[static_cast<size_t>(n)]();
-        count = n;
-    }
+    ResizeUnset(n);
+    if (count > 0)
+        std::memset(samples, 0, sizeof(T) * static_cast<size_t>(count));
 }
 
 template <class T>
@@ -101,13 +115,15 @@ int Data<T>::Read(VekIStream& is) {
         return 0;
     if (n < 0 || n > kMaxCount)
         return 0;
-    Resize(n);
+    ResizeUnset(n);
     // One block read with the outcome of a sample-by-sample read: samples that did not arrive
     // stay 0, a sample that arrived in part keeps the bytes that came, and the read fails only
     // when some sample got no byte at all.
     const int32_t want = static_cast<int32_t>(sizeof(T)) * n;
     if (want > 0) {
-        const int32_t got = vekio::ReadFull(is, samples, want);
+        const int32_t got = std::max(vekio::ReadFull(is, samples, want), 0);
+        if (got < want)
+            std::memset(reinterpret_cast<uint8_t*>(samples) + got, 0, static_cast<size_t>(want - got));
         if (got <= want - static_cast<int32_t>(sizeof(T)))
             return 0;
     }
@@ -119,7 +135,7 @@ void Data<T>::Smooth() {
     static constexpr double kWeights[7] = {0.432, 0.535, 0.7, 0.761, 0.7, 0.535, 0.432};
     if (count <= 0)
         return;
-    T* out = new T[static_cast<size_t>(count)];
+    T* out = NewBuffer(count);
     for (int32_t i = 0; i < count; ++i) {
         double sum = 0.0;
         double weights = 0.0;
@@ -132,7 +148,7 @@ void Data<T>::Smooth() {
         }
         out[i] = StoreSample<T>(sum / weights);
     }
-    delete[] samples;
+    vekpool::Free(samples);
     samples = out;
 }
 
@@ -151,7 +167,7 @@ void Data<T>::LowPassFilter(double fc) {
 
     const int32_t n = count;
     T* y = new T[static_cast<size_t>(n)];
-    T* z = new T[static_cast<size_t>(n)];
+    T* z = NewBuffer(n);
     const T* x = samples;
     if constexpr (std::is_same_v<T, short>) {
         // Each bracketed term truncated toward zero, the three summed in 16 bits.
@@ -181,7 +197,7 @@ void Data<T>::LowPassFilter(double fc) {
             z[j] = b0 * y[j] + (b1 * y[j + 1] + c1 * z[j + 1]) + (b2 * y[j + 2] + c2 * z[j + 2]);
     }
     delete[] y;
-    delete[] samples;
+    vekpool::Free(samples);
     samples = z;
 }
 
@@ -282,7 +298,12 @@ void Data<T>::RemoveOffset() {
 
 template <class T>
 T* Data<T>::Detach() {
-    T* p = samples;
+    T* p = nullptr;
+    if (count > 0) {
+        p = new T[static_cast<size_t>(count)];
+        std::memcpy(p, samples, sizeof(T) * static_cast<size_t>(count));
+    }
+    vekpool::Free(samples);
     samples = nullptr;
     count = 0;
     interval = 0.0;

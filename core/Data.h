@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "core/VekObj.h"
+#include "core/VekPool.h"
 
 template <class T>
-class Data : public VekObj {
+class Data : public VekObj, public VekPooled {
 public:
     static constexpr int32_t kMaxCount = 65535;
 
@@ -33,16 +34,23 @@ public:
     virtual double Median() const;
     virtual double RobustMean() const;
     virtual void RemoveOffset();
-    // Hands the buffer (allocated with new[]) to the caller and leaves the array empty.
+    // Hands the samples to the caller in a buffer allocated with new[] and leaves the array empty.
     virtual T* Detach();
     virtual T* GetSamples() { return samples; }
 
     // Replaces the contents with count zero samples.
     void Resize(int32_t count);
 
+    // The array's own buffer: its members replace and free it.
     T* samples = nullptr;
     int32_t count = 0;
     double interval = 0.0;
+
+private:
+    // A buffer of n samples whose contents are not set.
+    static T* NewBuffer(int32_t n);
+    // Replaces the contents with count samples not yet set.
+    void ResizeUnset(int32_t count);
 };
 
 template <class T>

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <memory>
 #include <vector>
 
+#include "core/VekPool.h"
 #include "core/VekStream.h"
 
 // Counts what a reader takes from the stream behind it, so a file reader can tell a record that
@@ -92,6 +94,15 @@ public:
         return fromPrefix + (more > 0 ? more : 0);
     }
 
+    // The next n bytes in place when the prefix still holds them all (and takes them); else null.
+    const uint8_t* TakeInPlace(int32_t n) {
+        if (n < 0 || m_nLength - m_nPos < n)
+            return nullptr;
+        const uint8_t* p = m_pPrefix + m_nPos;
+        m_nPos += n;
+        return p;
+    }
+
 private:
     const uint8_t* m_pPrefix;
     int32_t m_nLength;
@@ -105,8 +116,12 @@ private:
 // stream where and as the reader's own reads would have left it.
 class VekReadAheadIStream : public VekIStream {
 public:
-    explicit VekReadAheadIStream(std::istream& in, size_t blockSize = 1 << 20)
-        : m_in(in), m_block(blockSize) {}
+    explicit VekReadAheadIStream(std::istream& in, size_t blockSize = 1 << 18)
+        : m_in(in), m_nBlockSize(blockSize) {
+        // Pooled, so a job read after another takes memory that is already mapped.
+        VekPoolScope pool;
+        m_block.reset(static_cast<uint8_t*>(vekpool::Allocate(blockSize)));
+    }
     bool AtEnd() override { return m_nPos >= m_nFilled && m_bEnded; }
     int32_t Read(void* buf, int32_t count) override {
         if (count <= 0)
@@ -117,7 +132,7 @@ public:
             if (m_nPos == m_nFilled && !Refill())
                 break;
             const size_t n = std::min(static_cast<size_t>(count - done), m_nFilled - m_nPos);
-            std::memcpy(out + done, m_block.data() + m_nPos, n);
+            std::memcpy(out + done, m_block.get() + m_nPos, n);
             m_nPos += n;
             done += static_cast<int32_t>(n);
         }
@@ -133,16 +148,20 @@ private:
     bool Refill() {
         if (m_bEnded)
             return false;
-        m_in.read(reinterpret_cast<char*>(m_block.data()), static_cast<std::streamsize>(m_block.size()));
+        m_in.read(reinterpret_cast<char*>(m_block.get()), static_cast<std::streamsize>(m_nBlockSize));
         m_nFilled = static_cast<size_t>(m_in.gcount());
         m_nPos = 0;
-        if (m_nFilled < m_block.size())
+        if (m_nFilled < m_nBlockSize)
             m_bEnded = true;
         return m_nFilled > 0;
     }
 
     std::istream& m_in;
-    std::vector<uint8_t> m_block;
+    struct PoolFree {
+        void operator()(uint8_t* p) const noexcept { vekpool::Free(p); }
+    };
+    std::unique_ptr<uint8_t, PoolFree> m_block;  // not cleared: only bytes the stream gave are read
+    size_t m_nBlockSize;
     size_t m_nFilled = 0;
     size_t m_nPos = 0;
     int64_t m_nConsumed = 0;

@@ -25,28 +25,47 @@ public:
 
     // Clears the whole field to zero bytes, then copies at most N - 1 characters.
     void Set(const char* text) {
-        std::memset(m_raw, 0, N);
+        Clear();
         if (text)
-            std::memcpy(m_raw, text, strnlen(text, kMaxChars));
-        Sync();
+            std::memcpy(m_text, text, strnlen(text, kMaxChars));
     }
 
     void Clear() {
-        std::memset(m_raw, 0, N);
-        Sync();
+        std::memset(m_text, 0, N);
+        m_last = 0;
     }
 
     // Reads the whole field; bytes that do not arrive keep their previous value. Returns the
     // number of bytes read.
     int32_t Read(VekIStream& is) {
-        const int32_t got = vekio::ReadFull(is, m_raw, static_cast<int32_t>(N));
-        Sync();
+        uint8_t raw[N];
+        CopyRaw(raw);
+        const int32_t got = vekio::ReadFull(is, raw, static_cast<int32_t>(N));
+        Assign(raw);
         return got;
     }
 
-    int32_t Write(VekOStream& os) const { return os.Write(m_raw, static_cast<int32_t>(N)); }
+    // Takes the whole field from N bytes in memory.
+    void Assign(const uint8_t* bytes) {
+        std::memcpy(m_text, bytes, N - 1);
+        m_text[N - 1] = '\0';
+        m_last = static_cast<char>(bytes[N - 1]);
+    }
 
-    const uint8_t* Raw() const { return reinterpret_cast<const uint8_t*>(m_raw); }
+    int32_t Write(VekOStream& os) const {
+        uint8_t raw[N];
+        CopyRaw(raw);
+        return os.Write(raw, static_cast<int32_t>(N));
+    }
+
+    // The field's N bytes as stored.
+    void CopyRaw(uint8_t* out) const {
+        std::memcpy(out, m_text, N - 1);
+        out[N - 1] = static_cast<uint8_t>(m_last);
+    }
+    uint8_t RawAt(size_t i) const {
+        return static_cast<uint8_t>(i == N - 1 ? m_last : m_text[i]);
+    }
 
     // Byte comparison of the texts (what follows the terminator is not compared).
     bool TextEquals(const VekTextField& other) const {
@@ -54,11 +73,8 @@ public:
     }
 
 private:
-    void Sync() {
-        std::memcpy(m_text, m_raw, N - 1);
-        m_text[N - 1] = '\0';
-    }
-
-    char m_raw[N];
+    // The stored bytes, except that the last one is always the terminator; the stored last byte
+    // is kept beside them.
     char m_text[N];
+    char m_last;
 };

@@ -38,9 +38,9 @@ VekWV2Record::~VekWV2Record() = default;
 int VekWV2Record::Write(VekOStream& os) {
     std::array<uint8_t, kFileSize> bytes{};
     std::memcpy(bytes.data(), m_head.data(), kHeadSize);
-    std::memcpy(bytes.data() + kJobOffset, m_job.Raw(), 16);
-    std::memcpy(bytes.data() + kOperatorOffset, m_operator.Raw(), 16);
-    std::memcpy(bytes.data() + kPanelOffset, m_panel.Raw(), 16);
+    m_job.CopyRaw(bytes.data() + kJobOffset);
+    m_operator.CopyRaw(bytes.data() + kOperatorOffset);
+    m_panel.CopyRaw(bytes.data() + kPanelOffset);
     bytes[kZeroByteOffset] = 0;
     // Hours, minutes and seconds, then month, day and year, from the digit positions of the
     // "hh:mm:ss" and "mm/dd/yyyy" shapes whatever the texts hold.
@@ -48,9 +48,9 @@ int VekWV2Record::Write(VekOStream& os) {
     static constexpr int kDateDigits[8] = {0, 1, 3, 4, 6, 7, 8, 9};
     uint8_t* dateTime = bytes.data() + kDateTimeOffset;
     for (int i = 0; i < 6; ++i)
-        dateTime[i] = m_time.Raw()[kTimeDigits[i]];
+        dateTime[i] = m_time.RawAt(kTimeDigits[i]);
     for (int i = 0; i < 8; ++i)
-        dateTime[6 + i] = m_date.Raw()[kDateDigits[i]];
+        dateTime[6 + i] = m_date.RawAt(kDateDigits[i]);
     dateTime[14] = 0;
 
     uint8_t* p = bytes.data() + kHeadSize;
@@ -59,9 +59,10 @@ int VekWV2Record::Write(VekOStream& os) {
         p += n;
     };
     for (const auto& layer : m_layers) {  // part A
-        put(layer->m_name.Raw(), 16);
-        put(layer->m_code.Raw(), 16);
-        put(layer->m_vendor.Raw(), 9);
+        layer->m_name.CopyRaw(p);
+        layer->m_code.CopyRaw(p + 16);
+        layer->m_vendor.CopyRaw(p + 32);
+        p += 41;
         *p++ = 0;
         put(&layer->m_velocity, 4);
         put(layer->m_partA.data(), 8);

@@ -1,7 +1,6 @@
 #include "core/VekWV3.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -11,6 +10,10 @@
 #include "core/VekStream.h"
 
 namespace {
+
+// The "C" locale's classes, whatever the process locale.
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads up to three integers separated by `sep`, as sscanf's "%d<sep>%d<sep>%d" does; returns
 // how many were read. Values too large for any clock or calendar are held at 10^15.
@@ -22,21 +25,44 @@ int ScanThree(const char* p, char sep, int64_t out[3]) {
                 break;
             ++p;
         }
-        while (std::isspace(static_cast<unsigned char>(*p)))
+        while (IsSpace(*p))
             ++p;
         bool negative = false;
         if (*p == '+' || *p == '-')
             negative = *p++ == '-';
-        if (!std::isdigit(static_cast<unsigned char>(*p)))
+        if (!IsDigit(*p))
             break;
         int64_t v = 0;
-        for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+        for (; IsDigit(*p); ++p)
             if (v < 1000000000000000)
                 v = v * 10 + (*p - '0');
         out[k] = negative ? -v : v;
         ++n;
     }
     return n;
+}
+
+// ScanThree's result for the usual shape: three numbers of the given digit counts joined by
+// `sep` and followed by no further digit. False (nothing written) for any other text.
+bool ScanUsualShape(const char* p, char sep, const int (&digits)[3], int64_t out[3]) {
+    int64_t v[3];
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0 && *p++ != sep)
+            return false;
+        int64_t n = 0;
+        for (int d = 0; d < digits[k]; ++d, ++p) {
+            if (!IsDigit(*p))
+                return false;
+            n = n * 10 + (*p - '0');
+        }
+        v[k] = n;
+    }
+    if (IsDigit(*p))
+        return false;
+    out[0] = v[0];
+    out[1] = v[1];
+    out[2] = v[2];
+    return true;
 }
 
 int32_t NextSecond(int32_t second) { return second + 1 >= VekWV3TimeTable::kDay ? 1 : second + 1; }
@@ -87,8 +113,7 @@ public:
     }
     template <size_t N>
     void Take(VekTextField<N>& field) {
-        VekIMemStream mem(m_p, static_cast<int32_t>(N));
-        field.Read(mem);
+        field.Assign(m_p);
         m_p += N;
     }
 
@@ -118,6 +143,11 @@ bool ReadFields(VekIStream& is, Fields&... fields) {
 
 // ---------------------------------------------------------------------------------------------
 // Time table
+
+void VekWV3TimeTable::Reserve(int32_t records) {
+    if (records > 0)
+        m_times.reserve(static_cast<size_t>(records));
+}
 
 int32_t VekWV3TimeTable::TimeOf(int32_t index) const {
     if (index < 0 || index >= static_cast<int32_t>(m_times.size()))
@@ -156,7 +186,9 @@ int32_t VekWV3TimeTable::NextFree(int32_t second) {
 void VekWV3TimeTable::Take(int32_t index, int32_t second) {
     if (index < 0)
         return;
-    if (m_times.size() <= static_cast<size_t>(index))
+    if (m_times.size() == static_cast<size_t>(index))
+        m_times.push_back(-1);  // records are read in order
+    else if (m_times.size() < static_cast<size_t>(index))
         m_times.resize(static_cast<size_t>(index) + 1, -1);
     m_times[static_cast<size_t>(index)] = second;
     if (second <= 0 || second >= kDay)
@@ -185,9 +217,13 @@ int VekWV3Layer::Read(VekIStream& is) {
         return 0;  // some field got no byte
     // The last block may have arrived in part: the bytes that did not keep their old value.
     std::memcpy(bytes + got, m_carriedBlocks.data() + (got - (kFileSize - 32)), size_t(kFileSize - got));
+    Parse(bytes);
+    return 1;
+}
+
+void VekWV3Layer::Parse(const uint8_t* bytes) {
     TakeFields(bytes, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
                m_confidence, m_carriedWords, m_carriedBlocks);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,7 +291,10 @@ int VekWV3Record::Read(VekIStream& is) {
     m_layers.reserve(std::min<uint32_t>(layerCount, 16));
     for (uint32_t i = 0; i < layerCount; ++i) {
         RefPtr<VekWV3Layer> layer(new VekWV3Layer);
-        if (layer->Read(rest) > 0)
+        if (const uint8_t* bytes = rest.TakeInPlace(VekWV3Layer::kFileSize)) {
+            layer->Parse(bytes);
+            m_layers.push_back(std::move(layer));
+        } else if (layer->Read(rest) > 0)
             m_layers.push_back(std::move(layer));
         else if (rest.AtEnd())
             break;  // every further layer would get no byte and be dropped as well
@@ -272,7 +311,8 @@ int VekWV3Record::Read(VekIStream& is) {
 void VekWV3Record::CheckDate() {
     static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int64_t v[3] = {0, 0, 0};
-    const int n = ScanThree(m_date.Get(), '/', v);
+    static constexpr int kShape[3] = {2, 2, 4};
+    const int n = ScanUsualShape(m_date.Get(), '/', kShape, v) ? 3 : ScanThree(m_date.Get(), '/', v);
     const int64_t month = v[0];
     const int64_t day = v[1];
     const int64_t year = v[2];
@@ -297,7 +337,8 @@ void VekWV3Record::CheckTime() {
     }
 
     int64_t v[3] = {0, 0, 0};
-    const int n = ScanThree(m_time.Get(), ':', v);
+    static constexpr int kShape[3] = {2, 2, 2};
+    const int n = ScanUsualShape(m_time.Get(), ':', kShape, v) ? 3 : ScanThree(m_time.Get(), ':', v);
     const int64_t h = v[0];
     const int64_t m = v[1];
     const int64_t s = v[2];
@@ -489,8 +530,11 @@ int VekWV3::Read(VekIStream& is) {
     m_carried2 = carried2;
 
     m_records.clear();
-    m_records.reserve(std::min<uint32_t>(count, 1024));
+    m_records.reserve(count);
+    // The records, their layers, variables and samples are cut from pooled blocks.
+    VekPoolScope pool;
     VekWV3TimeTable times;
+    times.Reserve(static_cast<int32_t>(count));
     bool lastWhole = true;
     for (uint32_t i = 0; i < count; ++i) {
         RefPtr<VekWV3Record> record(new VekWV3Record);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/VekPool.h"
 #include "core/VekTextField.h"
 #include "core/VekWVX.h"
 
@@ -17,6 +18,8 @@ class VekWV3TimeTable {
 public:
     static constexpr int32_t kDay = 86400;
 
+    // Room for the times of this many records.
+    void Reserve(int32_t records);
     // Seconds since midnight of record index, or -1 when it has none.
     int32_t TimeOf(int32_t index) const;
     // The first second at or after `second` (1..86399, wrapping from 23:59:59 to 00:00:01) that
@@ -37,7 +40,7 @@ private:
     int32_t m_used = 0;
 };
 
-class VekWV3Layer : public VekWVX::Record::Layer {
+class VekWV3Layer : public VekWVX::Record::Layer, public VekPooled {
 public:
     static constexpr int32_t kFileSize = 104;
 
@@ -48,6 +51,8 @@ public:
     int Write(VekOStream& os) override;
     // Reads the layer's 104 bytes; 0 when a field got no byte.
     int Read(VekIStream& is) override;
+    // Takes the layer from its 104 bytes in memory.
+    void Parse(const uint8_t* bytes);
 
     const char* GetName() const override { return m_name.Get(); }
     void SetName(const char* text) override { m_name.Set(text); }
@@ -79,7 +84,7 @@ private:
     std::array<uint8_t, 32> m_carriedBlocks{};
 };
 
-class VekWV3Record : public VekWVX::Record {
+class VekWV3Record : public VekWVX::Record, public VekPooled {
 public:
     // The record head before the variable block, layer count included.
     static constexpr int32_t kHeadSize = 318;
@@ -175,7 +180,7 @@ private:
     std::array<uint8_t, 16> m_carried1{};
 
     RefPtr<AsciiVar1Table> m_vars;
-    std::vector<RefPtr<VekWV3Layer>> m_layers;
+    std::vector<RefPtr<VekWV3Layer>, VekPoolAllocator<RefPtr<VekWV3Layer>>> m_layers;
     RefPtr<Data<short>> m_wave;
     RefPtr<VekCalDataX> m_calData;
 

@@ -127,7 +127,7 @@ RefPtr<VekWV3> ReadJob(const QString& path) {
 // The whole road: a generated job gauged with its calibration and saved; gauged again against
 // that result as the reference (no differences, exit 1); and against a reference with one caliper
 // moved (exit -9, seen as 247, with the difference line and no error block).
-TEST_F(BatchRun, DISABLED_GaugesAGeneratedJobAndComparesItWithAReference) {
+TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
     const QString gauged = m_dir.filePath("gauged.wv3");
     const Outcome first = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + gauged,
                                       "-BatchLogfilePath=" + m_log, m_job});
