@@ -42,26 +42,35 @@ int ScanThree(const char* p, char sep, int64_t out[3]) {
     return n;
 }
 
-// ScanThree's result for the usual shape: three numbers of the given digit counts joined by
-// `sep` and followed by no further digit. False (nothing written) for any other text.
-bool ScanUsualShape(const char* p, char sep, const int (&digits)[3], int64_t out[3]) {
-    int64_t v[3];
-    for (int k = 0; k < 3; ++k) {
-        if (k > 0 && *p++ != sep)
-            return false;
-        int64_t n = 0;
-        for (int d = 0; d < digits[k]; ++d, ++p) {
-            if (!IsDigit(*p))
+// ScanThree's result for the usual shape: three numbers of A, B and C digits joined by `sep`
+// and followed by no further digit. False (nothing written) for any other text.
+template <int A, int B, int C>
+bool ScanUsualShape(const char* p, char sep, int64_t out[3]) {
+    constexpr int kDigits[3] = {A, B, C};
+    constexpr int kEnd = A + B + C + 2;
+    for (int i = 0, k = 0, d = 0; i < kEnd; ++i) {
+        if (d == kDigits[k]) {
+            if (p[i] != sep)
                 return false;
-            n = n * 10 + (*p - '0');
+            ++k;
+            d = 0;
+        } else {
+            if (!IsDigit(p[i]))
+                return false;
+            ++d;
         }
-        v[k] = n;
     }
-    if (IsDigit(*p))
+    if (IsDigit(p[kEnd]))
         return false;
-    out[0] = v[0];
-    out[1] = v[1];
-    out[2] = v[2];
+    auto number = [p](int from, int digits) {
+        int64_t n = 0;
+        for (int i = 0; i < digits; ++i)
+            n = n * 10 + (p[from + i] - '0');
+        return n;
+    };
+    out[0] = number(0, A);
+    out[1] = number(A + 1, B);
+    out[2] = number(A + B + 2, C);
     return true;
 }
 
@@ -285,7 +294,13 @@ int VekWV3Record::Read(VekIStream& is) {
     const int32_t got = vekio::ReadFull(is, block, want);
     VekPrefixedIStream rest(block, got, is);
 
-    m_vars->Read(rest);  // its own result does not decide the record's
+    // The variable block; its own result does not decide the record's. A block that holds no
+    // variable (the usual case) changes nothing in the table, so it is only stepped over.
+    int32_t varCount = 0;
+    if (got >= kVarBlockSize)
+        std::memcpy(&varCount, block, sizeof varCount);
+    if (varCount > 0 || !rest.TakeInPlace(kVarBlockSize))
+        m_vars->Read(rest);
 
     m_layers.clear();
     m_layers.reserve(std::min<uint32_t>(layerCount, 16));
@@ -311,8 +326,7 @@ int VekWV3Record::Read(VekIStream& is) {
 void VekWV3Record::CheckDate() {
     static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int64_t v[3] = {0, 0, 0};
-    static constexpr int kShape[3] = {2, 2, 4};
-    const int n = ScanUsualShape(m_date.Get(), '/', kShape, v) ? 3 : ScanThree(m_date.Get(), '/', v);
+    const int n = ScanUsualShape<2, 2, 4>(m_date.Get(), '/', v) ? 3 : ScanThree(m_date.Get(), '/', v);
     const int64_t month = v[0];
     const int64_t day = v[1];
     const int64_t year = v[2];
@@ -337,8 +351,7 @@ void VekWV3Record::CheckTime() {
     }
 
     int64_t v[3] = {0, 0, 0};
-    static constexpr int kShape[3] = {2, 2, 2};
-    const int n = ScanUsualShape(m_time.Get(), ':', kShape, v) ? 3 : ScanThree(m_time.Get(), ':', v);
+    const int n = ScanUsualShape<2, 2, 2>(m_time.Get(), ':', v) ? 3 : ScanThree(m_time.Get(), ':', v);
     const int64_t h = v[0];
     const int64_t m = v[1];
     const int64_t s = v[2];
@@ -346,16 +359,16 @@ void VekWV3Record::CheckTime() {
     int64_t hours = h;
     int64_t minutes = m;
     int64_t seconds = s;
-    if (h != (h < 0 ? -h : h) % 24) {
+    if (h < 0 || h >= 24) {
         hours = fallback / 3600;
         minutes = fallback / 60 % 60;
         seconds = fallback % 60;
         changed = true;
-    } else if (m != (m < 0 ? -m : m) % 60) {
+    } else if (m < 0 || m >= 60) {
         minutes = fallback / 60 % 60;
         seconds = fallback % 60;
         changed = true;
-    } else if (s != (s < 0 ? -s : s) % 60) {
+    } else if (s < 0 || s >= 60) {
         seconds = fallback % 60;
         changed = true;
     }

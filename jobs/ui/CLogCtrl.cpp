@@ -143,6 +143,8 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
     m_wndList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wndList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_wndList->setWordWrap(false);
+    // A table to read: it takes no focus and starts with no current cell.
+    m_wndList->setFocusPolicy(Qt::NoFocus);
 
     const CLogCtrlOptions* options = CLogCtrlOptions::GetInstance();
     for (int c = 0; c < m_nColumns; ++c) {
@@ -184,6 +186,7 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
     m_wndLogCheck->setObjectName(QString::number(kLogCheckId));
     connect(m_wndLogCheck, &QCheckBox::clicked, this, &CLogCtrl::OnLogCheckClicked);
     m_wndList->raise();
+    m_wndList->setCurrentIndex(QModelIndex());
 
     const QFontMetrics bold(m_boldFont);
     m_h = bold.height() + std::max(0, bold.leading());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "JobDocFixture.h"
 #include "JobsTestSupport.h"
 #include "core/AsciiVar1.h"
 #include "jobs/options/CLogCtrlOptions.h"
@@ -331,6 +332,40 @@ TEST_F(LogCtrlTest, SizeFollowsTheWidestValuesAndFieldsDoNotOverlap) {
     }
     EXPECT_LE(used, ctrl->width());
     EXPECT_GE(used, ctrl->width() - 8);
+}
+
+// Over a job the document opened: the box writes the record's flag into the job and the job
+// becomes modified; a generated record shows its layers from the document.
+class LogCtrlOnAJob : public JobDocTest {
+protected:
+    static void SetUpTestSuite() { EnsureTestApplication(); }
+};
+
+TEST_F(LogCtrlOnAJob, LogCheckBoxChangesTheJob) {
+    samplegen::Options options;
+    options.records = 3;
+    options.gauged = true;
+    const samplegen::Job job = samplegen::MakeJob(options);
+    CWVXDoc* doc = Open(WriteJob(*job.file, "log.wv3"));
+    ASSERT_NE(doc, nullptr);
+    CLogCtrl ctrl;
+    ASSERT_TRUE(ctrl.Create());
+    ctrl.SetFamily(doc->GetTemplateId());
+    ctrl.SetDataProvider(doc);
+    ctrl.show();
+    ctrl.ShowRecord(1);
+    EXPECT_EQ(ctrl.ValueText(CLogCtrl::kFieldRecord), "2 / 3");
+    EXPECT_EQ(ctrl.ValueText(CLogCtrl::kFieldJob), QString::fromStdString(doc->GetJobNumber(1)));
+    EXPECT_EQ(ctrl.CellText(1, 1), QString::fromStdString(doc->GetLayerName(1, 1)));
+    ASSERT_TRUE(ctrl.LogCheck().isEnabled());
+    const bool wasChecked = ctrl.LogCheck().isChecked();
+    EXPECT_FALSE(doc->IsModified());
+    ctrl.LogCheck().click();
+    EXPECT_EQ(doc->GetLogFlag(1), wasChecked ? 0 : -1);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_NE(ctrl.LogCheck().isChecked(), wasChecked);
+    ctrl.SetDataProvider(nullptr);
+    m_manager.CloseAllDocuments(false);
 }
 
 }  // namespace

@@ -289,6 +289,9 @@ TEST_F(BatchModeTest, RecordTreeAnswers) {
         EXPECT_EQ(batch.GetResult(), c.result);
         EXPECT_EQ(batch.GetMessage(), "Batch Mode error selecting record");
         EXPECT_EQ(batch.GetState(), CBatchMode::kCloseAfterError);
+        // Closing after an error never stops to ask whether to save the job.
+        EXPECT_EQ(m_job.unmodified, 1);
+        EXPECT_EQ(m_host.closes, 1);
     }
 }
 
