@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kMarkVerified = 32847;
 constexpr int kFileSave = 57603;
+constexpr int kEditUndo = 57643;
 
 struct JobFrameTest : JobDocTest {
     static void SetUpTestSuite() { EnsureTestApplication(); }
@@ -180,11 +181,21 @@ TEST_F(JobFrameTest, AMarkerMovedWithTheKeysBecomesTheRecordsCaliper) {
     Key(chart, Qt::Key_Escape, QStringLiteral("\x1b"));
     EXPECT_EQ(Calipers(*doc, 2), expected);
 
+    // Undo puts the record back as it was opened, markers included.
+    bool enabled = false;
+    ASSERT_TRUE(frame->OnUpdateCommand(kEditUndo, enabled));
+    EXPECT_TRUE(enabled);
+    ASSERT_TRUE(frame->OnCommand(kEditUndo));
+    EXPECT_EQ(Calipers(*doc, 2), before);
+    EXPECT_EQ(chart.GetMarkers(), before);
+    ASSERT_TRUE(frame->OnUpdateCommand(kEditUndo, enabled));
+    EXPECT_FALSE(enabled);
+
     // A move left unfinished when another record is chosen does not follow the marker there.
     Key(chart, Qt::Key_3, QStringLiteral("3"));
     Key(chart, Qt::Key_Right, {}, Qt::ShiftModifier);
     ASSERT_TRUE(frame->SelectRecord(1));
-    EXPECT_EQ(Calipers(*doc, 2), expected);
+    EXPECT_EQ(Calipers(*doc, 2), before);
     EXPECT_EQ(Calipers(*doc, 1), otherRecord);
 }
 

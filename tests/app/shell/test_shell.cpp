@@ -200,6 +200,50 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
     EXPECT_EQ(app.ExitInstance(), 1);
 }
 
+TEST(OffscreenStart, MarkAsVerifiedShowsTheSelectedRecordsMark) {
+    QTemporaryDir dir;
+    // Record 0 has its echoes placed (verified from the start), record 1 has none.
+    VekWV3 job;
+    job.SetRecordCount(2);
+    for (int r = 0; r < 2; ++r) {
+        auto record = job.GetRecord(r);
+        record->SetPanel(r == 0 ? "Hood" : "Roof");
+        record->SetLayerCount(3);
+        record->GetLayer(0)->SetPeakIndex(static_cast<int16_t>(r == 0 ? 100 : 0));
+        record->GetLayer(1)->SetPeakIndex(static_cast<int16_t>(r == 0 ? 200 : 0));
+    }
+    const QString path = dir.filePath("marks.wv3");
+    {
+        std::ostringstream out;
+        job.Write(out);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(out.str()));
+    }
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({path}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    auto* jobFrame = qobject_cast<CWVXFrame*>(frame.MdiArea()->subWindowList().value(0));
+    ASSERT_NE(jobFrame, nullptr);
+    QAction* mark = frame.Action(cmd::kMarkVerified);
+    ASSERT_NE(mark, nullptr);
+    struct Step {
+        int record;
+        bool checked;
+    } const steps[] = {{0, true}, {1, false}, {0, true}};
+    for (const Step& step : steps) {
+        ASSERT_TRUE(jobFrame->SelectRecord(step.record));
+        frame.RefreshCommands();
+        EXPECT_TRUE(mark->isEnabled()) << step.record;
+        EXPECT_EQ(mark->isChecked(), step.checked) << step.record;
+    }
+    // Leaving the record marked it verified: the job is modified, and not saved here.
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
+
 TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
     QTemporaryDir dir;
     struct Case {
