@@ -21,6 +21,23 @@ constexpr const char* kGroupSectionSuffix = "Group Config";
 
 bool Same(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") == 0; }
 
+// Two layer stacks are the same when they have as many layers, each with the same name, code
+// and vendor (compared exactly).
+template <class A, class B>
+bool SameLayers(const A& a, const B& b) {
+    const int32_t layers = a.GetLayerCount();
+    if (layers != b.GetLayerCount()) return false;
+    for (int32_t j = 0; j < layers; ++j) {
+        const auto x = a.GetLayer(static_cast<int16_t>(j));
+        const auto y = b.GetLayer(static_cast<int16_t>(j));
+        if (!x || !y) return false;
+        if (!Same(x->GetName(), y->GetName()) || !Same(x->GetCode(), y->GetCode()) ||
+            !Same(x->GetVendor(), y->GetVendor()))
+            return false;
+    }
+    return true;
+}
+
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -69,32 +86,10 @@ std::string ChoiceEntry(int32_t index, const VekCaX::Record& record) {
 CAGCalSource::CAGCalSource() : m_guideList(new VekCa2), m_source(m_guideList) {}
 
 bool CAGCalSource::RecordFits(const VekWVX::Record& job, const VekCaX::Record& cal) {
-    const int32_t layers = job.GetLayerCount();
-    if (layers != cal.GetLayerCount()) return false;
-    for (int32_t j = 0; j < layers; ++j) {
-        const auto a = job.GetLayer(j);
-        const auto b = cal.GetLayer(static_cast<int16_t>(j));
-        if (!a || !b) return false;
-        if (!Same(a->GetName(), b->GetName()) || !Same(a->GetCode(), b->GetCode()) ||
-            !Same(a->GetVendor(), b->GetVendor()))
-            return false;
-    }
-    return true;
+    return SameLayers(job, cal);
 }
 
-bool CAGCalSource::SameLayerStack(const VekWVX::Record& a, const VekWVX::Record& b) {
-    const int32_t layers = a.GetLayerCount();
-    if (layers != b.GetLayerCount()) return false;
-    for (int32_t j = 0; j < layers; ++j) {
-        const auto x = a.GetLayer(j);
-        const auto y = b.GetLayer(j);
-        if (!x || !y) return false;
-        if (!Same(x->GetName(), y->GetName()) || !Same(x->GetCode(), y->GetCode()) ||
-            !Same(x->GetVendor(), y->GetVendor()))
-            return false;
-    }
-    return true;
-}
+bool CAGCalSource::SameLayerStack(const VekWVX::Record& a, const VekWVX::Record& b) { return SameLayers(a, b); }
 
 bool CAGCalSource::LoadGroups(const std::string& iniPath, AGGroups& groups) {
     CIniFile ini;

@@ -131,13 +131,22 @@ void CAGRunController::OnNext() {
             return;
         }
         m_selecting = true;
-        view->SelectRecord(next);
+        const bool moved = view->SelectRecord(next) && CurrentRecord() == next;
         m_selecting = false;
+        // A walk that cannot move on would gauge the same record at every tick.
+        if (!moved) {
+            StopAutogaugeAll();
+            return;
+        }
     }
     const int32_t current = CurrentRecord();
     const VekWVX* job = Job();
     const RefPtr<VekWVX::Record> record = job ? job->GetRecord(current) : RefPtr<VekWVX::Record>();
-    if (!record) return;
+    if (!record) {
+        // Nothing shown: a walk has nothing to go on with.
+        StopAutogaugeAll();
+        return;
+    }
 
     int32_t index;
     if (m_source.GetPage() == CAGCalSource::kCalFilePage) {

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <map>
+#include <set>
 
 #include "JobDocFixture.h"
 #include "autogauge/run/CAGRunController.h"
@@ -22,7 +23,7 @@ public:
         return RefPtr<Data<short>>(new Data<short>(*record->GetWave()));
     }
     bool SelectRecord(int32_t record) override {
-        if (std::find(order.begin(), order.end(), record) == order.end()) return false;
+        if (std::find(order.begin(), order.end(), record) == order.end() || refused.count(record)) return false;
         selections.push_back(record);
         shown = record;
         if (controller) controller->SyncToCurrentRecord();
@@ -38,6 +39,7 @@ public:
     std::vector<int32_t> order;
     std::vector<int32_t> selections;
     std::vector<int32_t> refreshed;
+    std::set<int32_t> refused;  // records whose selection the tree refuses
 };
 
 // What a test tells the drivers to answer, and what they saw.

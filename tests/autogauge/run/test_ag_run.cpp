@@ -70,6 +70,16 @@ TEST_F(AGRunTest, AutogaugeAllWalksTheTreeOneRecordPerTick) {
     for (int r = 0; r < 3; ++r) EXPECT_EQ(m_doc->GetCaliper(r, 1), 90) << r;
     EXPECT_TRUE(m_boxes.empty());
 
+    // A tree that refuses the next record ends the walk instead of gauging the same record again.
+    m_view.refused = {0};
+    const size_t before = m_script.loaded.size();
+    run.OnAutogaugeAll();
+    WaitForWalk();
+    RunEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(m_script.loaded.size(), before + 1);
+    EXPECT_FALSE(run.IsAutogaugeAllRunning());
+    m_view.refused.clear();
+
     // Stopping a walk: the record in progress finishes, no further one starts.
     m_script.steps = 400;
     run.OnAutogaugeAll();
@@ -77,7 +87,7 @@ TEST_F(AGRunTest, AutogaugeAllWalksTheTreeOneRecordPerTick) {
     WaitForRun();
     EXPECT_FALSE(run.IsAutogaugeAllRunning());
     RunEventsUntil([] { return false; }, 300);
-    EXPECT_EQ(m_script.loaded.size(), 4u);
+    EXPECT_EQ(m_script.loaded.size(), 5u);
 }
 
 TEST_F(AGRunTest, BoxesDuringTheWalkOfferIgnoreAndCancel) {

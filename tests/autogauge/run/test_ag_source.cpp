@@ -167,6 +167,27 @@ TEST_F(AGSourceTest, TheGuideListFilesGuideWavesUnderFittingRecords) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+TEST_F(AGSourceTest, ARowWhoseRecordNoLongerFitsIsLeftAlone) {
+    CAGRunController& run = BindJob({kPaint});
+    run.OnAddGuideWave();
+    int asked = 0;
+    const auto choose = [&](const std::vector<std::string>&, const std::string&) -> std::optional<std::string> {
+        ++asked;
+        return std::string("Steel");
+    };
+    run.OnGroup(choose);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.Source().GetRows()[0].group, "Steel");
+    // The job record's layers changed since it was added: its row names no guide record now.
+    m_doc->GetRecord(0)->GetLayer(3)->SetName("zinc");
+    run.OnGroup(choose);
+    run.OnRemoveGuideWave();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.Source().GetRows().size(), 1u);
+    EXPECT_EQ(run.Source().GetGuideList()->GetRecordCount(), 1);
+    EXPECT_EQ(run.Source().GetGuideList()->GetRecord(0)->GetGuideWaveCount(), 1);
+}
+
 TEST_F(AGSourceTest, ARecordWithUnplacedCalipersIsNotAdded) {
     CAGRunController& run = BindJob({kPaint}, false);
     run.OnAddGuideWave();
