@@ -10,7 +10,10 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <optional>
+
 #include "../run/AGRunTestSupport.h"
+#include "AGSettingsScope.h"
 #include "autogauge/ui/CAGDlg.h"
 #include "autogauge/ui/CAGRecDlg.h"
 #include "core/ProgramConstants.h"
@@ -29,37 +32,13 @@ class AGDialogTest : public JobDocTest {
 protected:
     void SetUp() override {
         JobDocTest::SetUp();
-        EventLog::SetLogPath(PathOf("Events.log").toStdString());
-        m_saved = {COptions::AutogaugeEnabled, COptions::AutogaugeAdvancedLayout, COptions::AutogaugeSourceTab,
-                   COptions::LpfCutoff, COptions::AutogaugeIniIndex, COptions::ShowAutogaugeConfidence};
-        m_savedIniPath = g_strAutogaugeIniPath;
-        m_savedIniFiles = COptions::AutogaugeIniFiles;
-        COptions::AutogaugeEnabled = 1;
-        COptions::AutogaugeAdvancedLayout = 0;
-        COptions::AutogaugeSourceTab = 0;
-        COptions::LpfCutoff = -3;
-        COptions::ShowAutogaugeConfidence = 0;
-        // An Autogauge INI file of the engine's defaults.
-        const std::string ini = PathOf("Autogage.ini").toStdString();
-        std::ofstream(ini) << "[*]\n";
-        g_strAutogaugeIniPath = ini;
-        COptions::AutogaugeIniFiles = {ini};
-        COptions::AutogaugeIniIndex = 0;
-        CWVXDoc::SetDialogFactory(&CAGDlg::Create);
+        m_settings.emplace(m_dir.path().toStdString(), 0);
     }
     void TearDown() override {
         if (m_doc && m_doc->GetAutogaugeDialog()) m_doc->GetAutogaugeDialog()->OnCancel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         if (m_doc) m_doc->SetJobView(nullptr);
-        COptions::AutogaugeEnabled = m_saved[0];
-        COptions::AutogaugeAdvancedLayout = m_saved[1];
-        COptions::AutogaugeSourceTab = m_saved[2];
-        COptions::LpfCutoff = m_saved[3];
-        COptions::AutogaugeIniIndex = m_saved[4];
-        COptions::ShowAutogaugeConfidence = m_saved[5];
-        g_strAutogaugeIniPath = m_savedIniPath;
-        COptions::AutogaugeIniFiles = m_savedIniFiles;
-        EventLog::SetLogPath("Events.log");
+        m_settings.reset();
         JobDocTest::TearDown();
     }
 
@@ -79,9 +58,7 @@ protected:
 
     CWVXDoc* m_doc = nullptr;
     FramedJobView m_view;
-    std::vector<int32_t> m_saved;
-    std::string m_savedIniPath;
-    std::vector<std::string> m_savedIniFiles;
+    std::optional<AGSettingsScope> m_settings;
 };
 
 TEST(CAGRecDlg, TheNumberInThePrompt) {

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QMdiArea>
 
+#include <optional>
+
 #include "../run/AGRunTestSupport.h"
+#include "AGSettingsScope.h"
 #include "autogauge/ui/CAGDlg.h"
 #include "core/ProgramConstants.h"
 #include "jobs/ui/CWVXFrame.h"
@@ -17,22 +20,7 @@ class AGFrameTest : public JobDocTest {
 protected:
     void SetUp() override {
         JobDocTest::SetUp();
-        EventLog::SetLogPath(PathOf("Events.log").toStdString());
-        m_saved = {COptions::AutogaugeEnabled, COptions::AutogaugeAdvancedLayout, COptions::AutogaugeSourceTab,
-                   COptions::LpfCutoff, COptions::AutogaugeIniIndex, COptions::ShowAutogaugeConfidence};
-        m_savedIniPath = g_strAutogaugeIniPath;
-        m_savedIniFiles = COptions::AutogaugeIniFiles;
-        COptions::AutogaugeEnabled = 1;
-        COptions::AutogaugeAdvancedLayout = 1;
-        COptions::AutogaugeSourceTab = 0;
-        COptions::LpfCutoff = -3;
-        COptions::ShowAutogaugeConfidence = 0;
-        const std::string ini = PathOf("Autogage.ini").toStdString();
-        std::ofstream(ini) << "[*]\n";
-        g_strAutogaugeIniPath = ini;
-        COptions::AutogaugeIniFiles = {ini};
-        COptions::AutogaugeIniIndex = 0;
-        CWVXDoc::SetDialogFactory(&CAGDlg::Create);
+        m_settings.emplace(m_dir.path().toStdString(), 1);
 
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1200, 800);
@@ -47,23 +35,13 @@ protected:
         QApplication::processEvents();
         m_host.reset();
         m_area.reset();
-        COptions::AutogaugeEnabled = m_saved[0];
-        COptions::AutogaugeAdvancedLayout = m_saved[1];
-        COptions::AutogaugeSourceTab = m_saved[2];
-        COptions::LpfCutoff = m_saved[3];
-        COptions::AutogaugeIniIndex = m_saved[4];
-        COptions::ShowAutogaugeConfidence = m_saved[5];
-        g_strAutogaugeIniPath = m_savedIniPath;
-        COptions::AutogaugeIniFiles = m_savedIniFiles;
-        EventLog::SetLogPath("Events.log");
+        m_settings.reset();
         JobDocTest::TearDown();
     }
 
     std::unique_ptr<QMdiArea> m_area;
     std::unique_ptr<CMdiDocHost> m_host;
-    std::vector<int32_t> m_saved;
-    std::string m_savedIniPath;
-    std::vector<std::string> m_savedIniFiles;
+    std::optional<AGSettingsScope> m_settings;
 };
 
 TEST_F(AGFrameTest, AGeneratedJobOpenedInItsWindowIsGaugedFromTheDialog) {
