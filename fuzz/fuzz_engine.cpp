@@ -6,25 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 #include "tests/autogauge/AGRunEngine.h"
 
 namespace {
-
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int16_t Short() {
-        const uint16_t lo = Byte();
-        const uint16_t hi = Byte();
-        return static_cast<int16_t>(lo | (hi << 8));
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
 
 const double kIntervals[] = {0.5, 0.25, 1.0, 0.0, -0.5, 1e-12, 1e6, 0.75};
 const char* const kCounts[] = {"0", "1", "2", "-3", "99", "0x2", "", "1"};
@@ -32,7 +18,7 @@ const char* const kCounts[] = {"0", "1", "2", "-3", "99", "0x2", "", "1"};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     const uint8_t more = in.Byte();
     agtest::RunEngine engine;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "fuzz/FuzzInput.h"
+
 #include "autogauge/CDoubleCC.h"
 #include "autogauge/CGuideWave.h"
 #include "autogauge/CWave.h"
@@ -35,29 +37,13 @@ public:
     }
 };
 
-class Input {
-public:
-    Input(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
-    uint8_t Byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    int16_t Short() {
-        const uint16_t lo = Byte();
-        const uint16_t hi = Byte();
-        return static_cast<int16_t>(lo | (hi << 8));
-    }
-
-private:
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
 const char* const kDivisors[] = {"2", "0", "-1", "1e-300", "0.001", "nan", "inf", "7"};
 const double kIntervals[] = {0.5, 0.25, 1.0, 0.0, -0.5, 1e-12, 1e12, 0.75};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    FuzzInput in(data, size);
     const uint8_t flags = in.Byte();
     FuzzEngine engine;
     engine.Set("*:DetectSmallFeatures", (flags & 1) ? "1" : "0");

@@ -5,25 +5,12 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "GaugeTestUtil.h"
 #include "gauge/FtpParse.h"
 
 using namespace nsFtpClient;
 
-namespace {
-
-int64_t Local(int y, int mo, int d, int h, int mi, int s = 0) {
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = s;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
-}  // namespace
+using trovtest::LocalTime;
 
 TEST(FtpReply, CodesAndMultiLineMarkers) {
     struct Case {
@@ -154,11 +141,11 @@ TEST(FtpListing, DosLines) {
             continue;
         EXPECT_EQ(e->name, c.name) << c.line;
         EXPECT_EQ(e->size, c.size) << c.line;
-        EXPECT_EQ(e->time, Local(2024, 1, 15, c.hour, c.minute)) << c.line;
+        EXPECT_EQ(e->time, LocalTime(2024, 1, 15, c.hour, c.minute)) << c.line;
     }
     // Years: 60 or less are 20xx, above 60 19xx; before 1970 there is no time, but the file stays.
-    EXPECT_EQ(ParseListLine("01-15-99  10:30AM                    1 a")->time, Local(1999, 1, 15, 10, 30));
-    EXPECT_EQ(ParseListLine("01-15-60  10:30AM                    1 a")->time, Local(2060, 1, 15, 10, 30));
+    EXPECT_EQ(ParseListLine("01-15-99  10:30AM                    1 a")->time, LocalTime(1999, 1, 15, 10, 30));
+    EXPECT_EQ(ParseListLine("01-15-60  10:30AM                    1 a")->time, LocalTime(2060, 1, 15, 10, 30));
     EXPECT_EQ(ParseListLine("01-15-65  10:30AM                    1 a")->time, 0);
     EXPECT_EQ(ParseListLine("13-15-24  10:30AM                    1 a")->time, 0);
     EXPECT_EQ(ParseListLine("01-15-24  24:30                      1 a")->time, 0);
@@ -213,16 +200,16 @@ TEST(FtpSizeAndTime, Replies) {
     EXPECT_EQ(ParseSizeReply("213 67108864"), 67108864);
     EXPECT_EQ(ParseSizeReply("213 99999999999999999999999"), 0);
 
-    EXPECT_EQ(ParseMdtmReply("213 20240115103000"), Local(2024, 1, 15, 10, 30));
-    EXPECT_EQ(ParseMdtmReply("213 20240115103000.123"), Local(2024, 1, 15, 10, 30));
+    EXPECT_EQ(ParseMdtmReply("213 20240115103000"), LocalTime(2024, 1, 15, 10, 30));
+    EXPECT_EQ(ParseMdtmReply("213 20240115103000.123"), LocalTime(2024, 1, 15, 10, 30));
     EXPECT_EQ(ParseMdtmReply("213 16010101000000"), 0);
     EXPECT_EQ(ParseMdtmReply("213 20241315103000"), 0);
     EXPECT_EQ(ParseMdtmReply("213 2024011510"), 0);
     EXPECT_EQ(ParseMdtmReply("550 no such file"), 0);
     EXPECT_EQ(ParseMdtmReply("213"), 0);
 
-    EXPECT_EQ(FormatMdtmStamp(Local(2024, 1, 15, 10, 30)), "20240115103000");
-    EXPECT_EQ(ParseMdtmReply("213 " + FormatMdtmStamp(Local(2023, 7, 4, 23, 59, 58))), Local(2023, 7, 4, 23, 59, 58));
+    EXPECT_EQ(FormatMdtmStamp(LocalTime(2024, 1, 15, 10, 30)), "20240115103000");
+    EXPECT_EQ(ParseMdtmReply("213 " + FormatMdtmStamp(LocalTime(2023, 7, 4, 23, 59, 58))), LocalTime(2023, 7, 4, 23, 59, 58));
 
     EXPECT_TRUE(IsCommandSafe("RETR a b.wv3"));
     EXPECT_FALSE(IsCommandSafe("RETR a\r\nDELE b"));
