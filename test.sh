@@ -17,6 +17,9 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
+# The layout of every C++ file is what .clang-format makes of it (the layering check runs in ctest).
+./scripts/check-format.sh
+
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then
   CLANGXX=$(command -v clang++-14 || command -v clang++)

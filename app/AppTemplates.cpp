@@ -27,18 +27,32 @@ public:
 CDocTemplate::Strings StringsFor(int id) {
     CDocTemplate::Strings s;
     switch (id) {
-    case kJobWv2: s = {".wv2", "Wave Files (*.wv2)", "", "TROV Job File", "wv2.File", ""}; break;
-    case kJobWv3: s = {".wv3", "Wave Files (*.wv3)", "Wave File [.wv3]", "TROV Job File", "wv3.File", ""}; break;
-    case kCalibration:
-        s = {".ca2", "Cal Files (*.ca2)", "Calibration File [ .ca2 ]", "TROV Cal File", "ca2.File", ""};
-        break;
-    case kLogPrn: s = {".prn", "Log Files (*.prn)", "", "TROV Log File", "prn.File", ""}; break;
-    case kCalForm:
-        s = {".cfm", "Cal Data Files (*.cfm)", "Calibration Data File [ .cfm ]", "TROV Cal Data File",
-             "cfm.File", ""};
-        break;
-    case kLogCsv: s = {".csv", "CSV Files (*.csv)", "", "TROV CSV File", "csv.File", ""}; break;
-    default: break;
+        case kJobWv2:
+            s = {".wv2", "Wave Files (*.wv2)", "", "TROV Job File", "wv2.File", ""};
+            break;
+        case kJobWv3:
+            s = {".wv3", "Wave Files (*.wv3)", "Wave File [.wv3]", "TROV Job File", "wv3.File", ""};
+            break;
+        case kCalibration:
+            s = {".ca2",          "Cal Files (*.ca2)", "Calibration File [ .ca2 ]",
+                 "TROV Cal File", "ca2.File",          ""};
+            break;
+        case kLogPrn:
+            s = {".prn", "Log Files (*.prn)", "", "TROV Log File", "prn.File", ""};
+            break;
+        case kCalForm:
+            s = {".cfm",
+                 "Cal Data Files (*.cfm)",
+                 "Calibration Data File [ .cfm ]",
+                 "TROV Cal Data File",
+                 "cfm.File",
+                 ""};
+            break;
+        case kLogCsv:
+            s = {".csv", "CSV Files (*.csv)", "", "TROV CSV File", "csv.File", ""};
+            break;
+        default:
+            break;
     }
     return s;
 }
@@ -50,13 +64,15 @@ void RegisterDocumentFactory(int resourceId, CDocTemplate::DocumentFactory facto
 std::unique_ptr<CDocTemplate> MakeTemplate(int id) {
     auto it = Factories().find(id);
     CDocTemplate::DocumentFactory factory =
-        it != Factories().end() ? it->second
-                                : CDocTemplate::DocumentFactory([] { return std::make_unique<CPlaceholderDoc>(); });
+        it != Factories().end()
+            ? it->second
+            : CDocTemplate::DocumentFactory([] { return std::make_unique<CPlaceholderDoc>(); });
     return std::make_unique<CDocTemplate>(id, StringsFor(id), std::move(factory));
 }
 
 void AddStartupTemplates(CDocManager& manager) {
-    for (int id : {kJobWv2, kJobWv3, kCalibration, kLogPrn, kCalForm}) manager.AddDocTemplate(MakeTemplate(id));
+    for (int id : {kJobWv2, kJobWv3, kCalibration, kLogPrn, kCalForm})
+        manager.AddDocTemplate(MakeTemplate(id));
 }
 
 }  // namespace apptemplates

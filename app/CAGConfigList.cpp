@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "app/settings/COptions.h"
 #include "core/CIniFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -15,7 +15,8 @@ constexpr uint32_t kIdsCannotForgetDefault = 43390003;
 
 }  // namespace
 
-CAGConfigList::CAGConfigList(std::string defaultIniPath) : m_defaultIniPath(std::move(defaultIniPath)) {}
+CAGConfigList::CAGConfigList(std::string defaultIniPath)
+    : m_defaultIniPath(std::move(defaultIniPath)) {}
 
 void CAGConfigList::LoadFromSettings() {
     m_rows.clear();
@@ -63,13 +64,12 @@ bool CAGConfigList::Apply() const {
         chosen = before[static_cast<size_t>(std::clamp(COptions::AutogaugeIniIndex, 0, last))];
     }
 
-    COptions::AutogaugeIniFiles = m_rows;
     // The readers see the stored list with the default file first when it is missing: the index
     // counts in that list.
     std::vector<std::string> seen = m_rows;
     if (std::find(seen.begin(), seen.end(), m_defaultIniPath) == seen.end())
         seen.insert(seen.begin(), m_defaultIniPath);
     const auto at = std::find(seen.begin(), seen.end(), chosen);
-    COptions::AutogaugeIniIndex = at == seen.end() ? 0 : static_cast<int32_t>(at - seen.begin());
-    return COptions::GetInstance()->Save();
+    return COptions::StoreAutogaugeIniFiles(
+        m_rows, at == seen.end() ? 0 : static_cast<int32_t>(at - seen.begin()));
 }

@@ -1,5 +1,7 @@
 #include "app/CBatchMode.h"
 
+#include <strings.h>
+
 #include <QFile>
 #include <QSaveFile>
 #include <cerrno>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
-#include <strings.h>
 
 #include "core/CModuleVersion.h"
 #include "core/VekCLocale.h"
@@ -35,21 +36,27 @@ bool IsExistingFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
-bool IsBlank(const std::string& token) { return token.find_first_not_of(" \t") == std::string::npos; }
+bool IsBlank(const std::string& token) {
+    return token.find_first_not_of(" \t") == std::string::npos;
+}
 
 }  // namespace
 
 int32_t GuideWaveNumber(const std::string& token) {
     size_t i = 0;
-    while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r'))) ++i;
+    while (i < token.size() && (token[i] == ' ' || (token[i] >= '\t' && token[i] <= '\r')))
+        ++i;
     bool negative = false;
-    if (i < token.size() && (token[i] == '+' || token[i] == '-')) negative = token[i++] == '-';
+    if (i < token.size() && (token[i] == '+' || token[i] == '-'))
+        negative = token[i++] == '-';
     int64_t value = 0;
     for (; i < token.size() && token[i] >= '0' && token[i] <= '9'; ++i) {
         value = value * 10 + (token[i] - '0');
-        if (value > INT32_MAX) value = int64_t(INT32_MAX) + 1;
+        if (value > INT32_MAX)
+            value = int64_t(INT32_MAX) + 1;
     }
-    if (negative) return value > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-value);
+    if (negative)
+        return value > INT32_MAX ? INT32_MIN : static_cast<int32_t>(-value);
     return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
@@ -57,38 +64,59 @@ bool AppendToBatchLogFile(const std::string& path, const std::string& text) {
     std::string stored;
     stored.reserve(text.size() + text.size() / 16);
     for (const char c : text) {
-        if (c == '\n') stored += '\r';
+        if (c == '\n')
+            stored += '\r';
         stored += c;
     }
     std::FILE* log = std::fopen(path.c_str(), "ab");
-    if (!log) return false;
+    if (!log)
+        return false;
     const bool written = std::fwrite(stored.data(), 1, stored.size(), log) == stored.size();
     const int savedErrno = errno;
     const bool closed = std::fclose(log) == 0;
-    if (!written) errno = savedErrno;
+    if (!written)
+        errno = savedErrno;
     return written && closed;
 }
 
-CBatchMode::CBatchMode(BatchSettings settings, BatchHost& host) : m_settings(std::move(settings)), m_host(host) {}
+CBatchMode::CBatchMode(BatchSettings settings, BatchHost& host)
+    : m_settings(std::move(settings)), m_host(host) {}
 
 void CBatchMode::Step() {
     // A step that lets window messages through (a box, the dialog's work) must not be entered
     // again by the next tick.
-    if (m_stepRunning) return;
+    if (m_stepRunning)
+        return;
     m_stepRunning = true;
     switch (m_state) {
-    case kIdle:
-        if (m_settings.batch) m_state = kPrepare;
-        break;
-    case kPrepare: Prepare(); break;
-    case kConfigureDialog: ConfigureDialog(); break;
-    case kChooseSources: ChooseSources(); break;
-    case kStartAll: StartAll(); break;
-    case kWait: Wait(); break;
-    case kSaveAndCompare: SaveAndCompare(); break;
-    case kClose:
-    case kCloseAfterError: Close(); break;
-    default: break;
+        case kIdle:
+            if (m_settings.batch)
+                m_state = kPrepare;
+            break;
+        case kPrepare:
+            Prepare();
+            break;
+        case kConfigureDialog:
+            ConfigureDialog();
+            break;
+        case kChooseSources:
+            ChooseSources();
+            break;
+        case kStartAll:
+            StartAll();
+            break;
+        case kWait:
+            Wait();
+            break;
+        case kSaveAndCompare:
+            SaveAndCompare();
+            break;
+        case kClose:
+        case kCloseAfterError:
+            Close();
+            break;
+        default:
+            break;
     }
     m_stepRunning = false;
 }
@@ -101,7 +129,8 @@ void CBatchMode::Prepare() {
     m_host.SetEnvironment(kMessageVariable, "(No Message)");
     const std::string& compare = m_settings.comparePath;
     if (!compare.empty() && (!IsExistingFile(compare) || !IsExtension(compare, ".wv3"))) {
-        Fail(kNoDocument, VekFormat("Batch Mode Fail: AutogaugeCompareFile '%s' does not exist.", compare.c_str()));
+        Fail(kNoDocument, VekFormat("Batch Mode Fail: AutogaugeCompareFile '%s' does not exist.",
+                                    compare.c_str()));
         return;
     }
     // The job is held from here on: another window activated during the run changes nothing.
@@ -111,7 +140,8 @@ void CBatchMode::Prepare() {
         Fail(kNoJob, "Batch Mode Fail: no WV3 document/view could be found.");
         return;
     }
-    if (!compare.empty()) m_job->LoadCompareFile(compare);
+    if (!compare.empty())
+        m_job->LoadCompareFile(compare);
     // The flag first: the dialog is made in batch mode and writes its warnings into its message.
     m_job->SetBatchFlag(true);
     m_job->OpenAutogaugeDialog();
@@ -119,12 +149,14 @@ void CBatchMode::Prepare() {
 }
 
 void CBatchMode::ConfigureDialog() {
-    if (!JobStillOpen()) return;
+    if (!JobStillOpen())
+        return;
     m_guideWaveIndex = 0;
     const bool guideWaves = !m_settings.guideWaveList.empty();
     const bool calFile = !m_settings.calFile.empty();
     // Without a dialog nothing would be gauged and the ungauged job saved as a success.
-    if ((guideWaves || calFile) && !DialogStillOpen()) return;
+    if ((guideWaves || calFile) && !DialogStillOpen())
+        return;
     if (guideWaves)
         m_job->ShowSourcePage(0);
     else if (calFile)
@@ -133,7 +165,8 @@ void CBatchMode::ConfigureDialog() {
 }
 
 void CBatchMode::ChooseSources() {
-    if (!JobStillOpen()) return;
+    if (!JobStillOpen())
+        return;
     if (!m_startLogged) {
         m_startLogged = true;
         CModuleVersion version;
@@ -143,7 +176,8 @@ void CBatchMode::ChooseSources() {
         Log(VekFormat("Autogauge Batch Started %s\n", TimeText().c_str()));
         Log(VekFormat("Autogauging file: '%s'\n", m_job->GetPathName().c_str()));
         if (!m_settings.guideWaveList.empty())
-            Log(VekFormat("Use following records for guidewaves: '%s'\n", m_settings.guideWaveList.c_str()));
+            Log(VekFormat("Use following records for guidewaves: '%s'\n",
+                          m_settings.guideWaveList.c_str()));
         else if (!m_settings.calFile.empty())
             Log(VekFormat("Use the following cal file: '%s'\n", m_settings.calFile.c_str()));
     }
@@ -156,7 +190,8 @@ void CBatchMode::ChooseSources() {
 }
 
 void CBatchMode::StartAll() {
-    if (!JobStillOpen() || !DialogStillOpen()) return;
+    if (!JobStillOpen() || !DialogStillOpen())
+        return;
     Log(VekFormat("Autogauge All Starting %s\n", TimeText().c_str()));
     m_startTick = m_host.TickMs();
     m_job->StartAutogaugeAll();
@@ -164,17 +199,20 @@ void CBatchMode::StartAll() {
 }
 
 void CBatchMode::Wait() {
-    if (!JobStillOpen()) return;
+    if (!JobStillOpen())
+        return;
     if (m_job->HasAutogaugeDialog()) {
         const std::string message = m_job->TakeDialogMessage();
         if (!message.empty()) {
-            const std::string line = message + VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(),
-                                                         m_job->GetGaugingRecord());
+            const std::string line =
+                message + VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(),
+                                    m_job->GetGaugingRecord());
             m_host.PrintToStdout(line);
             Log("Warning: Error message from AGDlg: " + line);
         }
     }
-    if (m_job->IsAutogaugeRunning()) return;
+    if (m_job->IsAutogaugeRunning())
+        return;
     const double elapsed = static_cast<double>(m_host.TickMs() - m_startTick) / 1000.0;
     Log(VekFormat("Autogauge Done %s (Elapsed time: %7.2f)\n", TimeText().c_str(), elapsed));
     m_job->SetBatchFlag(false);
@@ -182,46 +220,55 @@ void CBatchMode::Wait() {
 }
 
 void CBatchMode::SaveAndCompare() {
-    if (!JobStillOpen()) return;
+    if (!JobStillOpen())
+        return;
     // Closing must not ask to save the gauged job.
     m_job->SetUnmodified();
     if (!m_settings.savePath.empty()) {
         Log(VekFormat("Saving Autogauged job to '%s'\n", m_settings.savePath.c_str()));
         const int saved = SaveJob();
-        if (saved == kSaveOpenFailed) Fail(kSaveOpenFailed, "Could not open batch save file for writing.");
-        if (saved == kSaveWriteFailed) Fail(kSaveWriteFailed, "Write failure of autosave file.");
+        if (saved == kSaveOpenFailed)
+            Fail(kSaveOpenFailed, "Could not open batch save file for writing.");
+        if (saved == kSaveWriteFailed)
+            Fail(kSaveWriteFailed, "Write failure of autosave file.");
     }
     if (!m_settings.comparePath.empty()) {
         // A comparison never turns an earlier error into a success, nor replaces it.
         const bool failedBefore = m_result < 0;
         switch (m_job->CompareAutogaugeResult()) {
-        case 0:
-        case 1:
-            if (!failedBefore) m_result = kSuccess;
-            break;
-        case 2:
-            if (!failedBefore) m_result = kDifferences;
-            break;
-        case -1:
-            if (failedBefore)
-                ReportError("Fatal error - Comparison to reference not done.");
-            else
-                BatchError(kNotCompared, "Fatal error - Comparison to reference not done.");
-            break;
-        default: break;
+            case 0:
+            case 1:
+                if (!failedBefore)
+                    m_result = kSuccess;
+                break;
+            case 2:
+                if (!failedBefore)
+                    m_result = kDifferences;
+                break;
+            case -1:
+                if (failedBefore)
+                    ReportError("Fatal error - Comparison to reference not done.");
+                else
+                    BatchError(kNotCompared, "Fatal error - Comparison to reference not done.");
+                break;
+            default:
+                break;
         }
     }
     m_host.SetEnvironment(kResultVariable, VekFormat("%d", m_result));
     const std::string comparison = m_job->GetComparisonMessage();
     m_host.SetEnvironment(kMessageVariable, comparison);
-    if (!comparison.empty()) m_host.PrintToStdout(comparison + "\n");
-    if (m_state != kCloseAfterError) m_state = kClose;
+    if (!comparison.empty())
+        m_host.PrintToStdout(comparison + "\n");
+    if (m_state != kCloseAfterError)
+        m_state = kClose;
 }
 
 void CBatchMode::Close() {
     // An unattended run never waits on the question whether to save: whatever the run changed
     // was saved to the save file or is dropped.
-    if (m_job && m_job->IsOpen()) m_job->SetUnmodified();
+    if (m_job && m_job->IsOpen())
+        m_job->SetUnmodified();
     m_host.CloseMainFrame();
 }
 
@@ -237,7 +284,8 @@ void CBatchMode::ParseGuideWaveList() {
     std::istringstream tokens(list);
     std::string token;
     while (std::getline(tokens, token, ',')) {
-        if (IsBlank(token)) continue;
+        if (IsBlank(token))
+            continue;
         const int32_t number = GuideWaveNumber(token);
         if (number < 1) {
             Fail(kBadGuideWave, "Batch Error: Guidewave record index zero or not a number.");
@@ -252,34 +300,46 @@ void CBatchMode::BatchSelectGuideWaves() {
         ParseGuideWaveList();
         m_guideWaveIndex = 0;
         m_selectionPending = false;
-        if (m_job->HasAutogaugeDialog()) m_job->ShowSourcePage(0);
+        if (m_job->HasAutogaugeDialog())
+            m_job->ShowSourcePage(0);
         if (m_guideWaves.empty()) {
             Fail(kEmptyGuideWaveList, "Guidewave list empty after parsting.");
             return;
         }
     }
     if (m_selectionPending) {
-        if (!DialogStillOpen()) return;
+        if (!DialogStillOpen())
+            return;
         m_job->AddGuideWave();
         m_selectionPending = false;
-        if (m_guideWaveIndex >= m_guideWaves.size() && m_state == kChooseSources) m_state = kStartAll;
+        if (m_guideWaveIndex >= m_guideWaves.size() && m_state == kChooseSources)
+            m_state = kStartAll;
         return;
     }
-    if (m_guideWaveIndex >= m_guideWaves.size()) return;
+    if (m_guideWaveIndex >= m_guideWaves.size())
+        return;
     const int32_t n = m_guideWaves[m_guideWaveIndex] - 1;
-    if (!m_job->IsOpen()) return SelectionError(kNoDocument);
-    if (n >= m_job->GetRecordCount()) return SelectionError(kBadGuideWave);
+    if (!m_job->IsOpen())
+        return SelectionError(kNoDocument);
+    if (n >= m_job->GetRecordCount())
+        return SelectionError(kBadGuideWave);
     switch (m_job->SelectTreeRecord(n)) {
-    case BatchJob::Selection::NoTree: return SelectionError(kNoJob);
-    case BatchJob::Selection::NoRecords: return SelectionError(kNoTreeRecords);
-    case BatchJob::Selection::NotFound: return SelectionError(kRecordNotInTree);
-    case BatchJob::Selection::Selected: break;
+        case BatchJob::Selection::NoTree:
+            return SelectionError(kNoJob);
+        case BatchJob::Selection::NoRecords:
+            return SelectionError(kNoTreeRecords);
+        case BatchJob::Selection::NotFound:
+            return SelectionError(kRecordNotInTree);
+        case BatchJob::Selection::Selected:
+            break;
     }
     ++m_guideWaveIndex;
     m_selectionPending = true;
 }
 
-void CBatchMode::SelectionError(int code) { Fail(code, "Batch Mode error selecting record"); }
+void CBatchMode::SelectionError(int code) {
+    Fail(code, "Batch Mode error selecting record");
+}
 
 void CBatchMode::BatchSetCalFile() {
     const std::string& path = m_settings.calFile;
@@ -288,10 +348,12 @@ void CBatchMode::BatchSetCalFile() {
         return;
     }
     if (!IsExtension(path, ".ca2")) {
-        Fail(kCalFileExtension, VekFormat("Cal file extention was not ca2 '%s'", FileExtension(path).c_str()));
+        Fail(kCalFileExtension,
+             VekFormat("Cal file extention was not ca2 '%s'", FileExtension(path).c_str()));
         return;
     }
-    if (!DialogStillOpen()) return;
+    if (!DialogStillOpen())
+        return;
     m_job->ShowSourcePage(1);
     m_job->SetCalibrationFile(path);
     m_host.RememberCalibrationFile(path);
@@ -303,13 +365,15 @@ void CBatchMode::BatchSetCalFile() {
 // Errors and the log
 
 bool CBatchMode::JobStillOpen() {
-    if (m_job && m_job->IsOpen()) return true;
+    if (m_job && m_job->IsOpen())
+        return true;
     Fail(kNoJob, "Batch Mode Fail: no WV3 document/view could be found.");
     return false;
 }
 
 bool CBatchMode::DialogStillOpen() {
-    if (m_job->HasAutogaugeDialog()) return true;
+    if (m_job->HasAutogaugeDialog())
+        return true;
     Fail(kNoAutogaugeDialog, "Batch Mode Fail: no Autogauge dialog could be found.");
     return false;
 }
@@ -326,24 +390,29 @@ void CBatchMode::BatchError(int code, const std::string& text) {
 }
 
 void CBatchMode::ReportError(const std::string& text) {
-    const std::string block = "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text;
-    if (!m_settings.logPath.empty() && AppendToBatchLogFile(m_settings.logPath, block)) return;
+    const std::string block =
+        "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text;
+    if (!m_settings.logPath.empty() && AppendToBatchLogFile(m_settings.logPath, block))
+        return;
     m_host.ShowError(text);
 }
 
 void CBatchMode::Log(const std::string& text) const {
-    if (!m_settings.logPath.empty()) AppendToBatchLogFile(m_settings.logPath, text);
+    if (!m_settings.logPath.empty())
+        AppendToBatchLogFile(m_settings.logPath, text);
 }
 
 void CBatchMode::AppendBatchLog(const std::string& text) const {
-    if (m_settings.logPath.empty()) return;
+    if (m_settings.logPath.empty())
+        return;
     errno = 0;
-    if (!AppendToBatchLogFile(m_settings.logPath, text + "\r\n")) m_host.PrintToStdout(VekFormat("Error: %d", errno));
+    if (!AppendToBatchLogFile(m_settings.logPath, text + "\r\n"))
+        m_host.PrintToStdout(VekFormat("Error: %d", errno));
 }
 
 std::string CBatchMode::TimeText() const {
     const std::time_t now = m_host.Now();
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char text[64];
     const size_t length = std::strftime(text, sizeof text, "%m/%d/%y %H:%M", &local);
@@ -357,8 +426,11 @@ int CBatchMode::SaveJob() {
     // Through a temporary file renamed over the path: a failed save leaves an older file whole.
     QSaveFile file(QFile::decodeName(m_settings.savePath.c_str()));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) return kSaveOpenFailed;
-    if (!serialised || file.write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size()) ||
+    if (!file.open(QIODevice::WriteOnly))
+        return kSaveOpenFailed;
+    if (!serialised ||
+        file.write(data.data(), static_cast<qint64>(data.size())) !=
+            static_cast<qint64>(data.size()) ||
         !file.commit()) {
         file.cancelWriting();
         return kSaveWriteFailed;

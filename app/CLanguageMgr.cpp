@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -40,7 +39,8 @@ std::string Found(const std::string& value) {
 
 std::string ProgramLanguageFile() {
     if (QCoreApplication::instance()) {
-        const QString besideProgram = QCoreApplication::applicationDirPath() + "/" + CLanguageMgr::kLanguageFileName;
+        const QString besideProgram =
+            QCoreApplication::applicationDirPath() + "/" + CLanguageMgr::kLanguageFileName;
         if (QFile::exists(besideProgram))
             return QFile::encodeName(besideProgram).toStdString();
     }
@@ -54,23 +54,23 @@ struct LanguageName {
     const char* posix;
 };
 constexpr LanguageName kLanguageNames[] = {
-    {"english", "en_US"},    {"american", "en_US"}, {"german", "de_DE"},    {"french", "fr_FR"},
-    {"spanish", "es_ES"},    {"italian", "it_IT"},  {"dutch", "nl_NL"},     {"portuguese", "pt_PT"},
-    {"swedish", "sv_SE"},    {"danish", "da_DK"},   {"finnish", "fi_FI"},   {"norwegian", "nb_NO"},
-    {"polish", "pl_PL"},     {"czech", "cs_CZ"},    {"hungarian", "hu_HU"}, {"russian", "ru_RU"},
-    {"turkish", "tr_TR"},    {"japanese", "ja_JP"}, {"korean", "ko_KR"},    {"chinese", "zh_CN"},
-    {"greek", "el_GR"},      {"slovak", "sk_SK"},   {"romanian", "ro_RO"},  {"slovenian", "sl_SI"},
-    {"croatian", "hr_HR"},   {"ukrainian", "uk_UA"}, {"bulgarian", "bg_BG"},
+    {"english", "en_US"},  {"american", "en_US"},  {"german", "de_DE"},    {"french", "fr_FR"},
+    {"spanish", "es_ES"},  {"italian", "it_IT"},   {"dutch", "nl_NL"},     {"portuguese", "pt_PT"},
+    {"swedish", "sv_SE"},  {"danish", "da_DK"},    {"finnish", "fi_FI"},   {"norwegian", "nb_NO"},
+    {"polish", "pl_PL"},   {"czech", "cs_CZ"},     {"hungarian", "hu_HU"}, {"russian", "ru_RU"},
+    {"turkish", "tr_TR"},  {"japanese", "ja_JP"},  {"korean", "ko_KR"},    {"chinese", "zh_CN"},
+    {"greek", "el_GR"},    {"slovak", "sk_SK"},    {"romanian", "ro_RO"},  {"slovenian", "sl_SI"},
+    {"croatian", "hr_HR"}, {"ukrainian", "uk_UA"}, {"bulgarian", "bg_BG"},
 };
 
 }  // namespace
 
 CLanguageMgr::CLanguageMgr()
-    : CLanguageMgr(ProgramLanguageFile(), SystemLocaleId(), VekStringTable::ResourceDir() / "strings",
-                   VekStringTable::Global()) {}
+    : CLanguageMgr(ProgramLanguageFile(), SystemLocaleId(),
+                   VekStringTable::ResourceDir() / "strings", VekStringTable::Global()) {}
 
-CLanguageMgr::CLanguageMgr(const std::string& languageIniPath, int32_t threadLocale, fs::path stringsDir,
-                           VekStringTable& table)
+CLanguageMgr::CLanguageMgr(const std::string& languageIniPath, int32_t threadLocale,
+                           fs::path stringsDir, VekStringTable& table)
     : m_stringsDir(std::move(stringsDir)), m_table(table) {
     m_languageFile.SetPath(languageIniPath);
     m_languageFile.ReadFile();
@@ -153,7 +153,8 @@ void CLanguageMgr::SelectLanguage(int32_t lang) {
             m_bLanguageModuleFound = true;
         } else {
             // Whether switching back to the system language is offered: its table must exist.
-            m_bLanguageModuleFound = !ModuleFolder(Found(SectionValue(m_systemLanguage, "DLL"))).empty();
+            m_bLanguageModuleFound =
+                !ModuleFolder(Found(SectionValue(m_systemLanguage, "DLL"))).empty();
         }
         ActivateModule({});
         const std::string cLocale = Found(SectionValue(kEnglish, "CLocale"));
@@ -187,7 +188,8 @@ void CLanguageMgr::RebuildLanguageList(int32_t lang) {
         const std::string section = m_languageFile.GetKeyName(k);
         if (section.rfind(kSectionPrefix, 0) != 0)
             continue;
-        const std::string digits = section.substr(std::char_traits<char>::length(kSectionPrefix), 2);
+        const std::string digits =
+            section.substr(std::char_traits<char>::length(kSectionPrefix), 2);
         if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
             (digits.size() > 1 && !std::isxdigit(static_cast<unsigned char>(digits[1]))))
             continue;
@@ -196,7 +198,8 @@ void CLanguageMgr::RebuildLanguageList(int32_t lang) {
             continue;
         if (ModuleFolder(Found(m_languageFile.GetValue(section, "DLL"))).empty())
             continue;
-        std::string name = Found(m_languageFile.GetValue(section, VekFormat("Name_%02x", static_cast<unsigned>(lang))));
+        std::string name = Found(
+            m_languageFile.GetValue(section, VekFormat("Name_%02x", static_cast<unsigned>(lang))));
         if (name.empty())
             name = Found(m_languageFile.GetValue(section, "Name"));
         if (!name.empty())
@@ -211,7 +214,8 @@ std::string CLanguageMgr::FormatNumber(const char* format, double value) const {
     const auto replaceAll = [&text](const std::string& from, const std::string& to) {
         if (from.empty())
             return;
-        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        for (size_t at = text.find(from); at != std::string::npos;
+             at = text.find(from, at + to.size()))
             text.replace(at, from.size(), to);
     };
     replaceAll(m_cDecimalPoint, "D");

@@ -33,8 +33,8 @@ public:
     CLanguageMgr();
     // languageIniPath: the language file (a missing file leaves it empty); threadLocale: the
     // user's locale number; stringsDir: the folder holding one string-table folder per language.
-    CLanguageMgr(const std::string& languageIniPath, int32_t threadLocale, std::filesystem::path stringsDir,
-                 VekStringTable& table);
+    CLanguageMgr(const std::string& languageIniPath, int32_t threadLocale,
+                 std::filesystem::path stringsDir, VekStringTable& table);
 
     // Loads and activates a language (0: the system language), sets the C locale and rebuilds
     // the language list.

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <limits>
 
-#include "app/settings/COptions.h"
-#include "jobs/options/CLogCtrlOptions.h"
+#include "settings/CLogCtrlOptions.h"
+#include "settings/COptions.h"
 
 COptionsDlgValues COptionsDlgValues::FromSettings() {
     COptions::GetInstance();
@@ -44,8 +44,10 @@ int32_t ParseLeadingInt(std::string_view text) {
             magnitude = magnitude * 10 + (text[i] - '0');
     }
     if (negative)
-        return magnitude >= kLimit ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(-magnitude);
-    return magnitude >= kLimit ? std::numeric_limits<int32_t>::max() : static_cast<int32_t>(magnitude);
+        return magnitude >= kLimit ? std::numeric_limits<int32_t>::min()
+                                   : static_cast<int32_t>(-magnitude);
+    return magnitude >= kLimit ? std::numeric_limits<int32_t>::max()
+                               : static_cast<int32_t>(magnitude);
 }
 
 std::optional<std::string> SpinEditText(std::string_view text, int32_t maximum) {
@@ -117,7 +119,8 @@ void Write(T& setting, const T& value, uint32_t bit) {
 }  // namespace
 
 bool ApplyOptionsDlgValues(const COptionsDlgValues& values) {
-    const std::optional<int32_t> lpfCutoff = LpfCutoffFromDialog(values.useCustomLpf, values.lowPassText);
+    const std::optional<int32_t> lpfCutoff =
+        LpfCutoffFromDialog(values.useCustomLpf, values.lowPassText);
     if (!lpfCutoff)
         return false;
 
@@ -129,7 +132,8 @@ bool ApplyOptionsDlgValues(const COptionsDlgValues& values) {
     Write(COptions::ExportToIpqc, int32_t{0}, COptions::kExportToIpqcBit);
     Write(COptions::LpfCutoff, *lpfCutoff, COptions::kLpfCutoffBit);
     Write(COptions::RecordsToSkip, values.recordsToSkip, COptions::kRecordsToSkipBit);
-    Write(COptions::MinExportConfidence, values.minExportConfidence, COptions::kMinExportConfidenceBit);
+    Write(COptions::MinExportConfidence, values.minExportConfidence,
+          COptions::kMinExportConfidenceBit);
     COptions::SetCalLayerReadOnly(values.calLayerReadOnly);
     Write(COptions::AutogaugeEnabled, values.autogaugeEnabled, COptions::kAutogaugeEnabledBit);
     Write(COptions::AutoMarkVerified, values.autoMarkVerified, COptions::kAutoMarkVerifiedBit);

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool EqualsNoCase(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+bool EqualsNoCase(const std::string& a, const char* b) {
+    return ::strcasecmp(a.c_str(), b) == 0;
+}
 
 // The key is compared over its own length, without regard to case.
 bool StartsWithNoCase(const std::string& text, const std::string& key) {
@@ -37,9 +39,11 @@ void CTECommandLineInfo::ParseParam(const std::string& param, bool isSwitch, boo
         } else {
             for (size_t i = 0; i < kBatchKeys.size(); ++i) {
                 const std::string key(kBatchKeys[i]);
-                if (!StartsWithNoCase(param, key)) continue;
+                if (!StartsWithNoCase(param, key))
+                    continue;
                 *values[i] = param.substr(key.size());
-                if (i < 2) m_batchFlag = 1;
+                if (i < 2)
+                    m_batchFlag = 1;
                 break;
             }
         }
@@ -76,5 +80,6 @@ void CTECommandLineInfo::ParseFrameworkParam(const std::string& param) {
     } else if (m_nShellCommand == FilePrintTo && m_strPortName.empty()) {
         m_strPortName = param;
     }
-    if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+    if (m_nShellCommand == FileNew)
+        m_nShellCommand = FileOpen;
 }

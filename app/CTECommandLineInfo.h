@@ -7,7 +7,16 @@
 
 class CTECommandLineInfo {
 public:
-    enum ShellCommand { FileNew, FileOpen, FilePrint, FilePrintTo, FileDDE, AppRegister, AppUnregister, FileNothing };
+    enum ShellCommand {
+        FileNew,
+        FileOpen,
+        FilePrint,
+        FilePrintTo,
+        FileDDE,
+        AppRegister,
+        AppUnregister,
+        FileNothing
+    };
     enum RegistrationAction { RegisterNone = -1, Unregister = 0, Register = 1 };
 
     // One parameter of the command line, in order. isSwitch: it began with "-" (already removed).
@@ -24,11 +33,11 @@ public:
 
     int m_registrationAction = RegisterNone;
     int m_batchFlag = 0;
-    std::string m_calFile;          // "AutogaugeCalFile="
-    std::string m_guideWaveList;    // "AutogaugeGWList="
-    std::string m_savePath;         // "AutoSaveFile="
-    std::string m_batchLogPath;     // "BatchLogfilePath="
-    std::string m_comparePath;      // "AutogaugeCompareFile="
+    std::string m_calFile;        // "AutogaugeCalFile="
+    std::string m_guideWaveList;  // "AutogaugeGWList="
+    std::string m_savePath;       // "AutoSaveFile="
+    std::string m_batchLogPath;   // "BatchLogfilePath="
+    std::string m_comparePath;    // "AutogaugeCompareFile="
 
 private:
     void ParseFrameworkSwitch(const std::string& name);

@@ -10,15 +10,14 @@
 #include "VekVersionInfo.h"
 #include "app/AppTemplates.h"
 #include "app/CWVXBatchJob.h"
-#include "app/settings/COptions.h"
 #include "calibration/CCaXDoc.h"
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
-#include "platform/RegistryStore.h"
 #include "platform/ShellFileTypes.h"
+#include "settings/COptions.h"
 
 namespace {
 CTrovConnectApp* g_app = nullptr;
@@ -34,44 +33,53 @@ constexpr uint32_t kIdsUnableToOpen = 9209;
 }  // namespace
 
 CTrovConnectApp::CTrovConnectApp()
-    : m_appIni(ProcessApplicationIni()), m_batch(std::make_unique<CBatchMode>(BatchSettings {}, static_cast<BatchHost&>(*this))) {
+    : m_appIni(ProcessApplicationIni()),
+      m_batch(std::make_unique<CBatchMode>(BatchSettings{}, static_cast<BatchHost&>(*this))) {
     if (!g_app) {
         g_app = this;
         CWVXDoc::SetBatchLogWriter([](const std::string& text) {
-            if (g_app) g_app->AppendBatchLog(text);
+            if (g_app)
+                g_app->AppendBatchLog(text);
         });
     }
 }
 
 CTrovConnectApp::~CTrovConnectApp() {
-    if (g_app != this) return;
+    if (g_app != this)
+        return;
     g_app = nullptr;
     CWVXDoc::SetBatchLogWriter(nullptr);
 }
 
-CTrovConnectApp* CTrovConnectApp::Get() { return g_app; }
+CTrovConnectApp* CTrovConnectApp::Get() {
+    return g_app;
+}
 
 void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     std::vector<std::string> args;
-    for (const QString& a : arguments) args.push_back(QFile::encodeName(a).toStdString());
+    for (const QString& a : arguments)
+        args.push_back(QFile::encodeName(a).toStdString());
     m_cmdInfo.ParseArguments(args);
     m_batch = std::make_unique<CBatchMode>(
-        BatchSettings {m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
-                       m_cmdInfo.m_savePath, m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
+        BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
+                      m_cmdInfo.m_savePath, m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
         static_cast<BatchHost&>(*this));
 }
 
 void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
     m_firstInstance = true;
-    if (IsBatch()) return;
-    if (!m_channel) m_channel = std::make_unique<CInstanceChannel>(folder);
+    if (IsBatch())
+        return;
+    if (!m_channel)
+        m_channel = std::make_unique<CInstanceChannel>(folder);
     m_firstInstance = m_channel->CreateInstancePipe();
 }
 
 void CTrovConnectApp::AddStartupTemplates() {
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CWVXDoc>(); });
-    apptemplates::RegisterDocumentFactory(apptemplates::kCalibration, [] { return std::make_unique<CCaXDoc>(); });
+    apptemplates::RegisterDocumentFactory(apptemplates::kCalibration,
+                                          [] { return std::make_unique<CCaXDoc>(); });
     apptemplates::AddStartupTemplates(m_docManager);
 }
 
@@ -81,7 +89,8 @@ void CTrovConnectApp::AddCsvTemplate() {
 }
 
 void CTrovConnectApp::SetIniPaths(const QString& programPath) {
-    if (g_strAppIniPath.size() >= 2) return;
+    if (g_strAppIniPath.size() >= 2)
+        return;
     const QString folder = QFileInfo(programPath).absolutePath() + "/";
     g_strAppIniPath = QFile::encodeName(folder + "TROVMgr.ini").toStdString();
     g_strAutogaugeIniPath = QFile::encodeName(folder + "Autogage.ini").toStdString();
@@ -98,39 +107,45 @@ void CTrovConnectApp::Warn(const std::string& text) {
 
 bool CTrovConnectApp::LoadApplicationIni() {
     m_appIni.SetPath(g_strAppIniPath);
-    if (m_appIni.ReadFile()) return true;
+    if (m_appIni.ReadFile())
+        return true;
     Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted.");
     return false;
 }
 
 bool CTrovConnectApp::CheckAutogaugeIni() {
-    if (QFileInfo(QFile::decodeName(g_strAutogaugeIniPath.c_str())).exists()) return true;
-    Warn("Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
-         "Autogauging may not work properly.");
+    if (QFileInfo(QFile::decodeName(g_strAutogaugeIniPath.c_str())).exists())
+        return true;
+    Warn(
+        "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
+        "Autogauging may not work properly.");
     return false;
 }
 
 void CTrovConnectApp::CreateSettings() {
     static COptions* settings = nullptr;
-    if (!settings) settings = new COptions(&m_appIni);
+    if (!settings)
+        settings = new COptions(&m_appIni);
 }
 
 CTECommandLineInfo::ShellCommand CTrovConnectApp::EffectiveShellCommand() const {
     const auto command = m_cmdInfo.m_nShellCommand;
-    if (command == CTECommandLineInfo::FileOpen || command == CTECommandLineInfo::FileDDE) return command;
+    if (command == CTECommandLineInfo::FileOpen || command == CTECommandLineInfo::FileDDE)
+        return command;
     return CTECommandLineInfo::FileNothing;
 }
 
 bool CTrovConnectApp::ProcessShellCommand() {
     switch (EffectiveShellCommand()) {
-    case CTECommandLineInfo::FileOpen: {
-        CDocument* doc = OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str()));
-        // Batch mode gauges this document, whichever window is active later.
-        if (IsBatch()) m_batchDocument = doc;
-        return doc != nullptr;
-    }
-    default:
-        return true;
+        case CTECommandLineInfo::FileOpen: {
+            CDocument* doc = OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str()));
+            // Batch mode gauges this document, whichever window is active later.
+            if (IsBatch())
+                m_batchDocument = doc;
+            return doc != nullptr;
+        }
+        default:
+            return true;
     }
 }
 
@@ -140,31 +155,38 @@ void CTrovConnectApp::RunRegistration(const QString& programPath, const QString&
         shellfiletypes::Unregister(data);
         return;
     }
-    if (m_cmdInfo.m_registrationAction != CTECommandLineInfo::Register) return;
+    if (m_cmdInfo.m_registrationAction != CTECommandLineInfo::Register)
+        return;
     if (programPath.isEmpty()) {
-        Warn("Error: App Path Not Found. Could not determine application exe name.  Problems with "
-             "double-clicking on Trov files might not work correctly.");
+        Warn(
+            "Error: App Path Not Found. Could not determine application exe name.  Problems with "
+            "double-clicking on Trov files might not work correctly.");
         return;
     }
     // A renamed copy of the program registers nothing of its own.
-    if (QFileInfo(programPath).fileName().compare(TROV_ORIGINAL_FILENAME, Qt::CaseInsensitive) != 0) return;
+    if (QFileInfo(programPath).fileName().compare(TROV_ORIGINAL_FILENAME, Qt::CaseInsensitive) != 0)
+        return;
     QList<shellfiletypes::FileType> types;
     for (const CDocTemplate* t : m_docManager.GetTemplates()) {
         const auto& s = t->GetStrings();
-        types.append({s.extension, "application/x-trov-" + s.extension.mid(1).toLower(), s.docTypeName});
+        types.append(
+            {s.extension, "application/x-trov-" + s.extension.mid(1).toLower(), s.docTypeName});
     }
     shellfiletypes::Register(QFileInfo(programPath).absoluteFilePath(), data, types);
 }
 
 CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {
     if (ForwardToFirstInstance(path)) {
-        if (m_quit) m_quit();
+        if (m_quit)
+            m_quit();
         return nullptr;
     }
     CDocument* doc = m_docManager.OpenDocumentFile(path);
-    if (m_raiseMainWindow) m_raiseMainWindow();
+    if (m_raiseMainWindow)
+        m_raiseMainWindow();
     if (!doc) {
-        const std::string text = VekFormatString(kIdsUnableToOpen, QFile::encodeName(path).toStdString());
+        const std::string text =
+            VekFormatString(kIdsUnableToOpen, QFile::encodeName(path).toStdString());
         if (IsBatch())
             BatchError(CBatchMode::kNoJob, text);
         else
@@ -174,8 +196,10 @@ CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {
 }
 
 bool CTrovConnectApp::ForwardToFirstInstance(const QString& path) {
-    if (m_firstInstance || !m_channel) return false;
-    if (m_channel->SendPath(path)) return true;
+    if (m_firstInstance || !m_channel)
+        return false;
+    if (m_channel->SendPath(path))
+        return true;
     // Nobody took it: the first instance has gone or hangs. This process opens its own files.
     m_firstInstance = true;
     return false;
@@ -183,19 +207,27 @@ bool CTrovConnectApp::ForwardToFirstInstance(const QString& path) {
 
 void CTrovConnectApp::OnPollTimer() {
     if (m_channel)
-        for (const QString& path : m_channel->TakeReceivedPaths()) OpenDocumentFile(path);
+        for (const QString& path : m_channel->TakeReceivedPaths())
+            OpenDocumentFile(path);
     BatchStep();
 }
 
-void CTrovConnectApp::BatchStep() { m_batch->Step(); }
+void CTrovConnectApp::BatchStep() {
+    m_batch->Step();
+}
 
-void CTrovConnectApp::BatchError(int code, const std::string& text) { m_batch->BatchError(code, text); }
+void CTrovConnectApp::BatchError(int code, const std::string& text) {
+    m_batch->BatchError(code, text);
+}
 
-void CTrovConnectApp::AppendBatchLog(const std::string& text) { m_batch->AppendBatchLog(text); }
+void CTrovConnectApp::AppendBatchLog(const std::string& text) {
+    m_batch->AppendBatchLog(text);
+}
 
 BatchJob* CTrovConnectApp::FindBatchJob() {
     auto* doc = qobject_cast<CWVXDoc*>(m_batchDocument.data());
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     m_batchJob = std::make_unique<CWVXBatchJob>(doc);
     return m_batchJob.get();
 }
@@ -219,16 +251,17 @@ void CTrovConnectApp::ShowError(const std::string& text) {
 }
 
 void CTrovConnectApp::RememberCalibrationFile(const std::string& path) {
-    COptions::AutogaugeCalPath = path;
-    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, path);
-    COptions::GetInstance()->Save();
+    COptions::StoreAutogaugeCalPath(path);
 }
 
 void CTrovConnectApp::CloseMainFrame() {
-    if (m_closeMainFrame) m_closeMainFrame();
+    if (m_closeMainFrame)
+        m_closeMainFrame();
 }
 
-std::time_t CTrovConnectApp::Now() const { return std::time(nullptr); }
+std::time_t CTrovConnectApp::Now() const {
+    return std::time(nullptr);
+}
 
 uint64_t CTrovConnectApp::TickMs() const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -242,13 +275,15 @@ int CTrovConnectApp::ExitInstance() {
 }
 
 void CTrovConnectApp::SetGaugeIdle(bool idle) {
-    if (idle == m_gaugeIdle) return;
+    if (idle == m_gaugeIdle)
+        return;
     m_gaugeIdle = idle;
     emit commandStateChanged();
 }
 
 void CTrovConnectApp::SetUpgradeRunning(bool running) {
-    if (running == m_upgradeRunning) return;
+    if (running == m_upgradeRunning)
+        return;
     m_upgradeRunning = running;
     emit commandStateChanged();
 }

@@ -3,33 +3,45 @@
 #include <QFile>
 #include <ostream>
 
-std::string CWVXBatchJob::GetPathName() const { return QFile::encodeName(m_doc->GetPathName()).toStdString(); }
+std::string CWVXBatchJob::GetPathName() const {
+    return QFile::encodeName(m_doc->GetPathName()).toStdString();
+}
 
-std::string CWVXBatchJob::GetTitle() const { return QFile::encodeName(m_doc->GetTitle()).toStdString(); }
+std::string CWVXBatchJob::GetTitle() const {
+    return QFile::encodeName(m_doc->GetTitle()).toStdString();
+}
 
 void CWVXBatchJob::ShowSourcePage(int32_t page) {
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->ShowSourcePage(page);
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->ShowSourcePage(page);
 }
 
 BatchJob::Selection CWVXBatchJob::SelectTreeRecord(int32_t n) {
     JobAutogaugeView* view = m_doc->GetJobView();
-    if (!view) return Selection::NoTree;
+    if (!view)
+        return Selection::NoTree;
     const std::vector<int32_t> records = view->GetRecordsInTreeOrder();
-    if (records.empty()) return Selection::NoRecords;
-    if (n < 0 || static_cast<size_t>(n) >= records.size()) return Selection::NotFound;
-    return view->SelectRecord(records[static_cast<size_t>(n)]) ? Selection::Selected : Selection::NotFound;
+    if (records.empty())
+        return Selection::NoRecords;
+    if (n < 0 || static_cast<size_t>(n) >= records.size())
+        return Selection::NotFound;
+    return view->SelectRecord(records[static_cast<size_t>(n)]) ? Selection::Selected
+                                                               : Selection::NotFound;
 }
 
 void CWVXBatchJob::AddGuideWave() {
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->OnAddGuideWave();
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->OnAddGuideWave();
 }
 
 void CWVXBatchJob::SetCalibrationFile(const std::string& path) {
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->SetCalibrationFilePath(path);
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->SetCalibrationFilePath(path);
 }
 
 void CWVXBatchJob::SyncToCurrentRecord() {
-    if (JobAutogaugeDialog* dialog = Dialog()) dialog->SyncToCurrentRecord();
+    if (JobAutogaugeDialog* dialog = Dialog())
+        dialog->SyncToCurrentRecord();
 }
 
 std::string CWVXBatchJob::TakeDialogMessage() {
@@ -44,7 +56,8 @@ int32_t CWVXBatchJob::GetGaugingRecord() const {
 
 bool CWVXBatchJob::WriteJob(std::ostream& out) {
     const RefPtr<VekWVX>& file = m_doc->GetJobFile();
-    if (!file) return false;
+    if (!file)
+        return false;
     file->Write(out);
     return static_cast<bool>(out);
 }

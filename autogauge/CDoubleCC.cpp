@@ -107,8 +107,7 @@ int CDoubleCC::Detect() {
         // The threshold falls from 100 percent at the window's start by the decay rate per half
         // period, down to the lowest percentage.
         const double threshold =
-            std::max(percentThreshold,
-                     100.0 - (f.index - (refIndex + afterFirst)) * decayRate / h);
+            std::max(percentThreshold, 100.0 - (f.index - (refIndex + afterFirst)) * decayRate / h);
         if (std::abs(a) > threshold &&
             (a * b > 0.0 || (std::abs(a) >= std::abs(b) && std::abs(a) >= std::abs(c)))) {
             engine.Report(1, 1, "%s", engine.GetPanel());

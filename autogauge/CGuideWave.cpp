@@ -76,7 +76,8 @@ AGResult CGuideWave::ConformTo(const CWave& data) {
         const int32_t h = static_cast<int32_t>(hi);
         const double xl = m_samples[static_cast<size_t>(l)];
         if (l < h)
-            y[static_cast<size_t>(i)] = amp * (xl + (p - l) * (m_samples[static_cast<size_t>(h)] - xl));
+            y[static_cast<size_t>(i)] =
+                amp * (xl + (p - l) * (m_samples[static_cast<size_t>(h)] - xl));
         else
             y[static_cast<size_t>(i)] = amp * xl;
     }
@@ -130,7 +131,8 @@ AGResult CGuideWave::LocateEchoes() {
         // the marker where it was.
         int32_t curvatureKind = extrema;
         int32_t i3 = 0;
-        const int curvatureSearch = FindFeature(c, Saturate(int64_t{at} - 2), +1, curvatureKind, i3);
+        const int curvatureSearch =
+            FindFeature(c, Saturate(int64_t{at} - 2), +1, curvatureKind, i3);
         if (curvatureSearch != kFound && backward != kFound) {
             centre.type = 0;
         } else {
@@ -206,6 +208,6 @@ int32_t CGuideWave::DistanceToTurn(int32_t index, int32_t direction) const {
         if (kind == CWaveFeature::ZERO)
             return Distance(f, index);
         return std::abs(GetSample(f)) > std::abs(GetSample(peak)) ? Distance(peak, index)
-                                                                   : Distance(f, index);
+                                                                  : Distance(f, index);
     }
 }

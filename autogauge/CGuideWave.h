@@ -20,8 +20,8 @@ public:
 
     // Sets the marker count, drops the samples and, for a count above 0, takes and conditions
     // the samples with their start time and interval (ns).
-    void LoadSamples(int32_t markerCount, int32_t count, const double* samples,
-                     double startTimeNs, double intervalNs);
+    void LoadSamples(int32_t markerCount, int32_t count, const double* samples, double startTimeNs,
+                     double intervalNs);
 
     // Resamples the guide onto the data wave's grid and scales it to the data wave's range;
     // moves each marker along. Returns 0, or kInvalidGuideWave when the guide cannot be brought

@@ -18,7 +18,8 @@ constexpr double kNoScore = -99.9;
 using Candidate = CLookupTable::Candidate;
 
 void DropLeading(std::vector<Candidate>& list, size_t count) {
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
+    list.erase(list.begin(),
+               list.begin() + static_cast<std::ptrdiff_t>(std::min(count, list.size())));
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ void OffsetIterator::UpdateRanges(int32_t i) {
             d.start = static_cast<int32_t>(list.size());
         } else {
             const int32_t chosen = previous[static_cast<size_t>(chosenAt)];
-            d.start = static_cast<int32_t>(std::upper_bound(list.begin(), list.end(), chosen) - list.begin());
+            d.start = static_cast<int32_t>(std::upper_bound(list.begin(), list.end(), chosen) -
+                                           list.begin());
         }
         d.range = static_cast<int32_t>(list.size()) - d.start;
     }
@@ -95,7 +97,10 @@ void OffsetIterator::Discard() {
 // ---------------------------------------------------------------------------------------------
 
 COffsetLookupTable::COffsetLookupTable(CGuideWave* guide, CDataWave* data, VekAGX* engine)
-    : CLookupTable(guide ? guide->GetMarkerCount() : 0), m_pGuide(guide), m_pData(data), m_pEngine(engine) {
+    : CLookupTable(guide ? guide->GetMarkerCount() : 0),
+      m_pGuide(guide),
+      m_pData(data),
+      m_pEngine(engine) {
     if (m_pEngine) {
         m_pEngine->GetGroupParamDouble("ShapeScoreSegTestSigma", m_dSegSigma);
         m_pEngine->GetGroupParamDouble("ShapeScoreZeroCrossSigma", m_dZeroCrossSigma);
@@ -144,7 +149,8 @@ double COffsetLookupTable::GuidedShapeScore(int32_t m, const CWaveFeature& f) co
     const double s1 = std::exp(-std::abs(f.alignTest - g.alignTest) / 6.0);
     const double wMax = std::max(f.width, g.width);
     const double s2 = wMax != 0.0 ? std::min(f.width, g.width) / wMax : 0.0;
-    const double s3 = std::abs(g.sizeTest) < 1e-20 ? 0.0 : std::min(1.0, std::abs(f.sizeTest / g.sizeTest));
+    const double s3 =
+        std::abs(g.sizeTest) < 1e-20 ? 0.0 : std::min(1.0, std::abs(f.sizeTest / g.sizeTest));
     double sum = s1 + s2 + s3;
     double weight = 3.0;
     if (m_dSegSigma != 0.0) {
@@ -192,8 +198,9 @@ void COffsetLookupTable::BuildTable() {
         list.clear();
     if (!m_pGuide || !m_pData)
         return;
-    const bool guided = AGTruthWord(m_pEngine ? m_pEngine->GetPlainParameter("GuideBasedSHAPEScoring").c_str()
-                                              : "") == 1;
+    const bool guided =
+        AGTruthWord(m_pEngine ? m_pEngine->GetPlainParameter("GuideBasedSHAPEScoring").c_str()
+                              : "") == 1;
     const std::vector<CWaveFeature>& features = m_pData->GetFeatures();
     for (int32_t m = 0; m < GetMarkerCount(); ++m) {
         const int32_t echoType = m_pGuide->GetEcho(m).centre.type;
@@ -284,7 +291,8 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
         if (c.feature->IsKink())
             continue;
         const double v = m_pData->GetSample(c.Position());
-        const double s = EndEchoScore(c.Position(), bestValue, g0, ampTolerance, posTolerance, c.m_vAttr[0], v);
+        const double s =
+            EndEchoScore(c.Position(), bestValue, g0, ampTolerance, posTolerance, c.m_vAttr[0], v);
         if (s >= bestScore) {
             replaced = winner;
             winner = static_cast<int32_t>(k);
@@ -294,7 +302,8 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
     }
     if (winner < 0)
         return agresult::kInvalidCorrelogram;
-    if (replaced >= 0 && first[static_cast<size_t>(replaced)].m_vAttr[0] > first[static_cast<size_t>(winner)].m_vAttr[0])
+    if (replaced >= 0 && first[static_cast<size_t>(replaced)].m_vAttr[0] >
+                             first[static_cast<size_t>(winner)].m_vAttr[0])
         winner = replaced;
     const int64_t skipAt = int64_t{winner} + skip;
     const int32_t firstPosition = skipAt >= 0 && skipAt < static_cast<int64_t>(firstBefore.size())
@@ -329,7 +338,8 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
             if (limitNs > 0.0 && (c.Position() - firstWinnerPosition) * intervalNs > limitNs)
                 continue;
             const double v = m_pData->GetSample(c.Position());
-            const double s = EndEchoScore(c.Position(), bestValue, expected, ampTolerance, posTolerance, c.m_vAttr[0], v);
+            const double s = EndEchoScore(c.Position(), bestValue, expected, ampTolerance,
+                                          posTolerance, c.m_vAttr[0], v);
             if (s >= bestScore) {
                 lastWinner = k;
                 bestScore = s;
@@ -440,17 +450,22 @@ void COffsetLookupTable::WriteTable() const {
         return;
     for (int32_t m = 0; m < GetMarkerCount(); ++m) {
         out << "Echo: " << (m + 1) << ", Panel: " << m_pEngine->GetPanel() << "\n\n";
-        out << "Feature types: NONE = 0x0, ZERO = 0x1, MIN = 0x2, MAX = 0x4, ANY = 0x7, KINK = 0x8\n";
+        out << "Feature types: NONE = 0x0, ZERO = 0x1, MIN = 0x2, MAX = 0x4, ANY = 0x7, KINK = "
+               "0x8\n";
         out << "Pattern types:                A = 0x1,   B = 0x2,   C = 0x4,   D = 0x8\n\n";
-        out << "Feature   Offset   m_vAttr[SHAPE] Feature Pattern segTest   align  Align  width  eWidth  width  size   size\n";
-        out << "  # maj#  (Index)     (Score)     (type)   (seg)            (bool)  Test  (bool)  Test   Test   (bool) Test\n";
+        out << "Feature   Offset   m_vAttr[SHAPE] Feature Pattern segTest   align  Align  width  "
+               "eWidth  width  size   size\n";
+        out << "  # maj#  (Index)     (Score)     (type)   (seg)            (bool)  Test  (bool)  "
+               "Test   Test   (bool) Test\n";
         for (const Candidate& c : m_lists[static_cast<size_t>(m)]) {
             const CWaveFeature& f = *c.feature;
-            out << VekFormat("%3d %3d   %03d         %06.3f       %02x       %02x   %+08.2f     %1d   %+06.2f",
-                             f.number, f.major, f.index, c.m_vAttr[0], static_cast<unsigned>(f.type),
-                             static_cast<unsigned>(f.pattern), f.segTest, int{f.align}, f.alignTest)
-                << VekFormat("    %1d    %06.2f %06.2f    %1d   %+07.2f\n", int{f.widthOk}, f.eWidth,
-                             f.width, int{f.sizeOk}, f.sizeTest);
+            out << VekFormat(
+                       "%3d %3d   %03d         %06.3f       %02x       %02x   %+08.2f     %1d   "
+                       "%+06.2f",
+                       f.number, f.major, f.index, c.m_vAttr[0], static_cast<unsigned>(f.type),
+                       static_cast<unsigned>(f.pattern), f.segTest, int{f.align}, f.alignTest)
+                << VekFormat("    %1d    %06.2f %06.2f    %1d   %+07.2f\n", int{f.widthOk},
+                             f.eWidth, f.width, int{f.sizeOk}, f.sizeTest);
         }
         out << "\n";
     }
@@ -480,9 +495,10 @@ void COffsetLookupTable::WriteRanks() const {
                     magnitudeRank += g.magnitude > f.magnitude;
                 }
             }
-            out << VekFormat("   %3d     %3d    %03d     %+8.2f   %2d   %+9.2f   %2d    %8.2f   %2d\n", f.number,
-                             f.major, f.index, f.value, valueRank + 1, f.area, areaRank + 1, f.magnitude,
-                             magnitudeRank + 1);
+            out << VekFormat(
+                "   %3d     %3d    %03d     %+8.2f   %2d   %+9.2f   %2d    %8.2f   %2d\n", f.number,
+                f.major, f.index, f.value, valueRank + 1, f.area, areaRank + 1, f.magnitude,
+                magnitudeRank + 1);
         }
         out << "\n";
     }

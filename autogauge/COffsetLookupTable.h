@@ -24,11 +24,14 @@ public:
         int32_t Position() const;
     };
 
-    explicit CLookupTable(int32_t markers) : m_lists(static_cast<size_t>(markers < 0 ? 0 : markers)) {}
+    explicit CLookupTable(int32_t markers)
+        : m_lists(static_cast<size_t>(markers < 0 ? 0 : markers)) {}
     virtual ~CLookupTable() = default;
 
     int32_t GetMarkerCount() const { return static_cast<int32_t>(m_lists.size()); }
-    const std::vector<Candidate>& GetList(int32_t m) const { return m_lists[static_cast<size_t>(m)]; }
+    const std::vector<Candidate>& GetList(int32_t m) const {
+        return m_lists[static_cast<size_t>(m)];
+    }
 
 protected:
     std::vector<std::vector<Candidate>> m_lists;

@@ -92,7 +92,8 @@ void CLayerScore::DropPairs() {
 
 // ---------------------------------------------------------------------------------------------
 
-CPlacement::CPlacement(int32_t layerCount) : m_layers(static_cast<size_t>(std::max(layerCount, 0))) {
+CPlacement::CPlacement(int32_t layerCount)
+    : m_layers(static_cast<size_t>(std::max(layerCount, 0))) {
     Adopt();
 }
 

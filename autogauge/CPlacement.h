@@ -41,7 +41,9 @@ public:
 
     const CWaveFeature* GetFeature() const { return m_pFeature; }
     bool HasPairs() const { return m_bHasPairs; }
-    const ScoreWeight& GetPair(int attribute) const { return m_pairs[static_cast<std::size_t>(attribute)]; }
+    const ScoreWeight& GetPair(int attribute) const {
+        return m_pairs[static_cast<std::size_t>(attribute)];
+    }
 
     // Writes a pair (only when the entry has pairs) and marks the caches stale.
     void SetPair(int attribute, double score, double weight);

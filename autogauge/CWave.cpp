@@ -323,8 +323,8 @@ bool CWave::MeasureFeature(CWaveFeature& f, int32_t n, double rightHalfWidth,
 
 CDataWave::CDataWave(VekAGX* engine) : CWave(engine, 0) {}
 
-bool CDataWave::LoadSamples(int32_t first, int32_t count, const double* samples,
-                            double startTimeNs, double intervalNs) {
+bool CDataWave::LoadSamples(int32_t first, int32_t count, const double* samples, double startTimeNs,
+                            double intervalNs) {
     ClearFeatures();
     if (count < 1)
         return count == 0;

@@ -10,8 +10,8 @@
 #include "autogauge/CWave.h"
 #include "core/CIniFile.h"
 #include "core/Data.h"
-#include "core/VekCaX.h"
 #include "core/VekCLocale.h"
+#include "core/VekCaX.h"
 #include "core/WildcardMatch.h"
 
 namespace {

@@ -116,7 +116,8 @@ public:
     // the guide waves.
     AGResult Autogage(const int32_t* spacingMeans, const int32_t* spacingSigmas);
     // Prepares a run for markerCount markers (below 8).
-    AGResult Initialise(int32_t markerCount, const int32_t* spacingMeans, const int32_t* spacingSigmas);
+    AGResult Initialise(int32_t markerCount, const int32_t* spacingMeans,
+                        const int32_t* spacingSigmas);
     // Loads guide wave m_nGuideWave, brings it onto the data wave and builds its look-up table.
     AGResult PrepareTier();
     AGResult AllocateLayerArrays(int32_t markerCount);
@@ -158,10 +159,18 @@ public:
     CPlacement* GetBest() const { return m_pBest.get(); }
     CPlacement* GetSecond() const { return m_pSecond.get(); }
     COffsetLookupTable* GetOffsetLookupTable() const { return m_pOffsetLookupTable.get(); }
-    double GetSpacingMean(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dSpacingMean[i] : 0.0; }
-    double GetSpacingSigma(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dSpacingSigma[i] : 0.0; }
-    double GetMarkerFactorA(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorA[i] : 0.0; }
-    double GetMarkerFactorB(int32_t i) const { return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorB[i] : 0.0; }
+    double GetSpacingMean(int32_t i) const {
+        return i >= 0 && i < kMaxMarkers ? m_dSpacingMean[i] : 0.0;
+    }
+    double GetSpacingSigma(int32_t i) const {
+        return i >= 0 && i < kMaxMarkers ? m_dSpacingSigma[i] : 0.0;
+    }
+    double GetMarkerFactorA(int32_t i) const {
+        return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorA[i] : 0.0;
+    }
+    double GetMarkerFactorB(int32_t i) const {
+        return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorB[i] : 0.0;
+    }
     double GetShapeWeight() const { return m_dEchoSHAPEWeight; }
 
     // Diagnostics files.
@@ -218,7 +227,7 @@ protected:
     bool m_bEchoSizeFirstMarker = false;
     bool m_bMarker2Fault = false;
     double m_dHalfPeriodsAfterMarker1 = 3.5;
-    // Read at every scoring by the original; kept here per record.
+    // Read from the parameter table once per record; the table cannot change during a run.
     double m_dSpaceTolerance[kSizeSigmas] = {1, 1, 1, 1, 1, 1, 1};
     double m_dSizeSigmaLow[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
     double m_dSizeSigmaHigh[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};

@@ -12,8 +12,10 @@ namespace {
 
 void WriteScoreTable(std::ostream& out, CPlacement& p, const VekAGX& engine, int32_t guideWave) {
     out << "Panel: " << engine.GetPanel() << ", Guide Wave: " << (guideWave + 1) << "\n";
-    out << "                  SHAPE            ESIZE            SPACE            ZEROX            ESRAT            Caliper\n";
-    out << "Caliper Position  Score  Weight    Score  Weight    Score  Weight    Score  Weight    Score  Weight    Score\n";
+    out << "                  SHAPE            ESIZE            SPACE            ZEROX            "
+           "ESRAT            Caliper\n";
+    out << "Caliper Position  Score  Weight    Score  Weight    Score  Weight    Score  Weight    "
+           "Score  Weight    Score\n";
     for (int32_t i = 0; i < p.GetLayerCount(); ++i) {
         CLayerScore& layer = p.GetLayer(i);
         double v[2 * agattr::kCount] = {};
@@ -22,9 +24,11 @@ void WriteScoreTable(std::ostream& out, CPlacement& p, const VekAGX& engine, int
                 v[2 * a] = layer.GetPair(a).score;
                 v[2 * a + 1] = layer.GetPair(a).weight;
             }
-        out << VekFormat("%02d      %03d      %6.3f  %6.3f   %6.3f  %6.3f   %6.3f  %6.3f   %6.3f  %6.3f   %6.3f  %6.3f    %05.3f",
-                         i + 1, p.GetPosition(i), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
-                         layer.GetComposite())
+        out << VekFormat(
+                   "%02d      %03d      %6.3f  %6.3f   %6.3f  %6.3f   %6.3f  %6.3f   %6.3f  %6.3f  "
+                   " %6.3f  %6.3f    %05.3f",
+                   i + 1, p.GetPosition(i), v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
+                   v[9], layer.GetComposite())
             << "\n";
     }
     out << "\nOverall score: " << VekFormat("%05.3f", p.GetOverallScore(true, &engine)) << "\n\n";

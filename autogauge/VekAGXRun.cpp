@@ -47,7 +47,8 @@ void VekAGX::AddConfidence(int32_t marker, double v) {
 }
 
 bool VekAGX::IsLayerTooThin(int32_t layer) const {
-    return layer >= 0 && layer < m_nMarkers && static_cast<size_t>(layer) < m_pLayerTooThin.size() &&
+    return layer >= 0 && layer < m_nMarkers &&
+           static_cast<size_t>(layer) < m_pLayerTooThin.size() &&
            m_pLayerTooThin[static_cast<size_t>(layer)] != 0;
 }
 
@@ -123,11 +124,13 @@ AGResult VekAGX::Initialise(int32_t n, const int32_t* spacingMeans, const int32_
             // interval is measured in data samples.
             const double guideInterval = m_pGuideWave->GetInterval();
             const double dataInterval = m_pDataWave->GetInterval();
-            const double scale = guideInterval > 0.0 && dataInterval > 0.0 && std::isfinite(guideInterval / dataInterval)
+            const double scale = guideInterval > 0.0 && dataInterval > 0.0 &&
+                                         std::isfinite(guideInterval / dataInterval)
                                      ? guideInterval / dataInterval
                                      : 1.0;
             for (int32_t i = 0; i + 1 < n; ++i) {
-                const int64_t d = int64_t{m_pGuideWave->GetEcho(i + 1).centre.index} - m_pGuideWave->GetEcho(i).centre.index;
+                const int64_t d = int64_t{m_pGuideWave->GetEcho(i + 1).centre.index} -
+                                  m_pGuideWave->GetEcho(i).centre.index;
                 if (d == 0) {
                     m_pGuideWave.reset();
                     return agresult::kMarkersCoincide;
@@ -193,7 +196,8 @@ AGResult VekAGX::PrepareTier() {
     if (m_pGuideWave->GetMarkerCount() != m_nMarkers || m_pGuideWave->ConformTo(*m_pDataWave) != 0)
         return agresult::kGuideWaveNotLoaded;
     m_pGuideWave->LocateEchoes();
-    m_pOffsetLookupTable = std::make_unique<COffsetLookupTable>(m_pGuideWave.get(), m_pDataWave.get(), this);
+    m_pOffsetLookupTable =
+        std::make_unique<COffsetLookupTable>(m_pGuideWave.get(), m_pDataWave.get(), this);
     const AGResult r = m_pOffsetLookupTable->FilterCorrelogram();
     m_pOffsetLookupTable->ResetIterator();
     return r;
@@ -245,7 +249,7 @@ void VekAGX::ReadScoreParameters() {
     GetParamDouble("HalfPeriodsAfterMarker1", m_dHalfPeriodsAfterMarker1);
     GetGroupParamDouble("MinHalfPeriodsFromMarker1", m_dHalfPeriodsAfterMarker1);
 
-    // The original read these at every scoring; the table cannot change during a run.
+    // Read once here rather than at every scoring: the table cannot change during a run.
     static const double kSigmas[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
     for (int i = 0; i < kSizeSigmas; ++i) {
         m_dSpaceTolerance[i] = 1.0;
@@ -423,8 +427,10 @@ AGResult VekAGX::FinishResults(CPlacement* best, int32_t* finalPositions) {
     GetGroupParamBool("ThinLayerLowConfidence", thinLow);
     if (thinLow && m_pGuideWave) {
         for (int32_t i = 2; i < n; ++i) {
-            const int32_t d = m_pCalipers[static_cast<size_t>(i)] - m_pCalipers[static_cast<size_t>(i) - 1];
-            const bool typesDiffer = m_pGuideWave->GetEcho(i).centre.type != m_pGuideWave->GetEcho(i - 1).centre.type;
+            const int32_t d =
+                m_pCalipers[static_cast<size_t>(i)] - m_pCalipers[static_cast<size_t>(i) - 1];
+            const bool typesDiffer =
+                m_pGuideWave->GetEcho(i).centre.type != m_pGuideWave->GetEcho(i - 1).centre.type;
             if (d <= 20 && (typesDiffer || d <= 12))
                 AddConfidence(ConfidenceValue(i) < ConfidenceValue(i - 1) ? i : i - 1, 0.05);
         }

@@ -33,8 +33,9 @@ void VekAGX::ScoreSpace(CPlacement& p, const double* means, const double* sigmas
         if (fi->number - fp->number < 2)
             s *= m_dSpaceCloseFeatureDegradeFactor;
         if (m_bEchoSPACECompareFeatures && m_pGuideWave) {
-            const int32_t x = (fi->number - fp->number) -
-                              (m_pGuideWave->GetEcho(i).centre.number - m_pGuideWave->GetEcho(prev).centre.number);
+            const int32_t x =
+                (fi->number - fp->number) - (m_pGuideWave->GetEcho(i).centre.number -
+                                             m_pGuideWave->GetEcho(prev).centre.number);
             const int32_t m = std::min(9, std::abs(x) / 2);
             s -= m * m * 0.01 * s;
         }
@@ -54,7 +55,8 @@ void VekAGX::ScoreSize(CPlacement& p) {
     if (!refFeature)
         return;
     const double dRef = m_bPeakIntensity ? refFeature->value : refFeature->area;
-    const double slope = (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
+    const double slope =
+        (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
     for (int32_t i = m_bEchoSizeFirstMarker ? 0 : 1; i <= n - 2; ++i) {
         CLayerScore& layer = p.GetLayer(i);
         const CWaveFeature* f = layer.GetFeature();
@@ -97,7 +99,8 @@ void VekAGX::ScoreZeroX(CPlacement& p) {
     if (!first)
         return;
     const double ref = first->sample;
-    const double slope = (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
+    const double slope =
+        (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
     for (int32_t i = 1; i <= n - 2; ++i) {
         CLayerScore& layer = p.GetLayer(i);
         const CWaveFeature* f = layer.GetFeature();
@@ -112,7 +115,8 @@ void VekAGX::ScoreZeroX(CPlacement& p) {
             score = a >= 0.0 ? m_dZeroXLowScore - 2.0 * x : m_dZeroXLowScore + x;
         else if (f->type & CWaveFeature::MAX)
             score = a <= 0.0 ? m_dZeroXLowScore - 2.0 * x : m_dZeroXLowScore + x;
-        const double result = score < m_dZeroXNoCrossScore ? m_dZeroXNoCrossScore : std::min(score, m_dZeroXHighScore);
+        const double result = score < m_dZeroXNoCrossScore ? m_dZeroXNoCrossScore
+                                                           : std::min(score, m_dZeroXHighScore);
         layer.SetPair(agattr::kZeroX, result, m_dEchoZEROXWeight);
     }
 }
@@ -188,7 +192,8 @@ void VekAGX::CheckMarker2Fault() {
     const CWaveFeature* first = m_pBest->GetLayer(0).GetFeature();
     if (!first)
         return;
-    const double dt = (m_pBest->GetPosition(1) - m_pBest->GetPosition(0)) * GetRecordInterval() * 1e9;
+    const double dt =
+        (m_pBest->GetPosition(1) - m_pBest->GetPosition(0)) * GetRecordInterval() * 1e9;
     if (0.5 * first->period * m_dHalfPeriodsAfterMarker1 >= dt)
         for (int32_t i = 1; i < m_nMarkers; ++i)
             AddConfidence(i, 0.05);
@@ -242,8 +247,9 @@ void VekAGX::CheckLayerTooThin() {
         const bool thin = delta < limit;
         m_pLayerTooThin[static_cast<size_t>(i) - 1] = thin ? 1 : 0;
         if (write)
-            m_scores << VekFormat("Layer %d: fTao=%g, fTaoLimit=%g, fDeltaTime=%g, Layer too thin=%d\n", i, tao,
-                                  limit, delta, thin ? 1 : 0);
+            m_scores << VekFormat(
+                "Layer %d: fTao=%g, fTaoLimit=%g, fDeltaTime=%g, Layer too thin=%d\n", i, tao,
+                limit, delta, thin ? 1 : 0);
     }
 }
 

@@ -13,7 +13,8 @@ Data<T> MakeWave(int n) {
     d.interval = 0.5e-9;
     for (int i = 0; i < n; ++i) {
         const double t = (i - n / 3) * d.interval;
-        const double echo = 1500.0 * std::exp(-t * t / (2 * 4e-9 * 4e-9)) * std::cos(2 * M_PI * 100e6 * t);
+        const double echo =
+            1500.0 * std::exp(-t * t / (2 * 4e-9 * 4e-9)) * std::cos(2 * M_PI * 100e6 * t);
         d.samples[i] = static_cast<T>(2048.0 + echo + 7.0 * std::sin(i * 1.7));
     }
     return d;

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::vector<samplegen::Echo> Echoes(const std::vector<int32_t>& centres, const std::vector<int32_t>& amplitudes) {
+std::vector<samplegen::Echo> Echoes(const std::vector<int32_t>& centres,
+                                    const std::vector<int32_t>& amplitudes) {
     std::vector<samplegen::Echo> echoes(centres.size());
     for (size_t k = 0; k < centres.size(); ++k) {
         echoes[k].centre = centres[k];
@@ -30,13 +31,15 @@ std::vector<double> Samples(std::vector<samplegen::Echo> echoes, int32_t count, 
     return std::vector<double>(wave->samples, wave->samples + wave->count);
 }
 
-agtest::Guide Guide(const std::vector<int32_t>& centres, const std::vector<int32_t>& amplitudes, int32_t count) {
+agtest::Guide Guide(const std::vector<int32_t>& centres, const std::vector<int32_t>& amplitudes,
+                    int32_t count) {
     agtest::Guide g;
     g.samples = Samples(Echoes(centres, amplitudes), count, 3, &g.markers);
     return g;
 }
 
-void RunRecords(benchmark::State& state, agtest::RunEngine& engine, const std::vector<double>& data, int32_t markers) {
+void RunRecords(benchmark::State& state, agtest::RunEngine& engine, const std::vector<double>& data,
+                int32_t markers) {
     int64_t steps = 0;
     for (auto _ : state) {
         engine.LoadData(data, markers);
@@ -48,7 +51,8 @@ void RunRecords(benchmark::State& state, agtest::RunEngine& engine, const std::v
         steps += engine.steps;
     }
     state.SetItemsProcessed(state.iterations());
-    state.counters["steps/record"] = static_cast<double>(steps) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["steps/record"] =
+        static_cast<double>(steps) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
 const std::vector<int32_t> kFiveAmplitudes = {1800, 700, 700, 1200};
@@ -59,7 +63,8 @@ void BM_FiveLayerRecordThreeGuides(benchmark::State& state) {
     engine.guides = {Guide({120, 150, 180, 211}, kFiveAmplitudes, count),
                      Guide({120, 160, 200, 231}, kFiveAmplitudes, count),
                      Guide({120, 170, 215, 246}, kFiveAmplitudes, count)};
-    const std::vector<double> data = Samples(Echoes({122, 161, 203, 233}, {1750, 680, 720, 1230}), count, 7);
+    const std::vector<double> data =
+        Samples(Echoes({122, 161, 203, 233}, {1750, 680, 720, 1230}), count, 7);
     RunRecords(state, engine, data, 4);
 }
 BENCHMARK(BM_FiveLayerRecordThreeGuides)->Arg(500)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048);
@@ -68,7 +73,8 @@ void BM_SevenMarkerRecord(benchmark::State& state) {
     const std::vector<int32_t> amplitudes = {1800, 700, 650, 700, 600, 700, 1200};
     agtest::RunEngine engine;
     engine.guides = {Guide({120, 160, 200, 240, 280, 320, 351}, amplitudes, 600)};
-    const std::vector<double> data = Samples(Echoes({121, 162, 199, 242, 281, 322, 352}, amplitudes), 600, 7);
+    const std::vector<double> data =
+        Samples(Echoes({121, 162, 199, 242, 281, 322, 352}, amplitudes), 600, 7);
     RunRecords(state, engine, data, 7);
 }
 BENCHMARK(BM_SevenMarkerRecord);

@@ -2,7 +2,6 @@
 // fake gauge, next to curl moving the same file against the same server. Each iteration is a
 // whole session (logon, transfer, quit) for both, so the figures compare like with like.
 #include <benchmark/benchmark.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 

@@ -2,11 +2,9 @@
 // taken off, marker places), and a marker moved on a shown record, for a small job and a
 // 10,000-record job. The time per record must not grow with the job.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <QString>
-
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,7 +22,8 @@ class OpenedJob {
 public:
     explicit OpenedJob(int32_t records) {
         m_path = (std::filesystem::temp_directory_path() /
-                  ("bench_job_wave_" + std::to_string(getpid()) + "_" + std::to_string(records) + ".wv3"))
+                  ("bench_job_wave_" + std::to_string(getpid()) + "_" + std::to_string(records) +
+                   ".wv3"))
                      .string();
         samplegen::Options options;
         options.seed = 5;
@@ -33,13 +32,16 @@ public:
         options.gauged = true;
         const samplegen::Job job = samplegen::MakeJob(options);
         std::string problem;
-        if (!samplegen::SaveFile(*job.file, m_path, &problem)) return;
+        if (!samplegen::SaveFile(*job.file, m_path, &problem))
+            return;
         CDocTemplate::Strings strings;
         strings.extension = ".wv3";
-        m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(
-            CWVXDoc::kTemplateWv3, strings, [] { return std::unique_ptr<CDocument>(std::make_unique<CWVXDoc>()); }));
+        m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(CWVXDoc::kTemplateWv3, strings, [] {
+            return std::unique_ptr<CDocument>(std::make_unique<CWVXDoc>());
+        }));
         m_doc = dynamic_cast<CWVXDoc*>(m_manager.OpenDocumentFile(QString::fromStdString(m_path)));
-        if (m_doc) m_records = records;
+        if (m_doc)
+            m_records = records;
     }
     ~OpenedJob() { std::filesystem::remove(m_path); }
 
@@ -56,7 +58,8 @@ private:
 OpenedJob& JobOf(int32_t records) {
     static std::map<int32_t, std::unique_ptr<OpenedJob>> jobs;
     auto& job = jobs[records];
-    if (!job) job = std::make_unique<OpenedJob>(records);
+    if (!job)
+        job = std::make_unique<OpenedJob>(records);
     return *job;
 }
 

@@ -1,7 +1,6 @@
 // Reading and writing a 10,000-record ".wv3" job (about 17 MB) through a file, next to a plain
 // read of the same bytes. The job reader should reach at least a third of the plain read's speed.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <filesystem>

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <Qt>
-
 #include <vector>
 
 #include "jobs/WaveMarkerModel.h"
@@ -30,9 +29,13 @@ struct DragSetup {
         data->y = y;
         chart = XrtCreate();
         // The whole wave in view: about 4.5 samples per pixel.
-        XrtSetValues(chart, {{XRT_GRAPH_WIDTH, 900}, {XRT_GRAPH_HEIGHT, 380},
-                             {XRT_AXIS_X_MIN, 2713.0}, {XRT_AXIS_X_MAX, 2713.0 + 2048.0},
-                             {XRT_AXIS_Y_MIN, -1.0}, {XRT_AXIS_Y_MAX, 1.0}, {XRT_DATA, data}});
+        XrtSetValues(chart, {{XRT_GRAPH_WIDTH, 900},
+                             {XRT_GRAPH_HEIGHT, 380},
+                             {XRT_AXIS_X_MIN, 2713.0},
+                             {XRT_AXIS_X_MAX, 2713.0 + 2048.0},
+                             {XRT_AXIS_Y_MIN, -1.0},
+                             {XRT_AXIS_Y_MAX, 1.0},
+                             {XRT_DATA, data}});
         model.SetChart(chart);
         model.GetEvents().markersChanged = [this](const std::vector<int>& p) { last = p[1]; };
         const int positions[] = {0, 1, 4095};

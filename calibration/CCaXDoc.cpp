@@ -20,16 +20,20 @@ CCaXDoc::SavePathPrompt& SavePrompt() {
     return prompt;
 }
 
-std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToLocal(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 // The file name part of a path: the text after its last separator, the whole text without one.
 QString FileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
 }
 
 bool IsWriteProtected(const QFileInfo& info) {
-    constexpr auto kAnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    constexpr auto kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
 }
 
@@ -46,7 +50,8 @@ CCaXDoc::~CCaXDoc() = default;
 // New, open, save
 
 bool CCaXDoc::OnNewDocument() {
-    if (!CRecordFileDoc::OnNewDocument()) return false;
+    if (!CRecordFileDoc::OnNewDocument())
+        return false;
     m_pFile = new VekCa2;
     m_bSaved = false;
     m_readInPartPath.clear();
@@ -58,8 +63,10 @@ bool CCaXDoc::OnNewDocument() {
 
 bool CCaXDoc::OnOpenDocument(const QString& path) {
     std::ifstream in(ToLocal(path), std::ios::binary);
-    if (!in) return false;
-    if (!path.contains(QLatin1Char('.'))) return false;
+    if (!in)
+        return false;
+    if (!path.contains(QLatin1Char('.')))
+        return false;
     RefPtr<VekCa2> file(new VekCa2);
     int complete = 0;
     try {
@@ -69,7 +76,8 @@ bool CCaXDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     // A file too short to hold even the header is no calibration file.
-    if (!complete && !file->IsPartial()) return false;
+    if (!complete && !file->IsPartial())
+        return false;
     m_pFile = file;
     m_bSaved = true;
     m_readInPartPath.clear();
@@ -103,16 +111,20 @@ bool CCaXDoc::WriteFile(const QString& path) const {
     std::ostringstream out;
     {
         VekCOStream stream(out);
-        if (!m_pFile->Write(stream)) return false;
+        if (!m_pFile->Write(stream))
+            return false;
     }
-    if (!out) return false;
+    if (!out)
+        return false;
     const std::string bytes = std::move(out).str();
     // A write-protected file stays as it is: it is not replaced behind its flag.
-    if (IsWriteProtected(QFileInfo(path))) return false;
+    if (IsWriteProtected(QFileInfo(path)))
+        return false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size()) &&
            file.commit();
 }
 
@@ -120,7 +132,8 @@ QString CCaXDoc::WithCa2Extension(const QString& path) {
     const QString name = FileNamePart(path);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     QString result = path;
-    if (dot >= 0) result.chop(name.size() - dot);
+    if (dot >= 0)
+        result.chop(name.size() - dot);
     return result + QStringLiteral(".ca2");
 }
 
@@ -130,17 +143,21 @@ bool CCaXDoc::DoSave(const QString& pathIn, CDocManager* manager) {
         // The proposed name: the document's path, or its title for a file never saved (in the
         // current folder).
         QString proposed = GetPathName().isEmpty() ? GetTitle() : GetPathName();
-        if (proposed.endsWith(QLatin1String(CRecordFileDoc::kModifiedMark))) proposed.chop(2);
+        if (proposed.endsWith(QLatin1String(CRecordFileDoc::kModifiedMark)))
+            proposed.chop(2);
         const SavePathPrompt& prompt = SavePrompt();
-        if (!prompt) return false;
+        if (!prompt)
+            return false;
         const QString chosen = prompt(proposed);
-        if (chosen.isEmpty()) return false;
+        if (chosen.isEmpty())
+            return false;
         path = WithCa2Extension(CDocManager::NormalisePath(chosen));
         RememberFolderOf(kFolderCalibration, ToLocal(path));
     }
     // The write goes to a temporary file first, so a failure leaves every file as it was and
     // nothing needs deleting.
-    if (!OnSaveDocument(path)) return false;
+    if (!OnSaveDocument(path))
+        return false;
     SetPathName(path);
     m_bSaved = true;
     if (manager) {
@@ -154,11 +171,14 @@ bool CCaXDoc::OnFileSave(CDocManager* manager) {
     const QString& path = GetPathName();
     // A document never saved, or whose file is gone or write protected, is saved as.
     const QFileInfo info(path);
-    if (!m_bSaved || path.isEmpty() || !info.exists() || IsWriteProtected(info)) return DoSave(QString(), manager);
+    if (!m_bSaved || path.isEmpty() || !info.exists() || IsWriteProtected(info))
+        return DoSave(QString(), manager);
     return DoSave(path, manager);
 }
 
-bool CCaXDoc::OnFileSaveAs(CDocManager* manager) { return DoSave(QString(), manager); }
+bool CCaXDoc::OnFileSaveAs(CDocManager* manager) {
+    return DoSave(QString(), manager);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Title and modified state
@@ -169,7 +189,8 @@ void CCaXDoc::SetModifiedFlag(bool modified) {
 }
 
 void CCaXDoc::MarkModified() {
-    if (IsModified()) return;
+    if (IsModified())
+        return;
     MarkTitle(true);
     CRecordFileDoc::SetModifiedFlag(true);
 }
@@ -180,11 +201,14 @@ int CCaXDoc::CheckGuideMarkers() {
     for (int r = 0; r < records; ++r) {
         const RefPtr<VekCa2Record> record = m_pFile->GetCa2Record(r);
         const int layers = record->GetLayerCount();
-        if (layers <= 2) continue;
+        if (layers <= 2)
+            continue;
         const int guides = record->GetGuideWaveCount();
         for (int g = 0; g < guides; ++g) {
-            const RefPtr<VekCaX::Record::GuideWave> guide = record->GetGuideWave(static_cast<int16_t>(g));
-            if (guide->GetMarkerCount() == layers - 1) continue;
+            const RefPtr<VekCaX::Record::GuideWave> guide =
+                record->GetGuideWave(static_cast<int16_t>(g));
+            if (guide->GetMarkerCount() == layers - 1)
+                continue;
             ShowMessageBox(VekFormatString(kMsgGuideMarkers, g + 1, r + 1, record->GetRecordId()),
                            kMbOk | kMbIconExclamation);
             guide->SetMarkerCount(static_cast<int16_t>(layers - 1));
@@ -198,19 +222,27 @@ int CCaXDoc::CheckGuideMarkers() {
 // ---------------------------------------------------------------------------------------------
 // CCaxCtrl::DataInterface
 
-RefPtr<VekCa2Record> CCaXDoc::Record(int record) const { return m_pFile->GetCa2Record(record); }
+RefPtr<VekCa2Record> CCaXDoc::Record(int record) const {
+    return m_pFile->GetCa2Record(record);
+}
 
 RefPtr<VekCalDataX::Layer> CCaXDoc::Layer(int record, int layer) const {
     const RefPtr<VekCa2Record> r = Record(record);
-    if (!r || layer < 0 || layer >= r->GetLayerCount()) return nullptr;
+    if (!r || layer < 0 || layer >= r->GetLayerCount())
+        return nullptr;
     return r->GetLayer(static_cast<int16_t>(layer));
 }
 
-void CCaXDoc::SetFileRev(float revision) { m_pFile->SetVersion(revision); }
-float CCaXDoc::GetFileRev() { return m_pFile->GetVersion(); }
+void CCaXDoc::SetFileRev(float revision) {
+    m_pFile->SetVersion(revision);
+}
+float CCaXDoc::GetFileRev() {
+    return m_pFile->GetVersion();
+}
 
 void CCaXDoc::SetRecordType(int record, int16_t type) {
-    if (const auto r = Record(record)) r->SetRecordType(static_cast<uint16_t>(type));
+    if (const auto r = Record(record))
+        r->SetRecordType(static_cast<uint16_t>(type));
 }
 int16_t CCaXDoc::GetRecordType(int record) {
     const auto r = Record(record);
@@ -218,7 +250,8 @@ int16_t CCaXDoc::GetRecordType(int record) {
 }
 
 void CCaXDoc::SetSerialNumber(int record, const char* text) {
-    if (const auto r = Record(record)) r->SetSerialNumber(text ? text : kEmpty);
+    if (const auto r = Record(record))
+        r->SetSerialNumber(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetSerialNumber(int record) {
     const auto r = Record(record);
@@ -226,7 +259,8 @@ const char* CCaXDoc::GetSerialNumber(int record) {
 }
 
 void CCaXDoc::SetGroup(int record, const char* text) {
-    if (const auto r = Record(record)) r->SetGroup(text ? text : kEmpty);
+    if (const auto r = Record(record))
+        r->SetGroup(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetGroup(int record) {
     const auto r = Record(record);
@@ -234,7 +268,8 @@ const char* CCaXDoc::GetGroup(int record) {
 }
 
 void CCaXDoc::SetRecordId(int record, const char* text) {
-    if (const auto r = Record(record)) r->SetRecordId(text ? text : kEmpty);
+    if (const auto r = Record(record))
+        r->SetRecordId(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetRecordId(int record) {
     const auto r = Record(record);
@@ -242,17 +277,21 @@ const char* CCaXDoc::GetRecordId(int record) {
 }
 
 void CCaXDoc::SetExpirationDate(int record, const char* text) {
-    if (const auto r = Record(record)) r->SetExpirationDate(text ? text : kEmpty);
+    if (const auto r = Record(record))
+        r->SetExpirationDate(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetExpirationDate(int record) {
     const auto r = Record(record);
     return r ? r->GetExpirationDate() : kEmpty;
 }
 
-int CCaXDoc::GetRecordCount() { return m_pFile->GetRecordCount(); }
+int CCaXDoc::GetRecordCount() {
+    return m_pFile->GetRecordCount();
+}
 
 void CCaXDoc::SetLayerCount(int record, int16_t count) {
-    if (const auto r = Record(record)) r->SetLayerCount(count);
+    if (const auto r = Record(record))
+        r->SetLayerCount(count);
 }
 int16_t CCaXDoc::GetLayerCount(int record) {
     const auto r = Record(record);
@@ -260,7 +299,8 @@ int16_t CCaXDoc::GetLayerCount(int record) {
 }
 
 void CCaXDoc::SetLayerName(int record, int layer, const char* text) {
-    if (const auto l = Layer(record, layer)) l->SetName(text ? text : kEmpty);
+    if (const auto l = Layer(record, layer))
+        l->SetName(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetLayerName(int record, int layer) {
     const auto l = Layer(record, layer);
@@ -268,7 +308,8 @@ const char* CCaXDoc::GetLayerName(int record, int layer) {
 }
 
 void CCaXDoc::SetLayerCode(int record, int layer, const char* text) {
-    if (const auto l = Layer(record, layer)) l->SetCode(text ? text : kEmpty);
+    if (const auto l = Layer(record, layer))
+        l->SetCode(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetLayerCode(int record, int layer) {
     const auto l = Layer(record, layer);
@@ -276,7 +317,8 @@ const char* CCaXDoc::GetLayerCode(int record, int layer) {
 }
 
 void CCaXDoc::SetLayerVendor(int record, int layer, const char* text) {
-    if (const auto l = Layer(record, layer)) l->SetVendor(text ? text : kEmpty);
+    if (const auto l = Layer(record, layer))
+        l->SetVendor(text ? text : kEmpty);
 }
 const char* CCaXDoc::GetLayerVendor(int record, int layer) {
     const auto l = Layer(record, layer);
@@ -284,7 +326,8 @@ const char* CCaXDoc::GetLayerVendor(int record, int layer) {
 }
 
 void CCaXDoc::SetLayerVelocity(int record, int layer, float velocity) {
-    if (const auto l = Layer(record, layer)) l->SetVelocity(velocity);
+    if (const auto l = Layer(record, layer))
+        l->SetVelocity(velocity);
 }
 float CCaXDoc::GetLayerVelocity(int record, int layer) {
     const auto l = Layer(record, layer);

@@ -149,7 +149,9 @@ int AsciiVar1::SetString(const char* text) {
     return static_cast<int>(m_value.size());
 }
 
-int AsciiVar1::GetString(char* buf, int size) const { return CopyOut(m_value, buf, size); }
+int AsciiVar1::GetString(char* buf, int size) const {
+    return CopyOut(m_value, buf, size);
+}
 
 int AsciiVar1::SetFormattedV(const char* format, va_list args) {
     if (!format) {
@@ -160,11 +162,17 @@ int AsciiVar1::SetFormattedV(const char* format, va_list args) {
     return static_cast<int>(m_value.size());
 }
 
-int AsciiVar1::GetName(char* buf, int size) const { return CopyOut(m_name, buf, size); }
+int AsciiVar1::GetName(char* buf, int size) const {
+    return CopyOut(m_name, buf, size);
+}
 
-int AsciiVar1::CompareName(const char* text) const { return CompareBytes(m_name, text); }
+int AsciiVar1::CompareName(const char* text) const {
+    return CompareBytes(m_name, text);
+}
 
-int AsciiVar1::CompareValue(const char* text) const { return CompareBytes(m_value, text); }
+int AsciiVar1::CompareValue(const char* text) const {
+    return CompareBytes(m_value, text);
+}
 
 int AsciiVarX::SetFormatted(const char* format, ...) {
     va_list args;

@@ -14,7 +14,9 @@ namespace {
 // Lines longer than this end the reading.
 constexpr size_t kMaxLine = 2047;
 
-bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+bool IsSpace(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && IsSpace(s.front()))
@@ -169,7 +171,8 @@ int32_t CIniFile::GetValueI(std::string_view keyName, std::string_view valueName
 }
 
 int CIniFile::GetValueB(std::string_view keyName, std::string_view valueName) {
-    static constexpr std::array<std::string_view, 6> kFalse = {"False", "No", "N", "Off", "Out", "0"};
+    static constexpr std::array<std::string_view, 6> kFalse = {"False", "No",  "N",
+                                                               "Off",   "Out", "0"};
     static constexpr std::array<std::string_view, 6> kTrue = {"True", "Yes", "Y", "On", "In", "1"};
     const std::string text = GetValue(keyName, valueName);
     if (text == NotFound)
@@ -219,8 +222,8 @@ std::string CIniFile::GetValueByIndex(std::string_view keyName, int valueIndex) 
     return k ? k->values[static_cast<size_t>(valueIndex)] : NotFound;
 }
 
-bool CIniFile::SetValue(std::string_view keyName, std::string_view valueName, std::string_view value,
-                        bool create) {
+bool CIniFile::SetValue(std::string_view keyName, std::string_view valueName,
+                        std::string_view value, bool create) {
     keyName = Trim(keyName);
     valueName = Trim(valueName);
     value = Trim(value);

@@ -15,8 +15,9 @@ std::string CVekFileSpec::GetFolder() const {
 
 std::string CVekFileSpec::GetExtension() const {
     const size_t slash = m_path.rfind(m_separator);
-    const std::string_view name =
-        slash == std::string::npos ? std::string_view(m_path) : std::string_view(m_path).substr(slash + 1);
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(m_path)
+                                      : std::string_view(m_path).substr(slash + 1);
     const size_t dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(dot));
 }

@@ -13,7 +13,9 @@ namespace {
 // The last year that the local-time conversion takes.
 constexpr int kLastYear = 3000;
 
-bool IsLeapYear(int64_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int64_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int month0, int64_t year) {
     static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -61,7 +63,8 @@ struct Scanner {
         if (AtEnd())
             return InputFailure();
         const size_t start = pos;
-        while (!AtEnd() && pos - start < width && !std::isspace(static_cast<unsigned char>(in[pos])))
+        while (!AtEnd() && pos - start < width &&
+               !std::isspace(static_cast<unsigned char>(in[pos])))
             ++pos;
         out.assign(in.substr(start, pos - start));
         ++stored;
@@ -132,7 +135,8 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -186,7 +190,9 @@ CVekTime::CVekTime(int year, int month, int day, int hour, int minute, int secon
     m_time = t < 0 ? -1 : static_cast<int64_t>(t);
 }
 
-CVekTime CVekTime::GetCurrentTime() { return CVekTime(static_cast<int64_t>(std::time(nullptr))); }
+CVekTime CVekTime::GetCurrentTime() {
+    return CVekTime(static_cast<int64_t>(std::time(nullptr)));
+}
 
 bool CVekTime::GetLocalTm(std::tm& out) const {
     if (m_time < 0)

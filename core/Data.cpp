@@ -123,7 +123,8 @@ int Data<T>::Read(VekIStream& is) {
     if (want > 0) {
         const int32_t got = std::max(vekio::ReadFull(is, samples, want), 0);
         if (got < want)
-            std::memset(reinterpret_cast<uint8_t*>(samples) + got, 0, static_cast<size_t>(want - got));
+            std::memset(reinterpret_cast<uint8_t*>(samples) + got, 0,
+                        static_cast<size_t>(want - got));
         if (got <= want - static_cast<int32_t>(sizeof(T)))
             return 0;
     }
@@ -290,7 +291,8 @@ void Data<T>::RemoveOffset() {
     const int32_t d = TruncTerm(Median());
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (std::is_same_v<T, short>)
-            samples[i] = static_cast<short>(static_cast<uint16_t>(static_cast<int32_t>(samples[i]) - d));
+            samples[i] =
+                static_cast<short>(static_cast<uint16_t>(static_cast<int32_t>(samples[i]) - d));
         else
             samples[i] -= d;
     }

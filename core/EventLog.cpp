@@ -87,7 +87,8 @@ void EventLog::Write(int severity, const std::string& message) {
             endProcess = true;
             break;
         case kSuspend:
-            endProcess = ShowMessageBox(VekFormatString(kSuspendText, message), kMbOkCancel) != kIdOk;
+            endProcess =
+                ShowMessageBox(VekFormatString(kSuspendText, message), kMbOkCancel) != kIdOk;
             break;
         default:
             break;

@@ -26,7 +26,8 @@ public:
     };
 
     struct Effects {
-        std::function<void(const std::string&)> statusText;  // pane 0 of the main frame's status bar
+        std::function<void(const std::string&)>
+            statusText;  // pane 0 of the main frame's status bar
         std::function<void()> asteriskSound;
         std::function<void(int)> exitProcess;  // std::exit when empty
         std::function<std::time_t()> clock;    // std::time when empty

@@ -18,9 +18,10 @@ inline constexpr std::string_view kTrovRootKey = "TROV_Root";
 inline constexpr std::string_view kDefaultDeviceType = "uTROV Gen2";
 inline constexpr std::string_view kDefaultFtpRoot = "/Storage Card";
 inline constexpr std::string_view kDefaultDeviceFolder = "TROV";
-inline constexpr std::array<std::string_view, 5> kMappedExtensions = {".wv3", ".ca2", ".pnl", ".ini",
-                                                                      ".*"};
-inline constexpr std::array<std::string_view, 4> kGaugeFolders = {"jobs", "cal", "Panels", "Settings"};
+inline constexpr std::array<std::string_view, 5> kMappedExtensions = {".wv3", ".ca2", ".pnl",
+                                                                      ".ini", ".*"};
+inline constexpr std::array<std::string_view, 4> kGaugeFolders = {"jobs", "cal", "Panels",
+                                                                  "Settings"};
 // The folder list of ".*": "." and each gauge folder.
 inline constexpr std::string_view kAllGaugeFolders = ".;jobs;cal;Panels;Settings";
 

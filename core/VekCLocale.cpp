@@ -35,7 +35,9 @@ std::string VekFormat(const char* format, ...) {
     return s;
 }
 
-double VekStrToD(const char* text, char** end) { return strtod_l(text, end, VekCLocale()); }
+double VekStrToD(const char* text, char** end) {
+    return strtod_l(text, end, VekCLocale());
+}
 
 long VekStrToL(const char* text, char** end, int base) {
     return strtol_l(text, end, base, VekCLocale());

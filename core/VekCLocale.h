@@ -3,10 +3,10 @@
 // These helpers run the C library's formatting and parsing under the "C" locale for the calling
 // thread only, so nothing depends on the process locale that a toolkit may have set.
 
+#include <locale.h>
+
 #include <cstdarg>
 #include <string>
-
-#include <locale.h>
 
 locale_t VekCLocale();
 

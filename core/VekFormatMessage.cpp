@@ -76,13 +76,17 @@ std::string FormatInsert(const Conversion& c, const VekMsgArg& arg) {
         case 'x':
         case 'X':
         case 'p': {
-            const char* type = c.type == 'u' ? PRIu64 : c.type == 'o' ? PRIo64 : c.type == 'X' ? PRIX64 : PRIx64;
+            const char* type = c.type == 'u'   ? PRIu64
+                               : c.type == 'o' ? PRIo64
+                               : c.type == 'X' ? PRIX64
+                                               : PRIx64;
             uint64_t value = 0;
             switch (arg.kind()) {
                 case K::Signed: {
                     // A negative number shows as the 32-bit word it was, when it fits one.
                     const int64_t v = arg.asSigned();
-                    value = (v < 0 && v >= INT32_MIN) ? static_cast<uint32_t>(v) : static_cast<uint64_t>(v);
+                    value = (v < 0 && v >= INT32_MIN) ? static_cast<uint32_t>(v)
+                                                      : static_cast<uint64_t>(v);
                     break;
                 }
                 case K::Unsigned:
@@ -101,15 +105,18 @@ std::string FormatInsert(const Conversion& c, const VekMsgArg& arg) {
             switch (arg.kind()) {
                 case K::Signed:
                 case K::Unsigned: {
-                    const uint64_t code = arg.kind() == K::Signed ? static_cast<uint64_t>(arg.asSigned())
-                                                                  : arg.asUnsigned();
+                    const uint64_t code = arg.kind() == K::Signed
+                                              ? static_cast<uint64_t>(arg.asSigned())
+                                              : arg.asUnsigned();
                     const char ch[2] = {static_cast<char>(code & 0xFF), 0};
-                    return FormatText(Conversion{c.flags, c.width, {}, 's'}, std::string_view(ch, 1));
+                    return FormatText(Conversion{c.flags, c.width, {}, 's'},
+                                      std::string_view(ch, 1));
                 }
                 case K::Real:
                     return FormatText(c, VekFormat("%g", arg.asReal()));
                 case K::Text:
-                    return FormatText(Conversion{c.flags, c.width, {}, 's'}, arg.asText().substr(0, 1));
+                    return FormatText(Conversion{c.flags, c.width, {}, 's'},
+                                      arg.asText().substr(0, 1));
             }
             break;
         case 's':

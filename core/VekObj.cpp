@@ -8,7 +8,9 @@ std::ostream& VekObj::Write(std::ostream& os) {
     return os;
 }
 
-int VekObj::Write(VekOStream&) { return 0; }
+int VekObj::Write(VekOStream&) {
+    return 0;
+}
 
 std::istream& VekObj::Read(std::istream& is) {
     VekCIStream stream(is);
@@ -16,7 +18,9 @@ std::istream& VekObj::Read(std::istream& is) {
     return is;
 }
 
-int VekObj::Read(VekIStream&) { return 0; }
+int VekObj::Read(VekIStream&) {
+    return 0;
+}
 
 bool VekObj::ReleaseRef() {
     if (m_nRefCount > 0 && --m_nRefCount == 0) {

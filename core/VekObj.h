@@ -43,12 +43,17 @@ public:
     RefPtr(const RefPtr& o) : m_p(o.m_p) { Take(); }
     RefPtr(RefPtr&& o) noexcept : m_p(std::exchange(o.m_p, nullptr)) {}
     template <class U>
-    RefPtr(const RefPtr<U>& o) : m_p(o.Get()) { Take(); }
+    RefPtr(const RefPtr<U>& o) : m_p(o.Get()) {
+        Take();
+    }
     ~RefPtr() { Release(); }
 
     RefPtr& operator=(const RefPtr& o) { return Assign(o.m_p); }
     RefPtr& operator=(T* p) { return Assign(p); }
-    RefPtr& operator=(std::nullptr_t) { Release(); return *this; }
+    RefPtr& operator=(std::nullptr_t) {
+        Release();
+        return *this;
+    }
     RefPtr& operator=(RefPtr&& o) noexcept {
         if (this != &o) {
             Release();
@@ -69,7 +74,9 @@ public:
     explicit operator bool() const { return m_p != nullptr; }
     bool operator==(std::nullptr_t) const { return m_p == nullptr; }
     template <class U>
-    bool operator==(const RefPtr<U>& o) const { return m_p == o.Get(); }
+    bool operator==(const RefPtr<U>& o) const {
+        return m_p == o.Get();
+    }
 
 private:
     RefPtr& Assign(T* p) {

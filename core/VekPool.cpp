@@ -27,7 +27,9 @@
 namespace {
 
 constexpr size_t kAlign = 16;
-constexpr size_t RoundUp(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+constexpr size_t RoundUp(size_t n) {
+    return (n + kAlign - 1) & ~(kAlign - 1);
+}
 
 // While a block is a thread's current block its count starts from kOpen, so that cutting memory
 // needs no atomic step: deletes count down from kOpen, and when the thread moves on it takes off
@@ -205,6 +207,10 @@ uint64_t BlocksMade() {
 
 }  // namespace vekpool
 
-VekPoolScope::VekPoolScope() { ++t_state.scopes; }
+VekPoolScope::VekPoolScope() {
+    ++t_state.scopes;
+}
 
-VekPoolScope::~VekPoolScope() { --t_state.scopes; }
+VekPoolScope::~VekPoolScope() {
+    --t_state.scopes;
+}

@@ -6,7 +6,9 @@
 #include <new>
 #include <ostream>
 
-bool VekCIStream::AtEnd() { return m_pStream->eof(); }
+bool VekCIStream::AtEnd() {
+    return m_pStream->eof();
+}
 
 int32_t VekCIStream::Read(void* buf, int32_t count) {
     if (count <= 0 || m_pStream->eof() || !m_pStream->good())
@@ -21,7 +23,9 @@ int32_t VekCIStream::Tell() {
     return static_cast<int32_t>(static_cast<std::streamoff>(m_pStream->tellg()));
 }
 
-bool VekCOStream::AtEnd() { return m_pStream->eof(); }
+bool VekCOStream::AtEnd() {
+    return m_pStream->eof();
+}
 
 int32_t VekCOStream::Write(const void* buf, int32_t count) {
     if (count <= 0)
@@ -48,12 +52,15 @@ int32_t VekIMemStream::Read(void* buf, int32_t count) {
 }
 
 VekOMemStream::VekOMemStream()
-    : m_pBuffer(static_cast<uint8_t*>(std::malloc(kInitialCapacity))), m_nCapacity(kInitialCapacity) {
+    : m_pBuffer(static_cast<uint8_t*>(std::malloc(kInitialCapacity))),
+      m_nCapacity(kInitialCapacity) {
     if (!m_pBuffer)
         throw std::bad_alloc();
 }
 
-VekOMemStream::~VekOMemStream() { std::free(m_pBuffer); }
+VekOMemStream::~VekOMemStream() {
+    std::free(m_pBuffer);
+}
 
 void VekOMemStream::Grow() {
     const int64_t newCapacity = int64_t(m_nCapacity) * 2;

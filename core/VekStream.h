@@ -2,13 +2,14 @@
 // Byte streams: the serialisers write and read through these so that the same bytes go to a
 // file, to memory, to the clipboard or to the gauge's calibration blob.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
-#include <bit>
 #include <type_traits>
 
-static_assert(std::endian::native == std::endian::little, "the file formats are read in host order");
+static_assert(std::endian::native == std::endian::little,
+              "the file formats are read in host order");
 
 class VekStream {
 public:
@@ -124,7 +125,6 @@ inline int32_t ReadFull(VekIStream& is, void* buf, int32_t count) {
     return total;
 }
 
-
 template <class T>
 int32_t ReadLE(VekIStream& is, T& value) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -142,5 +142,3 @@ int32_t WriteLE(VekOStream& os, const T& value) {
 }
 
 }  // namespace vekio
-
-

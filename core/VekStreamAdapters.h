@@ -90,7 +90,8 @@ public:
         m_nPos += fromPrefix;
         if (fromPrefix == count)
             return count;
-        const int32_t more = m_rest.Read(static_cast<uint8_t*>(buf) + fromPrefix, count - fromPrefix);
+        const int32_t more =
+            m_rest.Read(static_cast<uint8_t*>(buf) + fromPrefix, count - fromPrefix);
         return fromPrefix + (more > 0 ? more : 0);
     }
 
@@ -148,7 +149,8 @@ private:
     bool Refill() {
         if (m_bEnded)
             return false;
-        m_in.read(reinterpret_cast<char*>(m_block.get()), static_cast<std::streamsize>(m_nBlockSize));
+        m_in.read(reinterpret_cast<char*>(m_block.get()),
+                  static_cast<std::streamsize>(m_nBlockSize));
         m_nFilled = static_cast<size_t>(m_in.gcount());
         m_nPos = 0;
         if (m_nFilled < m_nBlockSize)

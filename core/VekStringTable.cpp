@@ -175,4 +175,6 @@ std::vector<std::string> VekStringTable::Problems() const {
     return m_problems;
 }
 
-std::string VekLoadString(uint32_t id) { return VekStringTable::Global().Get(id); }
+std::string VekLoadString(uint32_t id) {
+    return VekStringTable::Global().Get(id);
+}

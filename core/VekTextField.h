@@ -63,9 +63,7 @@ public:
         std::memcpy(out, m_text, N - 1);
         out[N - 1] = static_cast<uint8_t>(m_last);
     }
-    uint8_t RawAt(size_t i) const {
-        return static_cast<uint8_t>(i == N - 1 ? m_last : m_text[i]);
-    }
+    uint8_t RawAt(size_t i) const { return static_cast<uint8_t>(i == N - 1 ? m_last : m_text[i]); }
 
     // Byte comparison of the texts (what follows the terminator is not compared).
     bool TextEquals(const VekTextField& other) const {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/VekCaX.h"
-#include "core/VekStreamAdapters.h"
 #include "core/VekStream.h"
+#include "core/VekStreamAdapters.h"
 
 namespace {
 
@@ -122,11 +122,12 @@ int VekWV2Record::Read(VekIStream& in) {
     const char time[9] = {dt[0], dt[1], ':', dt[2], dt[3], ':', dt[4], dt[5], 0};
     m_time.Set(time);
     if (dt[13] != 0) {
-        const char date[11] = {dt[6], dt[7], '/', dt[8], dt[9], '/',
+        const char date[11] = {dt[6],  dt[7],  '/',    dt[8],  dt[9], '/',
                                dt[10], dt[11], dt[12], dt[13], 0};
         m_date.Set(date);
     } else {  // stored with a one-digit month
-        const char date[11] = {'0', dt[6], '/', dt[7], dt[8], '/', dt[9], dt[10], dt[11], dt[12], 0};
+        const char date[11] = {'0',   dt[6],  '/',    dt[7],  dt[8], '/',
+                               dt[9], dt[10], dt[11], dt[12], 0};
         m_date.Set(date);
     }
 
@@ -178,7 +179,9 @@ RefPtr<AsciiVarTableX> VekWV2Record::GetVarTable() {
     return RefPtr<AsciiVarTableX>(new WV2RecordVarTable(RefPtr<VekWV2Record>(this)));
 }
 
-RefPtr<VekCalDataX> VekWV2Record::GetCalData() { return nullptr; }
+RefPtr<VekCalDataX> VekWV2Record::GetCalData() {
+    return nullptr;
+}
 
 int32_t VekWV2Record::GetLayerCount() const {
     const int32_t count = static_cast<uint16_t>(Get<uint16_t>(374) + 2);
@@ -307,18 +310,24 @@ int VekWV2::Read(VekIStream& is) {
         }
         if (static_cast<int32_t>(m_records.size()) >= kMaxRecords) {
             m_records.clear();
-            SetReadOutcome(VekReadOutcome::Refused,
-                           "The job file holds more than " + std::to_string(kMaxRecords) +
-                               " records, more than a job can hold.");
+            SetReadOutcome(VekReadOutcome::Refused, "The job file holds more than " +
+                                                        std::to_string(kMaxRecords) +
+                                                        " records, more than a job can hold.");
             return 0;
         }
         m_records.push_back(std::move(record));
     }
 }
 
-void VekWV2::EraseRecord(int16_t index) { vekcal::EraseAt(m_records, index); }
-void VekWV2::InsertRecord(int16_t index) { vekcal::InsertAt(m_records, index); }
-void VekWV2::SetRecordCount(int16_t count) { vekcal::ResizeTo(m_records, count); }
+void VekWV2::EraseRecord(int16_t index) {
+    vekcal::EraseAt(m_records, index);
+}
+void VekWV2::InsertRecord(int16_t index) {
+    vekcal::InsertAt(m_records, index);
+}
+void VekWV2::SetRecordCount(int16_t count) {
+    vekcal::ResizeTo(m_records, count);
+}
 
 RefPtr<VekWVX::Record> VekWV2::GetRecord(int32_t index) const {
     return RefPtr<Record>(vekcal::At(m_records, index).Get());

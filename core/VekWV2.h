@@ -46,7 +46,7 @@ private:
     VekTextField<16> m_code;
     VekTextField<9> m_vendor;
     float m_velocity = 0.0f;
-    std::array<uint8_t, 8> m_partA{};   // two words after the velocity
+    std::array<uint8_t, 8> m_partA{};     // two words after the velocity
     std::array<uint8_t, 16> m_partsBE{};  // one word each in parts B to E
     std::array<uint8_t, 2> m_partF{};
     int16_t m_peakIndex = 0;
@@ -59,7 +59,7 @@ class VekWV2Record : public VekWVX::Record {
 public:
     static constexpr int32_t kLayerSlots = 7;
     static constexpr int32_t kHeadSize = 704;
-    static constexpr int32_t kFileSize = 1502;  // without the waveform
+    static constexpr int32_t kFileSize = 1502;   // without the waveform
     static constexpr int32_t kRawSamples = 512;  // the waveform below revision 5.0
 
     VekWV2Record();
@@ -136,7 +136,9 @@ private:
     void Put(size_t offset, T value) {
         std::memcpy(m_head.data() + offset, &value, sizeof(T));
     }
-    void SetStoredLayerCount(int32_t count) { Put<uint16_t>(374, static_cast<uint16_t>(count - 2)); }
+    void SetStoredLayerCount(int32_t count) {
+        Put<uint16_t>(374, static_cast<uint16_t>(count - 2));
+    }
 
     // The record head as stored; the texts and the date-time field live in their own fields.
     std::array<uint8_t, kHeadSize> m_head{};

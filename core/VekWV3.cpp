@@ -6,14 +6,18 @@
 #include <string>
 
 #include "core/VekCa2.h"
-#include "core/VekStreamAdapters.h"
 #include "core/VekStream.h"
+#include "core/VekStreamAdapters.h"
 
 namespace {
 
 // The "C" locale's classes, whatever the process locale.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads up to three integers separated by `sep`, as sscanf's "%d<sep>%d<sep>%d" does; returns
 // how many were read. Values too large for any clock or calendar are held at 10^15.
@@ -74,7 +78,9 @@ bool ScanUsualShape(const char* p, char sep, int64_t out[3]) {
     return true;
 }
 
-int32_t NextSecond(int32_t second) { return second + 1 >= VekWV3TimeTable::kDay ? 1 : second + 1; }
+int32_t NextSecond(int32_t second) {
+    return second + 1 >= VekWV3TimeTable::kDay ? 1 : second + 1;
+}
 
 template <class T>
 int32_t ReadField(VekIStream& is, T& value) {
@@ -225,7 +231,8 @@ int VekWV3Layer::Read(VekIStream& is) {
     if (got <= kFileSize - 16)
         return 0;  // some field got no byte
     // The last block may have arrived in part: the bytes that did not keep their old value.
-    std::memcpy(bytes + got, m_carriedBlocks.data() + (got - (kFileSize - 32)), size_t(kFileSize - got));
+    std::memcpy(bytes + got, m_carriedBlocks.data() + (got - (kFileSize - 32)),
+                size_t(kFileSize - got));
     Parse(bytes);
     return 1;
 }
@@ -326,7 +333,8 @@ int VekWV3Record::Read(VekIStream& is) {
 void VekWV3Record::CheckDate() {
     static constexpr int kDaysInMonth[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     int64_t v[3] = {0, 0, 0};
-    const int n = ScanUsualShape<2, 2, 4>(m_date.Get(), '/', v) ? 3 : ScanThree(m_date.Get(), '/', v);
+    const int n =
+        ScanUsualShape<2, 2, 4>(m_date.Get(), '/', v) ? 3 : ScanThree(m_date.Get(), '/', v);
     const int64_t month = v[0];
     const int64_t day = v[1];
     const int64_t year = v[2];
@@ -351,7 +359,8 @@ void VekWV3Record::CheckTime() {
     }
 
     int64_t v[3] = {0, 0, 0};
-    const int n = ScanUsualShape<2, 2, 2>(m_time.Get(), ':', v) ? 3 : ScanThree(m_time.Get(), ':', v);
+    const int n =
+        ScanUsualShape<2, 2, 2>(m_time.Get(), ':', v) ? 3 : ScanThree(m_time.Get(), ':', v);
     const int64_t h = v[0];
     const int64_t m = v[1];
     const int64_t s = v[2];
@@ -532,9 +541,9 @@ int VekWV3::Read(VekIStream& is) {
     std::array<uint8_t, 54> carried2{};
     ReadFields(mem, fileValue, carried0, carried1, count, carried2);
     if (count > static_cast<uint32_t>(kMaxRecords)) {
-        SetReadOutcome(VekReadOutcome::Refused,
-                       "The job file announces " + std::to_string(count) +
-                           " records; a job holds at most " + std::to_string(kMaxRecords) + ".");
+        SetReadOutcome(VekReadOutcome::Refused, "The job file announces " + std::to_string(count) +
+                                                    " records; a job holds at most " +
+                                                    std::to_string(kMaxRecords) + ".");
         return 0;
     }
     m_fileValue = fileValue;
@@ -566,17 +575,24 @@ int VekWV3::Read(VekIStream& is) {
     }
     if (!lastWhole) {
         // Only the last record can end inside its last sample and still count as read.
-        SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside the last sample of record " +
-                                                      std::to_string(count) + ".");
+        SetReadOutcome(
+            VekReadOutcome::Truncated,
+            "The job file ends inside the last sample of record " + std::to_string(count) + ".");
         return 1;
     }
     SetReadOutcome(VekReadOutcome::Complete);
     return 1;
 }
 
-void VekWV3::EraseRecord(int16_t index) { vekcal::EraseAt(m_records, index); }
-void VekWV3::InsertRecord(int16_t index) { vekcal::InsertAt(m_records, index); }
-void VekWV3::SetRecordCount(int16_t count) { vekcal::ResizeTo(m_records, count); }
+void VekWV3::EraseRecord(int16_t index) {
+    vekcal::EraseAt(m_records, index);
+}
+void VekWV3::InsertRecord(int16_t index) {
+    vekcal::InsertAt(m_records, index);
+}
+void VekWV3::SetRecordCount(int16_t count) {
+    vekcal::ResizeTo(m_records, count);
+}
 
 RefPtr<VekWVX::Record> VekWV3::GetRecord(int32_t index) const {
     return RefPtr<Record>(vekcal::At(m_records, index).Get());

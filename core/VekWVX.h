@@ -20,7 +20,9 @@
 // A layer's peak index says where the echo at its lower boundary lies in the record's waveform.
 // The gauge writes -1 for a boundary it did not place and the job document stores 0 for one that
 // Autogauge did not find; both mean "not placed" wherever the index is read.
-inline bool VekIsPeakPlaced(int32_t peakIndex) { return peakIndex > 0; }
+inline bool VekIsPeakPlaced(int32_t peakIndex) {
+    return peakIndex > 0;
+}
 
 // How the last file read went.
 enum class VekReadOutcome {

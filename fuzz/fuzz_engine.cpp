@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fuzz/FuzzInput.h"
-
 #include "tests/autogauge/AGRunEngine.h"
 
 namespace {

@@ -6,14 +6,13 @@
 #include <memory>
 #include <vector>
 
-#include "fuzz/FuzzInput.h"
-
 #include "autogauge/CDoubleCC.h"
 #include "autogauge/CGuideWave.h"
 #include "autogauge/CWave.h"
 #include "autogauge/CWaveQuality.h"
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
+#include "fuzz/FuzzInput.h"
 
 namespace {
 

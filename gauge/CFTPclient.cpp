@@ -80,9 +80,15 @@ int CFTPclient::ReplyTimeout() const {
 
 bool CFTPclient::ControlFailure(WaitResult why) {
     switch (why) {
-    case WaitResult::TimedOut: NotifyMessage("Network error: the server did not answer in time"); break;
-    case WaitResult::Cancelled: NotifyMessage("Network error: cancelled"); break;
-    default: NotifyMessage("Network error"); break;
+        case WaitResult::TimedOut:
+            NotifyMessage("Network error: the server did not answer in time");
+            break;
+        case WaitResult::Cancelled:
+            NotifyMessage("Network error: cancelled");
+            break;
+        default:
+            NotifyMessage("Network error");
+            break;
     }
     CloseControlChannel();
     m_bConnected = 0;
@@ -127,7 +133,8 @@ bool CFTPclient::WriteLine(const std::string& text) {
     }
     const std::string line = text + "\r\n";
     size_t sent = 0;
-    const WaitResult w = m_pControlSocket->SendAll(line.data(), line.size(), sent, ReplyTimeout(), ControlHook());
+    const WaitResult w =
+        m_pControlSocket->SendAll(line.data(), line.size(), sent, ReplyTimeout(), ControlHook());
     if (w != WaitResult::Ready)
         return ControlFailure(w);
     return true;
@@ -157,7 +164,8 @@ bool CFTPclient::ReadLine() {
         }
         char buf[4096];
         size_t got = 0;
-        const WaitResult w = m_pControlSocket->Receive(buf, sizeof buf, got, ReplyTimeout(), ControlHook());
+        const WaitResult w =
+            m_pControlSocket->Receive(buf, sizeof buf, got, ReplyTimeout(), ControlHook());
         if (w != WaitResult::Ready)
             return ControlFailure(w);
         m_readBuffer.append(buf, got);
@@ -223,9 +231,9 @@ bool CFTPclient::Logon(std::string host, int port, std::string user, std::string
         return false;
     const std::string& targetHost = logonType == 0 ? host : firewallHost;
     const int targetPort = logonType == 0 ? port : firewallPort;
-    const LogonArgs args{std::move(user), std::move(password), std::move(account),
-                         LogonHostText(host, port), std::move(firewallUser),
-                         std::move(firewallPassword)};
+    const LogonArgs args{std::move(user),         std::move(password),
+                         std::move(account),      LogonHostText(host, port),
+                         std::move(firewallUser), std::move(firewallPassword)};
 
     if (!OpenControlChannel(targetHost, targetPort))
         return false;
@@ -265,7 +273,8 @@ std::string CFTPclient::GetCurrentDir() {
     if (open == std::string::npos)
         return {};
     const size_t close = m_strMessage.find('"', open + 1);
-    return m_strMessage.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
+    return m_strMessage.substr(open + 1,
+                               close == std::string::npos ? std::string::npos : close - open - 1);
 }
 
 bool CFTPclient::PassiveAddress(sockaddr_in& to, bool forUpload) {
@@ -352,7 +361,8 @@ bool CFTPclient::List(const std::string& name) {
         }
         m_nBytesDone += got;
         Notify(FtpNotifyBytes);
-        m_cutter.Feed(std::string_view(buffer, got), [this](std::string_view line) { ParseLine(line); });
+        m_cutter.Feed(std::string_view(buffer, got),
+                      [this](std::string_view line) { ParseLine(line); });
     }
     m_cutter.Reset();
     data.Close();
@@ -414,7 +424,8 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
         if (w == WaitResult::Cancelled)
             break;
         if (w != WaitResult::Ready) {
-            NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Get (timed out)" : "Network Error: Get");
+            NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Get (timed out)"
+                                                    : "Network Error: Get");
             m_bAbort = 1;
             break;
         }
@@ -455,7 +466,7 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
 }
 
 bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteName) {
-    struct stat st{};
+    struct stat st {};
     m_nBytesDone = 0;
     m_nTotalBytes = 0;
     m_file = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -517,7 +528,8 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     ++m_nGrace;
     SendCommand("DELE " + remoteName, 2);
     --m_nGrace;
-    NotifyMessage((cancelled ? "Transfer has canceled.\n\n" : "Transfer has failed.\n\n") + m_strMessage);
+    NotifyMessage((cancelled ? "Transfer has canceled.\n\n" : "Transfer has failed.\n\n") +
+                  m_strMessage);
     Notify(FtpNotifyDone);
     return false;
 }
@@ -533,7 +545,8 @@ void CDataSocket::OnSend(int /*errorCode*/) {
             if (n <= 0)
                 break;
             size_t sent = 0;
-            const WaitResult w = SendAll(buffer, static_cast<size_t>(n), sent, c.m_timeouts.dataMs, c.DataHook());
+            const WaitResult w =
+                SendAll(buffer, static_cast<size_t>(n), sent, c.m_timeouts.dataMs, c.DataHook());
             if (sent > 0) {
                 c.m_nBytesDone += sent;
                 c.Notify(FtpNotifyBytes);
@@ -541,7 +554,8 @@ void CDataSocket::OnSend(int /*errorCode*/) {
             if (w == WaitResult::Cancelled)
                 break;
             if (w != WaitResult::Ready) {
-                c.NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Send (timed out)" : "Network Error: Send");
+                c.NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Send (timed out)"
+                                                          : "Network Error: Send");
                 c.Notify(FtpNotifyMessage);
                 break;
             }

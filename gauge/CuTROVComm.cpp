@@ -134,19 +134,21 @@ FtpClientSettings ReadFtpClientSettings(CIniFile& appIni, const std::string& def
 
 CIniFile g_deviceIni;
 
-std::optional<std::string> CIniDeviceIni::GetValue(const std::string& section, const std::string& key) const {
+std::optional<std::string> CIniDeviceIni::GetValue(const std::string& section,
+                                                   const std::string& key) const {
     std::string v = m_ini.GetValue(section, key);
     if (v == CIniFile::NotFound)
         return std::nullopt;
     return v;
 }
 
-void CIniDeviceIni::SetValue(const std::string& section, const std::string& key, const std::string& value) {
+void CIniDeviceIni::SetValue(const std::string& section, const std::string& key,
+                             const std::string& value) {
     m_ini.SetValue(section, key, value, true);
 }
 
-CuTROVComm::CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni, const FtpClientSettings& settings,
-                       std::string dataFolder)
+CuTROVComm::CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni,
+                       const FtpClientSettings& settings, std::string dataFolder)
     : m_nPort(settings.port),
       m_strUser(settings.user),
       m_strPassword(settings.password),
@@ -241,8 +243,9 @@ bool CuTROVComm::Connect() {
     if (!deviceRoot) {
         m_strDeviceRoot = "\\";
     } else {
-        m_strDeviceRoot = (!deviceRoot->empty() && (*deviceRoot)[0] == '\\') ? *deviceRoot
-                                                                             : m_strRoot + "\\" + *deviceRoot;
+        m_strDeviceRoot = (!deviceRoot->empty() && (*deviceRoot)[0] == '\\')
+                              ? *deviceRoot
+                              : m_strRoot + "\\" + *deviceRoot;
         // Without the device folder every later STOR and DELE would land in the login folder.
         if (!m_pFtp->SendCommand("CWD " + m_strDeviceRoot, 2))
             return false;
@@ -328,7 +331,8 @@ void CuTROVComm::LogMessage() {
         const size_t blank = cmd.find(' ');
         char count[32];
         std::snprintf(count, sizeof count, "%09llu", static_cast<unsigned long long>(n));
-        FtpLog((blank == std::string::npos ? std::string() : cmd.substr(0, blank)) + " [" + count + "]");
+        FtpLog((blank == std::string::npos ? std::string() : cmd.substr(0, blank)) + " [" + count +
+               "]");
     }
 }
 
@@ -348,7 +352,8 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         size_t start = 0;
         for (;;) {
             const size_t semi = folderList.find(';', start);
-            std::string part = folderList.substr(start, semi == std::string::npos ? std::string::npos : semi - start);
+            std::string part = folderList.substr(
+                start, semi == std::string::npos ? std::string::npos : semi - start);
             if (part == ".")
                 part.clear();
             const std::string path = m_strDeviceRoot + "\\" + part;
@@ -374,12 +379,12 @@ bool CuTROVComm::getDir(const std::string& folderList) {
     return true;
 }
 
-bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& localFolder, int64_t size,
-                              int64_t listTime) {
+bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& localFolder,
+                              int64_t size, int64_t listTime) {
     const auto localName = gaugenames::LocalNameFromRemote(remoteName);
     if (!localName) {
         ShowMessageBox("Refused a file name from the gauge that is not a plain file name.",
-                            kMbIconExclamation);
+                       kMbIconExclamation);
         return false;
     }
     const std::string localPath = (fs::path(localFolder) / *localName).string();
@@ -392,14 +397,15 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
     if (!ok) {
         ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
-        struct stat st{};
+        struct stat st {};
         if (listTime != 0 && ::stat(localPath.c_str(), &st) == 0) {
             int64_t t = 0;
             m_pFtp->GetFileTime(t, remoteName);
             if (t != 0) {
                 // Only the modification (and access) time exists here; a failure leaves the
                 // download's own time, the file being in place already.
-                const timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
+                const timespec times[2] = {{static_cast<time_t>(t), 0},
+                                           {static_cast<time_t>(t), 0}};
                 ::utimensat(AT_FDCWD, localPath.c_str(), times, 0);
             }
         }
@@ -417,19 +423,21 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     const std::string name = gaugenames::GaugeSideName(fs::path(trimmed).filename().string());
 
     if (m_dirList.empty()) {
-        m_ui.SetProgressText(gaugeprogress::kFirstLine, "Getting Directory information from uTROV.");
+        m_ui.SetProgressText(gaugeprogress::kFirstLine,
+                             "Getting Directory information from uTROV.");
         getDir(m_deviceIni.GetValue(kMappings, ".*").value_or(""));
     }
     const std::string ext = gaugenames::Extension(name);
-    const std::string folder = ext.empty() ? std::string() : m_deviceIni.GetValue(kMappings, ext).value_or("");
+    const std::string folder =
+        ext.empty() ? std::string() : m_deviceIni.GetValue(kMappings, ext).value_or("");
     const std::string remotePath = folder.empty() ? name : folder + "/" + name;
 
     bool exists = false;
     for (const auto& e : m_dirList)
         exists = exists || gaugenames::SameNameIgnoringCase(e.m_strName, name);
     if (exists) {
-        const int answer = ShowMessageBox(VekFormatString(kStrReplace, name),
-                                               kMbYesNoCancel | kMbIconQuestion);
+        const int answer =
+            ShowMessageBox(VekFormatString(kStrReplace, name), kMbYesNoCancel | kMbIconQuestion);
         if (answer == kIdCancel) {
             if (m_pFtp)
                 m_pFtp->m_bAbort = 1;
@@ -441,8 +449,9 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
             return 0;
         }
         if (!DeleteRemoteFile(remotePath)) {
-            ShowMessageBox(VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
-                                kMbIconExclamation);
+            ShowMessageBox(
+                VekFormatString(kStrDeleteError, remotePath, m_pFtp ? m_pFtp->m_strMessage : ""),
+                kMbIconExclamation);
             m_ui.SetStatusText("");
             return kDeleteFailed;
         }
@@ -464,7 +473,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
         ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
     } else {
         m_nBytesBefore += static_cast<uint64_t>(size);
-        struct stat st{};
+        struct stat st {};
         if (::stat(localPath.c_str(), &st) == 0) {
             const bool r = m_pFtp->SetFileTime(st.st_mtime, remotePath);
             FtpLog("  MTDM cmd set time of " + remotePath + ". Result: " + (r ? "1" : "0"));
@@ -483,7 +492,8 @@ bool CuTROVComm::DeleteRemoteFile(const std::string& name) {
 std::string CuTROVComm::CopyToTemp(const std::string& localPath) {
     if (m_tempFolder.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = (fs::path(tmp && *tmp ? tmp : "/tmp") / "trov-export-XXXXXX").string();
+        std::string pattern =
+            (fs::path(tmp && *tmp ? tmp : "/tmp") / "trov-export-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             return {};
         m_tempFolder = pattern;

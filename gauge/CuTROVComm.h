@@ -4,8 +4,8 @@
 // device folder, turns the client's notifications into ftp.log lines, progress, status texts and
 // the directory list, lets the user cancel, and runs the file operations on the gauge.
 //
-// What it needs of the application (status bar, progress dialog, the device INI) comes through the small interfaces below, so the connection itself needs no
-// windows.
+// What it needs of the application (status bar, progress dialog, the device INI) comes through the
+// small interfaces below, so the connection itself needs no windows.
 
 #include <cstdint>
 #include <cstdio>
@@ -52,16 +52,20 @@ public:
 class GaugeDeviceIni {
 public:
     virtual ~GaugeDeviceIni() = default;
-    virtual std::optional<std::string> GetValue(const std::string& section, const std::string& key) const = 0;
-    virtual void SetValue(const std::string& section, const std::string& key, const std::string& value) = 0;
+    virtual std::optional<std::string> GetValue(const std::string& section,
+                                                const std::string& key) const = 0;
+    virtual void SetValue(const std::string& section, const std::string& key,
+                          const std::string& value) = 0;
 };
 
 // The device INI kept in a CIniFile (the program's g_deviceIni).
 class CIniDeviceIni : public GaugeDeviceIni {
 public:
     explicit CIniDeviceIni(CIniFile& ini) : m_ini(ini) {}
-    std::optional<std::string> GetValue(const std::string& section, const std::string& key) const override;
-    void SetValue(const std::string& section, const std::string& key, const std::string& value) override;
+    std::optional<std::string> GetValue(const std::string& section,
+                                        const std::string& key) const override;
+    void SetValue(const std::string& section, const std::string& key,
+                  const std::string& value) override;
 
 private:
     CIniFile& m_ini;

@@ -7,8 +7,12 @@ namespace nsFtpClient {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 std::string_view TrimLeft(std::string_view s) {
     while (!s.empty() && IsBlank(s.front()))
@@ -106,19 +110,32 @@ std::vector<LogonStep> LogonRow(int logonType) {
 
 std::string LogonCommandLine(int commandCode, const LogonArgs& a) {
     switch (commandCode) {
-    case 0: return "USER " + a.user;
-    case 1: return "PASS " + a.password;
-    case 2: return "ACCT " + a.account;
-    case 3: return "USER " + a.firewallUser;
-    case 4: return "PASS " + a.firewallPassword;
-    case 5: return "SITE " + a.hostText;
-    case 6: return "USER " + a.user + "@" + a.hostText;
-    case 7: return "OPEN " + a.hostText;
-    case 8: return "USER " + a.firewallUser + "@" + a.hostText;
-    case 9: return "USER " + a.user + "@" + a.hostText + " " + a.firewallUser;
-    case 10: return "USER " + a.user + "@" + a.firewallUser + "@" + a.hostText;
-    case 11: return "PASS " + a.password + "@" + a.firewallPassword;
-    default: return {};
+        case 0:
+            return "USER " + a.user;
+        case 1:
+            return "PASS " + a.password;
+        case 2:
+            return "ACCT " + a.account;
+        case 3:
+            return "USER " + a.firewallUser;
+        case 4:
+            return "PASS " + a.firewallPassword;
+        case 5:
+            return "SITE " + a.hostText;
+        case 6:
+            return "USER " + a.user + "@" + a.hostText;
+        case 7:
+            return "OPEN " + a.hostText;
+        case 8:
+            return "USER " + a.firewallUser + "@" + a.hostText;
+        case 9:
+            return "USER " + a.user + "@" + a.hostText + " " + a.firewallUser;
+        case 10:
+            return "USER " + a.user + "@" + a.firewallUser + "@" + a.hostText;
+        case 11:
+            return "PASS " + a.password + "@" + a.firewallPassword;
+        default:
+            return {};
     }
 }
 
@@ -245,7 +262,9 @@ void FtpLineCutter::Append(std::string_view piece) {
     m_pending.append(piece);
 }
 
-std::string_view FirstField(std::string_view line) { return line.substr(0, line.find(' ')); }
+std::string_view FirstField(std::string_view line) {
+    return line.substr(0, line.find(' '));
+}
 
 int64_t ParseSizeReply(std::string_view reply) {
     if (FirstField(reply) != "213")

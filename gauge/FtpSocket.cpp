@@ -11,7 +11,9 @@
 
 namespace nsFtpClient {
 
-FtpSocket::~FtpSocket() { Close(); }
+FtpSocket::~FtpSocket() {
+    Close();
+}
 
 bool FtpSocket::Create() {
     Close();
@@ -36,7 +38,8 @@ WaitResult FtpSocket::Wait(short events, int timeoutMs, const WaitHook& hook) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return WaitResult::TimedOut;
         pollfd p{m_fd, events, 0};

@@ -37,11 +37,14 @@ std::optional<std::vector<int>> ParseDeviceName(std::string_view name) {
     bool sawDash = false;
     for (char c : name) {
         if (c >= '0' && c <= '9') {
-            if (value < 0) value = 0;
-            if (value > 100000) return std::nullopt;
+            if (value < 0)
+                value = 0;
+            if (value > 100000)
+                return std::nullopt;
             value = value * 10 + (c - '0');
         } else if ((c == '-' && !sawDash) || (c == '.' && sawDash)) {
-            if (value < 0) return std::nullopt;
+            if (value < 0)
+                return std::nullopt;
             sawDash = sawDash || c == '-';
             numbers.push_back(value);
             value = -1;
@@ -49,7 +52,8 @@ std::optional<std::vector<int>> ParseDeviceName(std::string_view name) {
             return std::nullopt;
         }
     }
-    if (!sawDash || value < 0) return std::nullopt;
+    if (!sawDash || value < 0)
+        return std::nullopt;
     numbers.push_back(value);
     return numbers;
 }
@@ -57,21 +61,26 @@ std::optional<std::vector<int>> ParseDeviceName(std::string_view name) {
 // Reads a small attribute file; sysfs ends each value with a line feed.
 std::optional<std::string> ReadAttribute(const std::string& folder, const char* name) {
     std::ifstream in(folder + "/" + name, std::ios::binary);
-    if (!in) return std::nullopt;
+    if (!in)
+        return std::nullopt;
     std::string text(1024, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<size_t>(in.gcount()));
-    if (in.bad()) return std::nullopt;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (in.bad())
+        return std::nullopt;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
     return text;
 }
 
 std::optional<unsigned long> ReadNumber(const std::string& folder, const char* name, int base) {
     auto text = ReadAttribute(folder, name);
-    if (!text || text->empty()) return std::nullopt;
+    if (!text || text->empty())
+        return std::nullopt;
     char* end = nullptr;
     unsigned long value = std::strtoul(text->c_str(), &end, base);
-    if (end == text->c_str() || *end != '\0') return std::nullopt;
+    if (end == text->c_str() || *end != '\0')
+        return std::nullopt;
     return value;
 }
 
@@ -83,12 +92,15 @@ bool IsDirectory(const std::string& path) {
 std::vector<UsbDevice> ListDevices(const std::string& root) {
     std::vector<UsbDevice> devices;
     DIR* dir = ::opendir(root.c_str());
-    if (!dir) return devices;
+    if (!dir)
+        return devices;
     while (const dirent* entry = ::readdir(dir)) {
         auto order = ParseDeviceName(entry->d_name);
-        if (!order) continue;
+        if (!order)
+            continue;
         std::string folder = root + "/" + entry->d_name;
-        if (!IsDirectory(folder)) continue;
+        if (!IsDirectory(folder))
+            continue;
         devices.push_back({std::move(*order), std::move(folder)});
     }
     ::closedir(dir);
@@ -98,13 +110,16 @@ std::vector<UsbDevice> ListDevices(const std::string& root) {
 }
 
 // Appends one UTF-16 unit's low byte.
-void AppendUnit(std::string& out, uint32_t unit) { out.push_back(static_cast<char>(unit & 0xFF)); }
+void AppendUnit(std::string& out, uint32_t unit) {
+    out.push_back(static_cast<char>(unit & 0xFF));
+}
 
 }  // namespace
 
 std::string SysfsRoot() {
     const char* root = std::getenv(kSysfsRootVariable);
-    if (root && *root) return root;
+    if (root && *root)
+        return root;
     return kDefaultSysfsRoot;
 }
 
@@ -146,7 +161,8 @@ std::string NarrowProductString(std::string_view utf8) {
             // Two UTF-16 units: the high and the low surrogate.
             code -= 0x10000;
             AppendUnit(out, 0xD800 + (code >> 10));
-            if (out.size() < kMaxProductChars) AppendUnit(out, 0xDC00 + (code & 0x3FF));
+            if (out.size() < kMaxProductChars)
+                AppendUnit(out, 0xDC00 + (code & 0x3FF));
         } else {
             AppendUnit(out, code);
         }
@@ -157,17 +173,22 @@ std::string NarrowProductString(std::string_view utf8) {
 }
 
 void ProbeSysfs(const std::string& root, GaugeUsbInfo* info) {
-    if (!info) return;
+    if (!info)
+        return;
     info->deviceCount = 0;
     int matches = 0;
     std::string matchText;
     for (const UsbDevice& device : ListDevices(root)) {
         // Hubs are walked, not tested.
-        if (ReadNumber(device.folder, "bDeviceClass", 16).value_or(0) == 0x09) continue;
-        if (ReadNumber(device.folder, "idVendor", 16) != kVendorId) continue;
-        if (ReadNumber(device.folder, "idProduct", 16) != kProductId) continue;
+        if (ReadNumber(device.folder, "bDeviceClass", 16).value_or(0) == 0x09)
+            continue;
+        if (ReadNumber(device.folder, "idVendor", 16) != kVendorId)
+            continue;
+        if (ReadNumber(device.folder, "idProduct", 16) != kProductId)
+            continue;
         // An unconfigured device has an empty configuration value.
-        if (ReadNumber(device.folder, "bConfigurationValue", 10).value_or(0) == 0) continue;
+        if (ReadNumber(device.folder, "bConfigurationValue", 10).value_or(0) == 0)
+            continue;
         ++matches;
         if (auto product = ReadAttribute(device.folder, "product")) {
             matchText = NarrowProductString(*product);
@@ -182,7 +203,8 @@ void ProbeSysfs(const std::string& root, GaugeUsbInfo* info) {
 }
 
 std::optional<std::string> ExtractGaugeAddress(std::string_view text) {
-    if (text.size() < 7) return std::nullopt;
+    if (text.size() < 7)
+        return std::nullopt;
     std::string_view address;
     if (text.substr(0, 4) == "uTts" && text.find('_') != std::string_view::npos) {
         address = text.substr(text.find('_') + 1);
@@ -195,13 +217,15 @@ std::optional<std::string> ExtractGaugeAddress(std::string_view text) {
 }
 
 bool IsIpv4Literal(const std::string& text) {
-    if (text.empty() || text.size() > 15) return false;
-    in_addr parsed {};
+    if (text.empty() || text.size() > 15)
+        return false;
+    in_addr parsed{};
     return ::inet_pton(AF_INET, text.c_str(), &parsed) == 1;
 }
 
 std::optional<std::string> AboutGaugeText(std::string_view text) {
-    if (text.size() <= 6) return std::nullopt;
+    if (text.size() <= 6)
+        return std::nullopt;
     const size_t underscore = text.find('_');
     std::string_view rest;
     bool found = false;
@@ -213,7 +237,8 @@ std::optional<std::string> AboutGaugeText(std::string_view text) {
         rest = text.substr(9);
         found = true;
     }
-    if (!found) return std::nullopt;
+    if (!found)
+        return std::nullopt;
     rest = rest.substr(0, kMaxAddressChars);
     const std::string_view address = rest.substr(0, rest.find('/'));
     const std::string_view model =
@@ -223,14 +248,18 @@ std::optional<std::string> AboutGaugeText(std::string_view text) {
 
 }  // namespace gaugeusb
 
-void FindGaugeOnUsb(GaugeUsbInfo* info) { gaugeusb::ProbeSysfs(gaugeusb::SysfsRoot(), info); }
+void FindGaugeOnUsb(GaugeUsbInfo* info) {
+    gaugeusb::ProbeSysfs(gaugeusb::SysfsRoot(), info);
+}
 
 bool FindGaugeAddress(std::string& address) {
     g_gaugeUsbInfo.Clear();
     FindGaugeOnUsb(&g_gaugeUsbInfo);
-    if (g_gaugeUsbInfo.deviceCount < 1) return false;
+    if (g_gaugeUsbInfo.deviceCount < 1)
+        return false;
     auto found = gaugeusb::ExtractGaugeAddress(g_gaugeUsbInfo.productText);
-    if (!found || !gaugeusb::IsIpv4Literal(*found)) return false;
+    if (!found || !gaugeusb::IsIpv4Literal(*found))
+        return false;
     address = *found;
     return true;
 }

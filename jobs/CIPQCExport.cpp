@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/settings/COptions.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekFormatMessage.h"
 #include "core/VekStringTable.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -39,7 +39,8 @@ constexpr const char* kCountSensorLocationsSql =
     "FROM SensorLocation GROUP BY SensorLocation.ModelID HAVING (((SensorLocation.ModelID)=?))";
 constexpr const char* kFindSensorLocationSql =
     "SELECT SensorLocation.SensorLocationID, SensorLocation.ModelID, SensorLocation.SeqByVehicle "
-    "FROM SensorLocation WHERE (((SensorLocation.ModelID)=?) AND ((SensorLocation.SeqByVehicle)=?))";
+    "FROM SensorLocation WHERE (((SensorLocation.ModelID)=?) AND "
+    "((SensorLocation.SeqByVehicle)=?))";
 constexpr const char* kColorListSql =
     "SELECT Color.ColorID, Color.Name, Color.PlantColorCode FROM Color WHERE (((Color.Type)=?)) "
     "ORDER BY Color.ColorID;";
@@ -50,7 +51,9 @@ constexpr double kConfidenceFactor = 1.0;
 
 std::unique_ptr<OdbcConnection> g_connection;
 
-void Message(uint32_t id) { ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation); }
+void Message(uint32_t id) {
+    ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation);
+}
 
 OdbcError NoRowError(const char* what) {
     return OdbcError{"SQLFetch", std::string("The query returned no row: ") + what, {}};
@@ -90,9 +93,13 @@ CIPQCExport::~CIPQCExport() {
     ReleaseSharedConnection();
 }
 
-OdbcConnection* CIPQCExport::SharedConnection() { return g_connection.get(); }
+OdbcConnection* CIPQCExport::SharedConnection() {
+    return g_connection.get();
+}
 
-void CIPQCExport::ReleaseSharedConnection() { g_connection.reset(); }
+void CIPQCExport::ReleaseSharedConnection() {
+    g_connection.reset();
+}
 
 void CIPQCExport::ReportProviderErrors(const OdbcConnection* connection) {
     if (!connection)
@@ -427,7 +434,8 @@ int32_t CIPQCExport::FindFilmProcessZoneId() {
     std::string id;
     std::string name;
     if (!table) {
-        ReportFailure(connection ? connection->LastError() : OdbcError{"SQLTables", "No connection", {}});
+        ReportFailure(connection ? connection->LastError()
+                                 : OdbcError{"SQLTables", "No connection", {}});
         return -1;
     }
     if (!QuoteColumn(*table, "ProcessZoneID", id) || !QuoteColumn(*table, "Name", name))

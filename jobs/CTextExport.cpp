@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <sstream>
 
-#include "app/settings/COptions.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekCLocale.h"
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -46,8 +46,8 @@ std::string FormatDate(const TextExportSettings& settings, const std::string& da
 
 // The thickness a log layer gets: -1 below the confidence limit, else converted to the units.
 // False for an unknown units value.
-bool ExportThickness(float percent, float thickness, bool keepUnits, const TextExportSettings& settings,
-                     float& out) {
+bool ExportThickness(float percent, float thickness, bool keepUnits,
+                     const TextExportSettings& settings, float& out) {
     if (percent < static_cast<float>(settings.minExportConfidence)) {
         out = -1.0f;
         return true;
@@ -158,7 +158,8 @@ bool CTextExport::BuildLog(const VekWVX& job, bool isWv2, const LayerTimeFn& lay
                 sum += std::fabs(confidence);
             }
             float thickness = 0.0f;
-            if (!ExportThickness(static_cast<float>(percent), from->GetThickness(), isWv2, settings, thickness))
+            if (!ExportThickness(static_cast<float>(percent), from->GetThickness(), isWv2, settings,
+                                 thickness))
                 return false;
             to->SetThickness(thickness);
         }
@@ -201,7 +202,8 @@ bool CTextExport::BuildLog(const VekLoX& log, const TextExportSettings& settings
                 sum += confidence;
             }
             float thickness = 0.0f;
-            if (!ExportThickness(static_cast<float>(percent), from->GetThickness(), false, settings, thickness))
+            if (!ExportThickness(static_cast<float>(percent), from->GetThickness(), false, settings,
+                                 thickness))
                 return false;
             to->SetThickness(thickness);
         }
@@ -223,9 +225,8 @@ std::string CTextExport::PrnText(VekLog& log, const TextExportSettings& settings
 CTextExport::Outcome CTextExport::ExportJob(const VekWVX& job, const std::string& documentPath,
                                             const LayerTimeFn& layerTime) {
     const bool isWv2 = LowerCase(ExtensionOf(FileNameOf(documentPath))) == ".wv2";
-    return Run(SourceKind::Job, job.GetRecordCount(), documentPath, [&](VekLog& log) {
-        return BuildLog(job, isWv2, layerTime, settings, log);
-    });
+    return Run(SourceKind::Job, job.GetRecordCount(), documentPath,
+               [&](VekLog& log) { return BuildLog(job, isWv2, layerTime, settings, log); });
 }
 
 CTextExport::Outcome CTextExport::ExportLog(const VekLoX& log, const std::string& documentPath) {
@@ -233,12 +234,13 @@ CTextExport::Outcome CTextExport::ExportLog(const VekLoX& log, const std::string
                [&](VekLog& out) { return BuildLog(log, settings, out); });
 }
 
-CTextExport::Outcome CTextExport::Run(SourceKind kind, int32_t recordCount, const std::string& documentPath,
+CTextExport::Outcome CTextExport::Run(SourceKind kind, int32_t recordCount,
+                                      const std::string& documentPath,
                                       const std::function<bool(VekLog&)>& build) {
     const std::string name = FileNameOf(documentPath);
     const std::string ext = LowerCase(ExtensionOf(name));
-    const bool knownExtension =
-        kind == SourceKind::Job ? (ext == ".wv2" || ext == ".wv3") : (ext == ".csv" || ext == ".prn");
+    const bool knownExtension = kind == SourceKind::Job ? (ext == ".wv2" || ext == ".wv3")
+                                                        : (ext == ".csv" || ext == ".prn");
     if (!knownExtension) {
         ShowExportMessage(kMsgExpectedExtension);
         return Outcome::Refused;
@@ -246,7 +248,8 @@ CTextExport::Outcome CTextExport::Run(SourceKind kind, int32_t recordCount, cons
     const std::string base = name.substr(0, name.size() - ext.size());
 
     const std::string chosen =
-        chooseFile ? chooseFile(m_rememberedFolder, base + ".prn", kDefaultExtension, kFileFilter) : std::string();
+        chooseFile ? chooseFile(m_rememberedFolder, base + ".prn", kDefaultExtension, kFileFilter)
+                   : std::string();
     if (chosen.empty())
         return Outcome::Cancelled;
 

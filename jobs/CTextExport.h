@@ -44,19 +44,20 @@ public:
 
     // How an export ended.
     enum class Outcome {
-        Written,    // the file was written and its folder remembered
-        Cancelled,  // the user cancelled the file dialog or the job-field questions
-        Refused,    // a message said why; nothing was written
-        Failed,     // the file could not be written (message 9260); the old file is unchanged
-        NotWritten, // the chosen extension is neither "prn" nor "xml"
+        Written,     // the file was written and its folder remembered
+        Cancelled,   // the user cancelled the file dialog or the job-field questions
+        Refused,     // a message said why; nothing was written
+        Failed,      // the file could not be written (message 9260); the old file is unchanged
+        NotWritten,  // the chosen extension is neither "prn" nor "xml"
     };
 
     // Layer time of a job record's layer in ns, as the job document computes it.
     using LayerTimeFn = std::function<float(int32_t record, int32_t layer)>;
     // The save-file dialog: initial folder (may be empty), initial name, default extension and
     // filter; the chosen path, or "" for Cancel.
-    using ChooseFileFn = std::function<std::string(const std::string& folder, const std::string& name,
-                                                   const char* defaultExtension, const char* filter)>;
+    using ChooseFileFn =
+        std::function<std::string(const std::string& folder, const std::string& name,
+                                  const char* defaultExtension, const char* filter)>;
     // Asks the user for the XML job fields; false for Cancel.
     using AskJobFieldsFn = std::function<bool(XmlJobFields& fields)>;
 
@@ -65,7 +66,8 @@ public:
     virtual ~CTextExport();
 
     // The whole export of a job (".wv2" or ".wv3" document path) or a log (".prn" or ".csv").
-    Outcome ExportJob(const VekWVX& job, const std::string& documentPath, const LayerTimeFn& layerTime);
+    Outcome ExportJob(const VekWVX& job, const std::string& documentPath,
+                      const LayerTimeFn& layerTime);
     Outcome ExportLog(const VekLoX& log, const std::string& documentPath);
 
     static bool IsRecordExportable(const VekWVX::Record& record);

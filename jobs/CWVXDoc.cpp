@@ -9,7 +9,6 @@
 #include <numbers>
 #include <sstream>
 
-#include "app/settings/COptions.h"
 #include "autogauge/ParabolicPeakOffset.h"
 #include "core/CIniFile.h"
 #include "core/ShowMessageBox.h"
@@ -19,6 +18,7 @@
 #include "jobs/JobWaveFilter.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -55,9 +55,12 @@ bool IsExtension(const QString& path, const char* extension) {
 
 const char* RequiredExtension(int templateId) {
     switch (templateId) {
-    case CWVXDoc::kTemplateWv2: return ".wv2";
-    case CWVXDoc::kTemplateWv3: return ".wv3";
-    default: return nullptr;
+        case CWVXDoc::kTemplateWv2:
+            return ".wv2";
+        case CWVXDoc::kTemplateWv3:
+            return ".wv3";
+        default:
+            return nullptr;
     }
 }
 
@@ -68,22 +71,31 @@ std::string RecordBytes(VekWVX::Record& record) {
 }
 
 // A caliper that is not placed counts as sample 0 wherever positions are measured.
-int32_t PlacedOrZero(int32_t caliper) { return VekIsPeakPlaced(caliper) ? caliper : 0; }
+int32_t PlacedOrZero(int32_t caliper) {
+    return VekIsPeakPlaced(caliper) ? caliper : 0;
+}
 
-std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToLocal(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 }  // namespace
 
 double AGConfidenceValue(const AGConfidence& entry) {
-    if (entry.first <= 1e-64 || entry.second <= 1e-64) return 0.0;
+    if (entry.first <= 1e-64 || entry.second <= 1e-64)
+        return 0.0;
     return entry.mode == 0 ? entry.first / entry.second : entry.second / entry.first;
 }
 
 CWVXDoc::CWVXDoc() = default;
 CWVXDoc::~CWVXDoc() = default;
 
-void CWVXDoc::SetEngineFactory(JobAutogaugeEngineFactory factory) { EngineFactory() = std::move(factory); }
-void CWVXDoc::SetDialogFactory(JobAutogaugeDialogFactory factory) { DialogFactory() = std::move(factory); }
+void CWVXDoc::SetEngineFactory(JobAutogaugeEngineFactory factory) {
+    EngineFactory() = std::move(factory);
+}
+void CWVXDoc::SetDialogFactory(JobAutogaugeDialogFactory factory) {
+    DialogFactory() = std::move(factory);
+}
 
 int CWVXDoc::GetTemplateId() const {
     const CDocTemplate* docTemplate = GetDocTemplate();
@@ -94,8 +106,10 @@ int CWVXDoc::GetTemplateId() const {
 // New, open, save, close
 
 bool CWVXDoc::OnNewDocument() {
-    if (!CRecordFileDoc::OnNewDocument()) return false;
-    if (GetTemplateId() != kTemplateWv3) return false;
+    if (!CRecordFileDoc::OnNewDocument())
+        return false;
+    if (GetTemplateId() != kTemplateWv3)
+        return false;
     m_pFile = new VekWV3;
     // A new job has no file yet: Save asks where to put it.
     SetTitle(QStringLiteral("untitled.wv3"));
@@ -113,8 +127,9 @@ bool CWVXDoc::OnNewDocument() {
     wave->interval = 5e-10;
     // A synthetic echo train.
     for (int32_t i = 0; i < n; ++i) {
-        const double value =
-            (0.1 * std::sin(i * 30.0 * std::numbers::pi / n) + std::sin(i * 3.0 * std::numbers::pi / n)) * 1000.0;
+        const double value = (0.1 * std::sin(i * 30.0 * std::numbers::pi / n) +
+                              std::sin(i * 3.0 * std::numbers::pi / n)) *
+                             1000.0;
         wave->samples[i] = static_cast<short>(std::trunc(value));
     }
     record->SetWave(wave);
@@ -127,7 +142,8 @@ bool CWVXDoc::OnNewDocument() {
 }
 
 bool CWVXDoc::OnOpenDocument(const QString& path) {
-    if (!IsExtension(path, ".wv2") && !IsExtension(path, ".wv3")) return false;
+    if (!IsExtension(path, ".wv2") && !IsExtension(path, ".wv3"))
+        return false;
     const int templateId = GetTemplateId();
     RefPtr<VekWVX> file;
     if (templateId == kTemplateWv2)
@@ -137,7 +153,8 @@ bool CWVXDoc::OnOpenDocument(const QString& path) {
     else
         return false;
     std::ifstream in(ToLocal(path), std::ios::binary);
-    if (!in) return false;
+    if (!in)
+        return false;
     m_pFile = file;
     try {
         m_pFile->Read(in);
@@ -145,16 +162,20 @@ bool CWVXDoc::OnOpenDocument(const QString& path) {
         return false;
     }
     switch (m_pFile->GetReadOutcome()) {
-    case VekReadOutcome::Complete: break;
-    case VekReadOutcome::Refused: return false;  // nothing was read
-    case VekReadOutcome::Truncated:
-        // Not one record arrived: nothing to show, and nothing that could be saved back.
-        if (m_pFile->GetRecordCount() == 0) return false;
-        // Opened with what was read; the original is not replaced by it unasked.
-        m_readInPartPath = CDocManager::NormalisePath(path);
-        ShowMessageBox(VekFormatString(kMsgOpenedInPart, ToLocal(path), m_pFile->GetReadProblem()),
-                       kMbOk | kMbIconExclamation);
-        break;
+        case VekReadOutcome::Complete:
+            break;
+        case VekReadOutcome::Refused:
+            return false;  // nothing was read
+        case VekReadOutcome::Truncated:
+            // Not one record arrived: nothing to show, and nothing that could be saved back.
+            if (m_pFile->GetRecordCount() == 0)
+                return false;
+            // Opened with what was read; the original is not replaced by it unasked.
+            m_readInPartPath = CDocManager::NormalisePath(path);
+            ShowMessageBox(
+                VekFormatString(kMsgOpenedInPart, ToLocal(path), m_pFile->GetReadProblem()),
+                kMbOk | kMbIconExclamation);
+            break;
     }
     ComputeThicknessRatios();
     TakeBackups();
@@ -195,7 +216,8 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
     const std::string bytes = std::move(out).str();
     // A write-protected file stays protected: it is not replaced behind its flag.
     const QFileInfo info(path);
-    constexpr auto kAnyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    constexpr auto kAnyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     if (info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite))) {
         *problem = "the file is write protected";
         return false;
@@ -203,7 +225,8 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
         !file.commit()) {
         *problem = file.errorString().toStdString();
         return false;
@@ -212,14 +235,16 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
 }
 
 void CWVXDoc::OnCloseDocument() {
-    if (m_pAGDlg) m_pAGDlg->OnCancel();
+    if (m_pAGDlg)
+        m_pAGDlg->OnCancel();
     CRecordFileDoc::OnCloseDocument();
 }
 
 void CWVXDoc::SetModifiedFlag(bool modified) {
     CRecordFileDoc::SetModifiedFlag(modified);
     if (!modified) {
-        if (MarkTitle(false)) emit markSelectedItem(false);
+        if (MarkTitle(false))
+            emit markSelectedItem(false);
         return;
     }
     MarkTitle(true);
@@ -230,18 +255,27 @@ void CWVXDoc::SetModifiedFlag(bool modified) {
 // Save commands
 
 bool CWVXDoc::AreAllRecordsVerified() const {
-    return std::all_of(m_images.begin(), m_images.end(), [](int32_t image) { return image == kImageVerified; });
+    return std::all_of(m_images.begin(), m_images.end(),
+                       [](int32_t image) { return image == kImageVerified; });
 }
 
-bool CWVXDoc::OnFileSave(CDocManager& manager) { return SaveCommand(manager, false); }
-bool CWVXDoc::OnFileSaveAs(CDocManager& manager) { return SaveCommand(manager, true); }
+bool CWVXDoc::OnFileSave(CDocManager& manager) {
+    return SaveCommand(manager, false);
+}
+bool CWVXDoc::OnFileSaveAs(CDocManager& manager) {
+    return SaveCommand(manager, true);
+}
 
 bool CWVXDoc::SaveCommand(CDocManager& manager, bool askForPath) {
     COptions* settings = COptions::GetInstance();
-    if (AreAllRecordsVerified()) return manager.DoSave(*this, askForPath);
-    const int allowSave = settings->IniFile ? settings->IniFile->GetValueB("WVXDoc", "AllowSave") : -1;
+    if (AreAllRecordsVerified())
+        return manager.DoSave(*this, askForPath);
+    const int allowSave =
+        settings->IniFile ? settings->IniFile->GetValueB("WVXDoc", "AllowSave") : -1;
     if (allowSave == 1) {
-        if (ShowMessageBox(VekLoadString(kMsgNotVerifiedAsk), kMbYesNo | kMbIconExclamation) != kIdYes) return false;
+        if (ShowMessageBox(VekLoadString(kMsgNotVerifiedAsk), kMbYesNo | kMbIconExclamation) !=
+            kIdYes)
+            return false;
         return manager.DoSave(*this, askForPath);
     }
     ShowMessageBox(VekLoadString(kMsgNotVerifiedRefused), kMbOk | kMbIconExclamation);
@@ -260,13 +294,16 @@ void CWVXDoc::OnExportMeasurementData() {
     }
     const ExportRunners& runners = Exporters();
     switch (COptions::ExportToIpqc) {
-    case 0:
-        if (runners.text) runners.text(*this);
-        break;
-    case 1:
-        if (runners.database) runners.database(*this);
-        break;
-    default: break;
+        case 0:
+            if (runners.text)
+                runners.text(*this);
+            break;
+        case 1:
+            if (runners.database)
+                runners.database(*this);
+            break;
+        default:
+            break;
     }
 }
 
@@ -274,7 +311,8 @@ void CWVXDoc::OnExportMeasurementData() {
 // Records and verified marks
 
 RefPtr<VekWVX::Record> CWVXDoc::GetRecord(int record) const {
-    if (!m_pFile || record < 0 || record >= m_pFile->GetRecordCount()) return nullptr;
+    if (!m_pFile || record < 0 || record >= m_pFile->GetRecordCount())
+        return nullptr;
     return m_pFile->GetRecord(record);
 }
 
@@ -285,7 +323,8 @@ int CWVXDoc::LayerCount(const VekWVX::Record& record) const {
 
 RefPtr<VekWVX::Record::Layer> CWVXDoc::GetLayer(int record, int layer) const {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || layer < 0 || layer >= LayerCount(*rec)) return nullptr;
+    if (!rec || layer < 0 || layer >= LayerCount(*rec))
+        return nullptr;
     return rec->GetLayer(layer);
 }
 
@@ -293,25 +332,31 @@ void CWVXDoc::InitRecordImages() {
     const int count = m_pFile ? m_pFile->GetRecordCount() : 0;
     m_images.assign(static_cast<size_t>(count), kImageNotVerified);
     m_savedImages.assign(static_cast<size_t>(count), kImageNotVerified);
-    if (count == 0) return;
+    if (count == 0)
+        return;
     // Jobs with location variables open verified.
-    const bool locationJob = jobwave::IsLocationRevision(jobwave::RevisionNumber(GetRecord(0)->GetRevision()));
+    const bool locationJob =
+        jobwave::IsLocationRevision(jobwave::RevisionNumber(GetRecord(0)->GetRevision()));
     for (int r = 0; r < count; ++r)
         m_images[static_cast<size_t>(r)] =
             locationJob || GetRecord(r)->IsGauged() ? kImageVerified : kImageNotVerified;
 }
 
 int32_t CWVXDoc::GetRecordImage(int record) const {
-    return record >= 0 && record < static_cast<int>(m_images.size()) ? m_images[static_cast<size_t>(record)] : -1;
+    return record >= 0 && record < static_cast<int>(m_images.size())
+               ? m_images[static_cast<size_t>(record)]
+               : -1;
 }
 
 void CWVXDoc::SetRecordImage(int record, int32_t image) {
-    if (record >= 0 && record < static_cast<int>(m_images.size())) m_images[static_cast<size_t>(record)] = image;
+    if (record >= 0 && record < static_cast<int>(m_images.size()))
+        m_images[static_cast<size_t>(record)] = image;
 }
 
 int32_t CWVXDoc::GetSavedImage(int record) const {
-    return record >= 0 && record < static_cast<int>(m_savedImages.size()) ? m_savedImages[static_cast<size_t>(record)]
-                                                                          : -1;
+    return record >= 0 && record < static_cast<int>(m_savedImages.size())
+               ? m_savedImages[static_cast<size_t>(record)]
+               : -1;
 }
 
 void CWVXDoc::SetSavedImage(int record, int32_t image) {
@@ -321,29 +366,35 @@ void CWVXDoc::SetSavedImage(int record, int32_t image) {
 
 void CWVXDoc::MarkRecordVerified(int record, bool rememberImage) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec) return;
+    if (!rec)
+        return;
     bool changed = false;
     for (int j = 0; j < LayerCount(*rec) - 1; ++j) {
         const RefPtr<VekWVX::Record::Layer> layer = rec->GetLayer(j);
-        if (layer->GetConfidence() != 0.0f) continue;
+        if (layer->GetConfidence() != 0.0f)
+            continue;
         layer->SetConfidence(1.0f);
         changed = changed || layer->GetConfidence() != 0.0f;
     }
     const bool wasGauged = rec->IsGauged();
     rec->SetGauged(1);
     changed = changed || rec->IsGauged() != wasGauged;
-    if (rememberImage) SetSavedImage(record, GetRecordImage(record));
+    if (rememberImage)
+        SetSavedImage(record, GetRecordImage(record));
     SetRecordImage(record, kImageVerified);
-    if (changed) SetModifiedFlag(true);
+    if (changed)
+        SetModifiedFlag(true);
 }
 
 void CWVXDoc::ClearRecordVerified(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec) return;
+    if (!rec)
+        return;
     const bool wasGauged = rec->IsGauged();
     rec->SetGauged(0);
     SetRecordImage(record, GetSavedImage(record));
-    if (rec->IsGauged() != wasGauged) SetModifiedFlag(true);
+    if (rec->IsGauged() != wasGauged)
+        SetModifiedFlag(true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -356,7 +407,8 @@ int16_t CWVXDoc::GetCaliper(int record, int boundary) const {
 
 bool CWVXDoc::IsInterpolating(const VekWVX::Record& record) const {
     return m_nPeakInterpolation == 1 ||
-           (m_nPeakInterpolation == 2 && jobwave::IsInterpolationRevision(jobwave::RevisionNumber(record.GetRevision())));
+           (m_nPeakInterpolation == 2 &&
+            jobwave::IsInterpolationRevision(jobwave::RevisionNumber(record.GetRevision())));
 }
 
 void CWVXDoc::RecomputeThickness(int record, int layer) {
@@ -369,15 +421,20 @@ void CWVXDoc::RecomputeThickness(int record, int layer) {
 
 bool CWVXDoc::SetCaliper(int record, int boundary, int32_t position) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec) return false;
+    if (!rec)
+        return false;
     const int layers = LayerCount(*rec);
-    if (boundary < 0 || boundary > layers - 2) return false;
-    if (position < std::numeric_limits<int16_t>::min() || position > std::numeric_limits<int16_t>::max())
+    if (boundary < 0 || boundary > layers - 2)
+        return false;
+    if (position < std::numeric_limits<int16_t>::min() ||
+        position > std::numeric_limits<int16_t>::max())
         return false;
     rec->GetLayer(boundary)->SetPeakIndex(static_cast<int16_t>(position));
     if (!VekIsPeakPlaced(position)) {
-        if (boundary >= 1) rec->GetLayer(boundary)->SetThickness(kNoThickness);
-        if (boundary + 1 < layers) rec->GetLayer(boundary + 1)->SetThickness(kNoThickness);
+        if (boundary >= 1)
+            rec->GetLayer(boundary)->SetThickness(kNoThickness);
+        if (boundary + 1 < layers)
+            rec->GetLayer(boundary + 1)->SetThickness(kNoThickness);
         return true;
     }
     if (boundary >= 1) {
@@ -387,17 +444,21 @@ bool CWVXDoc::SetCaliper(int record, int boundary, int32_t position) {
             RecomputeThickness(record, boundary);
     }
     // Computed whether or not the next boundary is placed: unplaced, the time comes out negative.
-    if (boundary + 1 < layers) RecomputeThickness(record, boundary + 1);
+    if (boundary + 1 < layers)
+        RecomputeThickness(record, boundary + 1);
     return true;
 }
 
 double CWVXDoc::GetThicknessRatio(int record, int layer) const {
-    if (record < 0 || record >= static_cast<int>(m_ratios.size())) return 1.0;
+    if (record < 0 || record >= static_cast<int>(m_ratios.size()))
+        return 1.0;
     const std::vector<double>& ratios = m_ratios[static_cast<size_t>(record)];
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || ratios.empty() || !jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision())))
+    if (!rec || ratios.empty() ||
+        !jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision())))
         return 1.0;
-    if (layer < 1 || layer > LayerCount(*rec) - 1 || layer >= static_cast<int>(ratios.size())) return 1.0;
+    if (layer < 1 || layer > LayerCount(*rec) - 1 || layer >= static_cast<int>(ratios.size()))
+        return 1.0;
     const double ratio = ratios[static_cast<size_t>(layer)];
     return ratio == 0.0 ? 1.0 : ratio;
 }
@@ -407,7 +468,8 @@ void CWVXDoc::ComputeThicknessRatios() {
     m_ratios.assign(static_cast<size_t>(count), {});
     for (int r = 0; r < count; ++r) {
         const RefPtr<VekWVX::Record> rec = GetRecord(r);
-        if (!jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision()))) continue;
+        if (!jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision())))
+            continue;
         const int layers = LayerCount(*rec);
         const RefPtr<Data<short>> wave = rec->GetWave();
         const double interval = wave ? wave->interval : 0.0;
@@ -420,8 +482,10 @@ void CWVXDoc::ComputeThicknessRatios() {
                 ratios[static_cast<size_t>(i)] = 1.0;
                 continue;
             }
-            const int32_t span = PlacedOrZero(GetCaliper(r, i)) - PlacedOrZero(GetCaliper(r, i - 1));
-            ratios[static_cast<size_t>(i)] = span * interval * 1000.0 * layer->GetVelocity() * 0.5 / stored;
+            const int32_t span =
+                PlacedOrZero(GetCaliper(r, i)) - PlacedOrZero(GetCaliper(r, i - 1));
+            ratios[static_cast<size_t>(i)] =
+                span * interval * 1000.0 * layer->GetVelocity() * 0.5 / stored;
         }
     }
 }
@@ -432,7 +496,8 @@ void CWVXDoc::TakeBackups() {
     if (!m_backupsMade) {
         m_backupsMade = true;
         m_gaugedBackup.resize(n);
-        for (int r = 0; r < count; ++r) m_gaugedBackup[static_cast<size_t>(r)] = GetRecord(r)->IsGauged() ? 1 : 0;
+        for (int r = 0; r < count; ++r)
+            m_gaugedBackup[static_cast<size_t>(r)] = GetRecord(r)->IsGauged() ? 1 : 0;
     }
     m_caliperBackup.resize(n);
     m_confidenceBackup.resize(n);
@@ -467,7 +532,8 @@ bool CWVXDoc::GetGaugedBackup(int record) const {
 
 bool CWVXDoc::IsRecordChanged(int record) const {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || record >= static_cast<int>(m_caliperBackup.size())) return false;
+    if (!rec || record >= static_cast<int>(m_caliperBackup.size()))
+        return false;
     const auto& calipers = m_caliperBackup[static_cast<size_t>(record)];
     const auto& confidences = m_confidenceBackup[static_cast<size_t>(record)];
     const int layers = std::min<int>(LayerCount(*rec), static_cast<int>(calipers.size()));
@@ -482,53 +548,67 @@ bool CWVXDoc::IsRecordChanged(int record) const {
 
 bool CWVXDoc::IsStoredStateUnchanged() const {
     const int count = m_pFile ? m_pFile->GetRecordCount() : 0;
-    if (count != static_cast<int>(m_storedBytes.size())) return false;
+    if (count != static_cast<int>(m_storedBytes.size()))
+        return false;
     for (int r = 0; r < count; ++r)
-        if (RecordBytes(*GetRecord(r)) != m_storedBytes[static_cast<size_t>(r)]) return false;
+        if (RecordBytes(*GetRecord(r)) != m_storedBytes[static_cast<size_t>(r)])
+            return false;
     return true;
 }
 
 void CWVXDoc::RestoreRecord(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || record >= static_cast<int>(m_caliperBackup.size())) return;
+    if (!rec || record >= static_cast<int>(m_caliperBackup.size()))
+        return;
     const auto i = static_cast<size_t>(record);
     const int layers = std::min<int>(LayerCount(*rec), static_cast<int>(m_caliperBackup[i].size()));
     for (int j = 0; j <= layers - 2; ++j) {
         SetCaliper(record, j, static_cast<int16_t>(m_caliperBackup[i][static_cast<size_t>(j)]));
-        rec->GetLayer(j)->SetConfidence(static_cast<float>(m_confidenceBackup[i][static_cast<size_t>(j)]));
+        rec->GetLayer(j)->SetConfidence(
+            static_cast<float>(m_confidenceBackup[i][static_cast<size_t>(j)]));
     }
     // The thicknesses as they were, not as recomputed from the calipers.
-    for (int j = 0; j < layers; ++j) rec->GetLayer(j)->SetThickness(m_thicknessBackup[i][static_cast<size_t>(j)]);
+    for (int j = 0; j < layers; ++j)
+        rec->GetLayer(j)->SetThickness(m_thicknessBackup[i][static_cast<size_t>(j)]);
     rec->SetGauged(m_gaugedAtBackup[i]);
     rec->SetLPF(static_cast<float>(m_lpfBackup[i]));
     emit viewStatus(kStatusRestored, static_cast<qint64>(std::trunc(m_lpfBackup[i])));
-    if (IsStoredStateUnchanged()) SetModifiedFlag(false);
+    if (IsStoredStateUnchanged())
+        SetModifiedFlag(false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Autogauge
 
 bool CWVXDoc::EnsureEngine() {
-    if (m_pEngine) return true;
-    if (!EngineFactory()) return false;
+    if (m_pEngine)
+        return true;
+    if (!EngineFactory())
+        return false;
     std::unique_ptr<JobAutogaugeEngine> engine = EngineFactory()();
-    if (!engine || !engine->HasCalRecord()) return false;
+    if (!engine || !engine->HasCalRecord())
+        return false;
     m_pEngine = std::move(engine);
     return true;
 }
 
 void CWVXDoc::AutogaugeRecord(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || !EnsureEngine()) return;
+    if (!rec || !EnsureEngine())
+        return;
     m_pEngine->LoadRecord(m_nLpfOverride, rec, 0, 0);
     int32_t result = 1;
-    while (result == 1) result = m_pEngine->Step();
-    if (result != 0) return;
+    while (result == 1)
+        result = m_pEngine->Step();
+    if (result != 0)
+        return;
     const int boundaries = std::min<int>(GetLayerCount(record) - 1, m_pEngine->GetBoundaryCount());
     // Positions outside the 16-bit range cannot be stored: such a result is refused whole.
     for (int b = 0; b < boundaries; ++b) {
         const int32_t caliper = m_pEngine->GetCaliper(b);
-        if (caliper < std::numeric_limits<int16_t>::min() || caliper > std::numeric_limits<int16_t>::max()) return;
+        if (caliper < std::numeric_limits<int16_t>::min() ||
+            caliper > std::numeric_limits<int16_t>::max())
+            return;
     }
     for (int b = 0; b < boundaries; ++b) {
         SetCaliper(record, b, m_pEngine->GetCaliper(b));
@@ -542,20 +622,26 @@ void CWVXDoc::AutogaugeRecord(int record) {
 }
 
 void CWVXDoc::OnToolsAutogauge() {
-    if (m_pAGDlg || !DialogFactory()) return;
+    if (m_pAGDlg || !DialogFactory())
+        return;
     m_pAGDlg = DialogFactory()(*this, m_bBatch != 0);
 }
 
 void CWVXDoc::AutogaugeJob() {
-    if (m_pAGDlg) m_pAGDlg->OnAutogaugeAll();
+    if (m_pAGDlg)
+        m_pAGDlg->OnAutogaugeAll();
 }
 
-bool CWVXDoc::IsAutogaugeRunning() const { return m_pAGDlg && m_pAGDlg->IsAutogaugeAllRunning(); }
+bool CWVXDoc::IsAutogaugeRunning() const {
+    return m_pAGDlg && m_pAGDlg->IsAutogaugeAllRunning();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Record data provider
 
-int16_t CWVXDoc::GetRecordCount() { return m_pFile ? static_cast<int16_t>(m_pFile->GetRecordCount()) : 0; }
+int16_t CWVXDoc::GetRecordCount() {
+    return m_pFile ? static_cast<int16_t>(m_pFile->GetRecordCount()) : 0;
+}
 
 int16_t CWVXDoc::GetLayerCount(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
@@ -633,7 +719,8 @@ RefPtr<Data<double>> CWVXDoc::ConditionedSamples(int record, const VekWVX::Recor
 
 float CWVXDoc::GetLayerTime(int record, int layer) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || layer < 1 || layer > LayerCount(*rec) - 2) return 0.0f;
+    if (!rec || layer < 1 || layer > LayerCount(*rec) - 2)
+        return 0.0f;
     // The record's own revision and cut-off decide, whatever record a view shows.
     const bool interpolate = IsInterpolating(*rec);
     if (!interpolate) {
@@ -672,7 +759,8 @@ float CWVXDoc::GetLayerConfidence(int record, int layer) {
 void CWVXDoc::SetLogFlag(int record, int32_t flag) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     // A flag the record could not store (its variables are full) leaves the document as it was.
-    if (rec && rec->SetLogFlag(static_cast<int16_t>(flag))) SetModifiedFlag(true);
+    if (rec && rec->SetLogFlag(static_cast<int16_t>(flag)))
+        SetModifiedFlag(true);
 }
 
 int16_t CWVXDoc::GetLogFlag(int record) {

@@ -20,8 +20,10 @@ void CWVXDoc::SetBatchLogWriter(std::function<void(const std::string&)> writer) 
 }
 
 void CWVXDoc::CompareMessage(const std::string& text, bool keep) {
-    if (BatchLogWriter()) BatchLogWriter()(text);
-    if (keep) m_szMessage = text;
+    if (BatchLogWriter())
+        BatchLogWriter()(text);
+    if (keep)
+        m_szMessage = text;
 }
 
 bool CWVXDoc::LoadCompareFile(const std::string& path) {
@@ -49,25 +51,29 @@ bool CWVXDoc::LoadCompareFile(const std::string& path) {
 
 int32_t CWVXDoc::CompareAutogaugeResult() {
     if (m_comparePath.empty()) {
-        CompareMessage("No compare file was specified with the 'AutogaugeCompareFile=' cmd line option.");
+        CompareMessage(
+            "No compare file was specified with the 'AutogaugeCompareFile=' cmd line option.");
         return 0;
     }
-    CompareMessage(VekFormat("Comparing Autogauge Result to file '%s'", m_comparePath.c_str()), false);
+    CompareMessage(VekFormat("Comparing Autogauge Result to file '%s'", m_comparePath.c_str()),
+                   false);
     if (!m_pCompareFile || !m_pFile) {
         CompareMessage("Did not do compare because no autogauge wave was null.");
         return -1;
     }
     if (!m_compareProblem.empty()) {
-        CompareMessage(VekFormat("Did not do compare because compare file '%s' could not be read: %s",
-                                 m_comparePath.c_str(), m_compareProblem.c_str()));
+        CompareMessage(
+            VekFormat("Did not do compare because compare file '%s' could not be read: %s",
+                      m_comparePath.c_str(), m_compareProblem.c_str()));
         return -1;
     }
     const VekWVX& job = *m_pFile;
     const VekWVX& reference = *m_pCompareFile;
     const int32_t records = job.GetRecordCount();
     if (records != reference.GetRecordCount()) {
-        CompareMessage(VekFormat("Did not do compare because this WV3 had %d records, but compare file has %d.",
-                                 records, reference.GetRecordCount()));
+        CompareMessage(VekFormat(
+            "Did not do compare because this WV3 had %d records, but compare file has %d.", records,
+            reference.GetRecordCount()));
         return -1;
     }
     int32_t compared = 0;
@@ -78,34 +84,42 @@ int32_t CWVXDoc::CompareAutogaugeResult() {
         const int32_t family = static_cast<int32_t>(mine->GetRevision()) / 10000;
         const int32_t referenceFamily = static_cast<int32_t>(theirs->GetRevision()) / 10000;
         if (family != referenceFamily) {
-            CompareMessage(VekFormat("Did not do compare because this WV3 record src was %d , but compare file has %d.",
-                                     family, referenceFamily));
+            CompareMessage(VekFormat(
+                "Did not do compare because this WV3 record src was %d , but compare file has %d.",
+                family, referenceFamily));
             return -1;
         }
         const int32_t layers = mine->GetLayerCount();
         if (layers != theirs->GetLayerCount()) {
-            CompareMessage(VekFormat("Stopped because this WV3 record[%d] had %d layers, but compare file had %d layers.",
-                                     i + 1, layers, theirs->GetLayerCount()));
+            CompareMessage(
+                VekFormat("Stopped because this WV3 record[%d] had %d layers, but compare file had "
+                          "%d layers.",
+                          i + 1, layers, theirs->GetLayerCount()));
             return -1;
         }
         compared += layers;
         for (int32_t j = 0; j < layers; ++j) {
             const int32_t position = mine->GetLayer(j)->GetPeakIndex();
             const int32_t referencePosition = theirs->GetLayer(j)->GetPeakIndex();
-            if (position == referencePosition) continue;
-            CompareMessage(VekFormat("Difference Detected at record[%3d], layer[%d] this caliper: %3d, compare wv3 "
-                                     "caliper: %3d",
-                                     i + 1, j, position, referencePosition));
+            if (position == referencePosition)
+                continue;
+            CompareMessage(VekFormat(
+                "Difference Detected at record[%3d], layer[%d] this caliper: %3d, compare wv3 "
+                "caliper: %3d",
+                i + 1, j, position, referencePosition));
             ++mismatches;
         }
     }
     if (mismatches == 0) {
-        CompareMessage(
-            VekFormat("Compared %d calipers in %d records, No Differences found.", compared, records));
+        CompareMessage(VekFormat("Compared %d calipers in %d records, No Differences found.",
+                                 compared, records));
         return 1;
     }
-    const float percent = compared > 0 ? 100.0f * static_cast<float>(mismatches) / static_cast<float>(compared) : 0.0f;
-    CompareMessage(VekFormat("Compared %d records, Found %d of %d caliper locations did not match (%f percent).",
-                             records, mismatches, compared, static_cast<double>(percent)));
+    const float percent =
+        compared > 0 ? 100.0f * static_cast<float>(mismatches) / static_cast<float>(compared)
+                     : 0.0f;
+    CompareMessage(VekFormat(
+        "Compared %d records, Found %d of %d caliper locations did not match (%f percent).",
+        records, mismatches, compared, static_cast<double>(percent)));
     return 2;
 }

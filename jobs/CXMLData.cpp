@@ -5,33 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Cp1252.h"
 #include "core/VekCLocale.h"
 #include "core/VekLoX.h"
-
-namespace {
-
-// Windows-1252 bytes 0x80 to 0x9F; the five bytes the code page leaves unassigned keep their
-// own code points, as the system's conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-}  // namespace
 
 XmlNumberFormat MakeXmlNumberFormat(std::string decimalSeparator) {
     return [separator = std::move(decimalSeparator)](const char* format, double value) {
@@ -71,7 +47,8 @@ void CXMLData::WriteLine(const std::string& line) {
     std::lock_guard lock(m_mutex);
     if (!m_file)
         return;
-    if (m_file->write(line.data(), static_cast<qint64>(line.size())) != static_cast<qint64>(line.size()))
+    if (m_file->write(line.data(), static_cast<qint64>(line.size())) !=
+        static_cast<qint64>(line.size()))
         m_bFailed = true;
 }
 
@@ -119,7 +96,8 @@ std::string CXMLData::TextElement(const char* name, const std::string& text) {
     return std::string("<") + name + ">" + ToElementText(text) + "</" + name + ">\n";
 }
 
-std::string CXMLData::NumberElement(const char* name, double value, const XmlNumberFormat& numberFormat) {
+std::string CXMLData::NumberElement(const char* name, double value,
+                                    const XmlNumberFormat& numberFormat) {
     return TextElement(name, numberFormat ? numberFormat("%f", value) : VekFormat("%f", value));
 }
 
@@ -136,10 +114,8 @@ std::string CXMLData::ToElementText(const std::string& text) {
             out += "&gt;";
         else if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
             continue;  // XML 1.0 has no way to carry these
-        else if (byte >= 0x80 && byte < 0xA0)
-            AppendUtf8(out, kCp1252High[byte - 0x80]);
         else
-            AppendUtf8(out, byte);
+            cp1252::AppendUtf8(out, byte);
     }
     return out;
 }
@@ -159,7 +135,8 @@ bool CXMLData::WriteExport(const VekLoX& log, int32_t units, const XmlJobFields&
     WriteLine(DeclarationLine());
     WriteLine(DocTypeLine());
     WriteLine(StartTag("TROVWave"));
-    WriteLine(first ? NumberElement("Revision", first->GetRevision(), numberFormat) : TextElement("Revision", ""));
+    WriteLine(first ? NumberElement("Revision", first->GetRevision(), numberFormat)
+                    : TextElement("Revision", ""));
     WriteLine(StartTag("JobInformation"));
     // The export has already put the date into the user's date format.
     WriteLine(TextElement("Date", first ? first->GetDate() : ""));
@@ -176,7 +153,8 @@ bool CXMLData::WriteExport(const VekLoX& log, int32_t units, const XmlJobFields&
         WriteLine(StartTag("Measurement"));
         WriteLine(TextElement("PanelName", record->GetPanel()));
         WriteLine(TextElement("Timestamp", record->GetTime()));
-        WriteLine(TextElement("LayerCount", VekFormat("%d", static_cast<int16_t>(record->GetLayerCount()))));
+        WriteLine(TextElement("LayerCount",
+                              VekFormat("%d", static_cast<int16_t>(record->GetLayerCount()))));
         WriteLine(StartTag("Layers"));
         for (int32_t l = 0; l < record->GetLayerCount(); ++l) {
             const RefPtr<VekLoX::Record::Layer> layer = record->GetLayer(l);

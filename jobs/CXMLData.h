@@ -63,7 +63,8 @@ public:
     static std::string StartTag(const char* name);
     static std::string EndTag(const char* name);
     static std::string TextElement(const char* name, const std::string& text);
-    static std::string NumberElement(const char* name, double value, const XmlNumberFormat& numberFormat);
+    static std::string NumberElement(const char* name, double value,
+                                     const XmlNumberFormat& numberFormat);
     // Windows-1252 text as UTF-8 element text: "&", "<" and ">" escaped, control characters that
     // XML cannot carry left out.
     static std::string ToElementText(const std::string& text);

@@ -45,7 +45,9 @@ std::optional<std::array<int, 3>> ReadFields(std::string_view text, char separat
     return fields;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int DaysInMonth(int year, int month) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -141,7 +143,9 @@ std::string IPQCColorItem(int32_t id, std::string_view plantColorCode, std::stri
     return IPQCIdNameItem(id, std::string(plantColorCode) + " - " + std::string(name));
 }
 
-std::string IPQCBaseColorSearch(std::string_view layerCode) { return "(" + std::string(layerCode); }
+std::string IPQCBaseColorSearch(std::string_view layerCode) {
+    return "(" + std::string(layerCode);
+}
 
 std::optional<std::string> IPQCClearColorSearch(std::string_view name) {
     // A blank that is not found counts as position 0, and so does one at the very start.
@@ -154,7 +158,8 @@ std::optional<std::string> IPQCClearColorSearch(std::string_view name) {
     const std::string_view firstWord = first == 0 ? name : name.substr(0, first);
     std::string_view secondWord;
     if (first != 0)
-        secondWord = second == 0 ? name.substr(first + 1) : name.substr(first + 1, second - first - 1);
+        secondWord =
+            second == 0 ? name.substr(first + 1) : name.substr(first + 1, second - first - 1);
     if (firstWord.find("Clear") != std::string_view::npos)
         return std::string(firstWord);
     if (secondWord.find("Clear") != std::string_view::npos)

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/Data.h"
-
 #include "core/VekWVX.h"
 
 class CWVXDoc;

@@ -5,23 +5,28 @@
 #include "jobs/CWVXDoc.h"
 #include "jobs/MovedCalipers.h"
 
-JobWaveModel::JobWaveModel(CWVXDoc& doc) : m_doc(doc) { m_aLastMarkers.fill(-1); }
+JobWaveModel::JobWaveModel(CWVXDoc& doc) : m_doc(doc) {
+    m_aLastMarkers.fill(-1);
+}
 
 int32_t JobWaveModel::LpfCutoff(int32_t lpfSetting, const VekWVX::Record& record) {
     return jobwave::EffectiveLpfCutoff(lpfSetting, record);
 }
 
 void JobWaveModel::RemoveBaseline(Data<double>& samples) {
-    if (samples.count > 0) samples.RemoveOffset();
+    if (samples.count > 0)
+        samples.RemoveOffset();
 }
 
 void JobWaveModel::Remember(int boundary, int32_t caliper) {
-    if (boundary >= 0 && boundary < kRememberedBoundaries) m_aLastMarkers[static_cast<size_t>(boundary)] = caliper;
+    if (boundary >= 0 && boundary < kRememberedBoundaries)
+        m_aLastMarkers[static_cast<size_t>(boundary)] = caliper;
 }
 
 std::vector<int> JobWaveModel::MarkerPositions(int record) const {
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
-    if (!rec) return {};
+    if (!rec)
+        return {};
     const int layers = m_doc.GetLayerCount(record);
     const int n = std::max(layers, 1);
     const RefPtr<Data<short>> wave = rec->GetWave();
@@ -45,12 +50,14 @@ JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool auto
     Shown shown;
     shown.record = record;
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
-    if (!rec) return shown;
+    if (!rec)
+        return shown;
 
     const jobwave::FilterDecision decision = jobwave::DecideFilter(lpfSetting, *rec);
     shown.cutoff = decision.cutoff;
     RefPtr<Data<double>> samples = jobwave::ConditionedWave(*rec, decision);
-    if (autoBaseline) RemoveBaseline(*samples);
+    if (autoBaseline)
+        RemoveBaseline(*samples);
 
     std::vector<int> positions = MarkerPositions(record);
 
@@ -62,14 +69,17 @@ JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool auto
         for (size_t i = 0; i < positions.size(); ++i) {
             const int boundary = static_cast<int>(i);
             // A position past the 16-bit caliper range is not stored (it would wrap negative).
-            if (!m_doc.SetCaliper(record, boundary, positions[i])) continue;
+            if (!m_doc.SetCaliper(record, boundary, positions[i]))
+                continue;
             shown.calipersWritten = true;
-            if (rec->IsGauged()) Remember(boundary, m_doc.GetCaliper(record, boundary));
+            if (rec->IsGauged())
+                Remember(boundary, m_doc.GetCaliper(record, boundary));
         }
     }
 
     shown.done = rec->IsDone();
-    if (!shown.done) return shown;
+    if (!shown.done)
+        return shown;
     shown.samples = samples;
     shown.windowStart = rec->GetStartTime();
     shown.timeBase = rec->GetNsPerDivision();
@@ -80,17 +90,22 @@ JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool auto
 
 bool JobWaveModel::MarkersMoved(int record, const std::vector<int>& positions) {
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
-    if (!rec) return false;
-    if (!rec->IsGauged()) rec->SetGauged(1);
+    if (!rec)
+        return false;
+    if (!rec->IsGauged())
+        rec->SetGauged(1);
     const int layers = m_doc.GetLayerCount(record);
     const int boundaries = std::min(layers - 1, static_cast<int>(positions.size()));
     for (int i = 0; i < boundaries; ++i) {
         const int position = positions[static_cast<size_t>(i)];
-        if (position == m_doc.GetCaliper(record, i)) continue;
+        if (position == m_doc.GetCaliper(record, i))
+            continue;
         // A position the caliper cannot hold changes nothing, confidences included.
-        if (!m_doc.SetCaliper(record, i, position)) continue;
+        if (!m_doc.SetCaliper(record, i, position))
+            continue;
         for (int layer : LayersConfirmedByMovedBoundary(i, layers))
-            if (const auto target = rec->GetLayer(layer)) target->SetConfidence(1.0f);
+            if (const auto target = rec->GetLayer(layer))
+                target->SetConfidence(1.0f);
         Remember(i, m_doc.GetCaliper(record, i));
     }
     m_doc.SetModifiedFlag(true);

@@ -35,9 +35,9 @@ public:
         RefPtr<Data<double>> samples;
         // The cut-off chosen for the record (jobwave::kNoLpf when none).
         int32_t cutoff = jobwave::kNoLpf;
-        int32_t windowStart = 0;  // ns
+        int32_t windowStart = 0;            // ns
         int32_t timeBase = kEmptyTimeBase;  // ns per division
-        int32_t gain = 0;  // dB
+        int32_t gain = 0;                   // dB
         // One marker per layer boundary (sample indexes); none when not done.
         std::vector<int> markers;
         // Calipers were written into the record while it was shown: its table is out of date.

@@ -4,8 +4,8 @@
 
 #include "core/AsciiVar1.h"
 #include "core/VekCLocale.h"
-#include "jobs/CLogCtrlDataProvider.h"
 #include "core/VekStringTable.h"
+#include "jobs/CLogCtrlDataProvider.h"
 
 namespace {
 constexpr uint32_t kStrThickness = 9107;
@@ -16,14 +16,21 @@ constexpr uint32_t kStrTotal = 9026;
 constexpr uint32_t kStrUnknownUnits = 9152;
 constexpr uint32_t kStrTooThin = 9462;
 
-bool IsLogFamily(int family) { return family == kFamilyPrn || family == kFamilyCsv; }
-bool IsInchFamily(int family) { return family == kFamilyWv2 || family == kFamilyPrn; }
-bool IsUnitsFamily(int family) { return family == kFamilyWv3 || family == kFamilyCsv; }
+bool IsLogFamily(int family) {
+    return family == kFamilyPrn || family == kFamilyCsv;
+}
+bool IsInchFamily(int family) {
+    return family == kFamilyWv2 || family == kFamilyPrn;
+}
+bool IsUnitsFamily(int family) {
+    return family == kFamilyWv3 || family == kFamilyCsv;
+}
 }  // namespace
 
 bool IsRobotRevision(float revision) {
     const double v = static_cast<double>(revision);
-    if (!(v > -2147483648.0 && v < 2147483648.0)) return false;
+    if (!(v > -2147483648.0 && v < 2147483648.0))
+        return false;
     const long t = static_cast<long>(v);
     return t >= 420000 && t < 430000;
 }
@@ -31,7 +38,8 @@ bool IsRobotRevision(float revision) {
 std::string TrimText(const std::string& text) {
     const char* blanks = " \t\r\n\v\f";
     const size_t b = text.find_first_not_of(blanks);
-    if (b == std::string::npos) return "";
+    if (b == std::string::npos)
+        return "";
     return text.substr(b, text.find_last_not_of(blanks) - b + 1);
 }
 
@@ -133,7 +141,8 @@ LogRecordText FormatLogRecord(const LogRecordInput& in, int visibleRows) {
                                  : VekFormat("%*.*f", 3, 0, c);
             }
             // Rows beyond the list's fixed rows are not shown.
-            if (i < rowCount) out.rows[static_cast<size_t>(i)] = std::move(cells);
+            if (i < rowCount)
+                out.rows[static_cast<size_t>(i)] = std::move(cells);
             ++shownLayers;
         }
     }
@@ -157,7 +166,9 @@ LogRecordText FormatLogRecord(const LogRecordInput& in, int visibleRows) {
 }
 
 namespace {
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+std::string Text(const char* s) {
+    return s ? std::string(s) : std::string();
+}
 }  // namespace
 
 LogRecordInput ReadLogRecord(CLogCtrlDataProvider& p, int record, int family,
@@ -169,7 +180,8 @@ LogRecordInput ReadLogRecord(CLogCtrlDataProvider& p, int record, int family,
     in.revision = p.GetRevision(record);
     RefPtr<AsciiVarTableX> vars = p.GetVariables(record);
     int32_t done = -1;
-    if (!vars || vars->GetInt("done", &done) < 0) done = -1;
+    if (!vars || vars->GetInt("done", &done) < 0)
+        done = -1;
     in.done = done;
     in.panel = Text(p.GetPanelName(record));
     in.job = Text(p.GetJobNumber(record));

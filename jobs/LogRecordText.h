@@ -19,19 +19,19 @@ struct LogRecordLayer {
 // What the table needs of one record, read from the document by the caller.
 struct LogRecordInput {
     int family = 0;
-    int record = 0;       // index of the record shown
+    int record = 0;  // index of the record shown
     int recordCount = 0;
     float revision = 0;
-    int done = -1;        // the record variable "done"; -1 when absent or no variable table
+    int done = -1;  // the record variable "done"; -1 when absent or no variable table
     std::string panel, job, operatorName;
-    std::string date;     // already converted to the date-format setting
+    std::string date;  // already converted to the date-format setting
     std::string time;
     float lpfCutoff = 0;
-    int lpfSetting = 0;   // the LpfCutoff setting (-2 stands for 175)
-    int units = 0;        // the Units setting: 0 mils, 1 microns
+    int lpfSetting = 0;  // the LpfCutoff setting (-2 stands for 175)
+    int units = 0;       // the Units setting: 0 mils, 1 microns
     bool showConfidence = false;
     int logFlag = 0;
-    CLocation location;   // used for robot records only
+    CLocation location;  // used for robot records only
     std::string temperature;
     std::vector<LogRecordLayer> layers;
 };

@@ -9,7 +9,9 @@ RefPtr<VekWVX::Record::Layer> VekWVXJobSource::Layer(int record, int layer) cons
     return r ? r->GetLayer(layer) : RefPtr<VekWVX::Record::Layer>();
 }
 
-int VekWVXJobSource::GetRecordCount() const { return m_job ? m_job->GetRecordCount() : 0; }
+int VekWVXJobSource::GetRecordCount() const {
+    return m_job ? m_job->GetRecordCount() : 0;
+}
 
 int VekWVXJobSource::GetLayerCount(int record) const {
     auto r = Record(record);

@@ -1,7 +1,6 @@
 #include "jobs/WaveMarkerModel.h"
 
 #include <Qt>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -15,9 +14,13 @@ void WaveMarkerModel::SetMarkers(int count, const int* positions) {
     m_positions.assign(positions, positions + count);
 }
 
-int WaveMarkerModel::PointCount() const { return XrtDataGetNPoints(XrtGetData(m_chart), 0); }
+int WaveMarkerModel::PointCount() const {
+    return XrtDataGetNPoints(XrtGetData(m_chart), 0);
+}
 
-int WaveMarkerModel::ClientWidth() const { return XrtGetInt(m_chart, XRT_GRAPH_WIDTH); }
+int WaveMarkerModel::ClientWidth() const {
+    return XrtGetInt(m_chart, XRT_GRAPH_WIDTH);
+}
 
 int WaveMarkerModel::DrawnPosition(int i) const {
     const int p = m_positions[static_cast<size_t>(i)];
@@ -251,36 +254,36 @@ bool WaveMarkerModel::KeyDown(int qtKey, bool shift) {
         }
     } else if (m_nHostKind == kJobFrame) {
         switch (qtKey) {
-        case Qt::Key_Escape:
-            if (m_events.repaint)
-                m_events.repaint();
-            return false;
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            if (IsMoving())
-                CommitMarker(m_nMovePos);
-            if (m_events.stepRecord)
-                m_events.stepRecord(qtKey == Qt::Key_Up ? -1 : 1);
-            return false;
-        case Qt::Key_A:
-            if (m_events.autogaugeNext)
-                m_events.autogaugeNext();
-            return true;
-        case Qt::Key_G:
-            if (m_events.addGuideWave)
-                m_events.addGuideWave();
-            return true;
-        case Qt::Key_R:
-            if (m_events.removeGuideWave)
-                m_events.removeGuideWave();
-            return true;
-        case Qt::Key_Z:
-            m_bReadout = ~m_bReadout;
-            if (m_events.repaint)
-                m_events.repaint();
-            return true;
-        default:
-            break;
+            case Qt::Key_Escape:
+                if (m_events.repaint)
+                    m_events.repaint();
+                return false;
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                if (IsMoving())
+                    CommitMarker(m_nMovePos);
+                if (m_events.stepRecord)
+                    m_events.stepRecord(qtKey == Qt::Key_Up ? -1 : 1);
+                return false;
+            case Qt::Key_A:
+                if (m_events.autogaugeNext)
+                    m_events.autogaugeNext();
+                return true;
+            case Qt::Key_G:
+                if (m_events.addGuideWave)
+                    m_events.addGuideWave();
+                return true;
+            case Qt::Key_R:
+                if (m_events.removeGuideWave)
+                    m_events.removeGuideWave();
+                return true;
+            case Qt::Key_Z:
+                m_bReadout = ~m_bReadout;
+                if (m_events.repaint)
+                    m_events.repaint();
+                return true;
+            default:
+                break;
         }
     }
     if (m_bEditable && IsMoving() && (qtKey == Qt::Key_Left || qtKey == Qt::Key_Right)) {

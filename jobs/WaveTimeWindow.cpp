@@ -13,31 +13,31 @@ bool WaveTimeWindow::ScrollTo(Scroll code, int trackPosition, int* newStart) con
     const int highest = totalLength - width + 1;
     int start = windowStart;
     switch (code) {
-    case Scroll::LineLeft:
-        start = std::max(minStart, start - timeBase);
-        break;
-    case Scroll::LineRight:
-        start = std::min(highest, start + timeBase);
-        break;
-    case Scroll::PageLeft:
-        start = std::max(minStart, start - width);
-        break;
-    case Scroll::PageRight:
-        start = std::min(highest, start + width);
-        break;
-    case Scroll::ThumbPosition:
-        break;
-    case Scroll::ThumbTrack:
-        start = trackPosition - trackPosition % timeBase;
-        break;
-    case Scroll::Left:
-        start = minStart;
-        break;
-    case Scroll::Right:
-        start = highest;
-        break;
-    case Scroll::Other:
-        return false;
+        case Scroll::LineLeft:
+            start = std::max(minStart, start - timeBase);
+            break;
+        case Scroll::LineRight:
+            start = std::min(highest, start + timeBase);
+            break;
+        case Scroll::PageLeft:
+            start = std::max(minStart, start - width);
+            break;
+        case Scroll::PageRight:
+            start = std::min(highest, start + width);
+            break;
+        case Scroll::ThumbPosition:
+            break;
+        case Scroll::ThumbTrack:
+            start = trackPosition - trackPosition % timeBase;
+            break;
+        case Scroll::Left:
+            start = minStart;
+            break;
+        case Scroll::Right:
+            start = highest;
+            break;
+        case Scroll::Other:
+            return false;
     }
     *newStart = start;
     return true;
@@ -47,7 +47,8 @@ int WaveTimeWindow::ClampTimeBase(int nsPerDivision) {
     return std::clamp(nsPerDivision, kMinTimeBase, kMaxTimeBase);
 }
 
-void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>* x, std::vector<double>* y) {
+void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>* x,
+                  std::vector<double>* y) {
     const int32_t n = std::max<int32_t>(0, wave.count);
     x->resize(static_cast<size_t>(n));
     y->resize(static_cast<size_t>(n));

@@ -19,7 +19,17 @@ struct WaveTimeWindow {
     int totalLength = 30000;
 
     // Scroll requests, as a horizontal scroll bar sends them.
-    enum class Scroll { LineLeft, LineRight, PageLeft, PageRight, ThumbPosition, ThumbTrack, Left, Right, Other };
+    enum class Scroll {
+        LineLeft,
+        LineRight,
+        PageLeft,
+        PageRight,
+        ThumbPosition,
+        ThumbTrack,
+        Left,
+        Right,
+        Other
+    };
 
     int Width() const { return timeBase * divisions; }
     int End() const { return windowStart + Width(); }
@@ -37,7 +47,8 @@ struct WaveTimeWindow {
 };
 
 // The chart's points of a wave: x of point i = i x interval (s) / 1e-9 + start, y = sample / 2048.
-void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>* x, std::vector<double>* y);
+void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>* x,
+                  std::vector<double>* y);
 
 // A chart amplitude back to sample counts, rounded to the nearest count and kept in the 16-bit
 // range.

@@ -20,10 +20,11 @@ constexpr int kClientTimeoutMs = 5000;
 
 // Only a peer running as this user may hand us paths.
 bool PeerIsThisUser(QLocalSocket* socket) {
-    ucred cred {};
+    ucred cred{};
     socklen_t length = sizeof cred;
     const auto fd = static_cast<int>(socket->socketDescriptor());
-    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return false;
+    if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0)
+        return false;
     return cred.uid == ::getuid();
 }
 
@@ -48,21 +49,29 @@ QString CInstanceChannel::DefaultFolder() {
 
 bool CInstanceChannel::PrepareFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
     struct stat st {};
     // lstat: a link planted in place of the folder is refused, not followed.
-    if (::lstat(path.constData(), &st) != 0) return false;
+    if (::lstat(path.constData(), &st) != 0)
+        return false;
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
 }
 
-QString CInstanceChannel::SocketPath() const { return m_folder + "/" + kSocketName; }
+QString CInstanceChannel::SocketPath() const {
+    return m_folder + "/" + kSocketName;
+}
 
-bool CInstanceChannel::IsListening() const { return m_server && m_server->isListening(); }
+bool CInstanceChannel::IsListening() const {
+    return m_server && m_server->isListening();
+}
 
 bool CInstanceChannel::CreateInstancePipe() {
     m_firstInstance = true;
-    if (m_server) return true;
-    if (!PrepareFolder(m_folder)) return true;
+    if (m_server)
+        return true;
+    if (!PrepareFolder(m_folder))
+        return true;
     if (!m_lock) {
         m_lock = std::make_unique<QLockFile>(m_folder + "/" + kSocketName + ".lock");
         // A lock whose process has gone is taken over at once.
@@ -96,7 +105,8 @@ void CInstanceChannel::OnNewConnection() {
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Finish(socket); });
         QTimer::singleShot(kClientTimeoutMs, socket, [socket] { socket->abort(); });
-        if (socket->bytesAvailable() > 0) OnReadyRead(socket);
+        if (socket->bytesAvailable() > 0)
+            OnReadyRead(socket);
     }
 }
 
@@ -111,31 +121,40 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* socket) {
         socket->abort();
         return;
     }
-    if (buffer.contains('\0')) Finish(socket);
+    if (buffer.contains('\0'))
+        Finish(socket);
 }
 
 void CInstanceChannel::Finish(QLocalSocket* socket) {
     QByteArray message = socket->property(kBufferProperty).toByteArray();
     socket->setProperty(kBufferProperty, QByteArray());
-    if (socket->state() != QLocalSocket::UnconnectedState) socket->disconnectFromServer();
+    if (socket->state() != QLocalSocket::UnconnectedState)
+        socket->disconnectFromServer();
     // One path and its NUL; anything else is malformed and dropped.
-    if (message.size() < 2 || message.indexOf('\0') != message.size() - 1) return;
+    if (message.size() < 2 || message.indexOf('\0') != message.size() - 1)
+        return;
     message.chop(1);
     m_received << QFile::decodeName(message);
     emit pathReceived();
 }
 
 bool CInstanceChannel::SendPath(const QString& path, int timeoutMs) const {
-    if (path.isEmpty()) return false;
+    if (path.isEmpty())
+        return false;
     const QByteArray message = QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0';
-    if (message.size() > kMaxMessageBytes) return false;
+    if (message.size() > kMaxMessageBytes)
+        return false;
     QLocalSocket socket;
     socket.connectToServer(SocketPath(), QIODevice::WriteOnly);
-    if (!socket.waitForConnected(timeoutMs)) return false;
-    if (socket.write(message) != message.size()) return false;
-    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0) return false;
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    if (socket.write(message) != message.size())
+        return false;
+    if (!socket.waitForBytesWritten(timeoutMs) && socket.bytesToWrite() > 0)
+        return false;
     socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(timeoutMs);
     return true;
 }
 

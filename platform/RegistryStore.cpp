@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QStringList>
-
 #include <cstdio>
 
 #include "core/CVekFileSpec.h"

@@ -12,12 +12,16 @@ namespace {
 QString DesktopPath(const QString& dataFolder) {
     return dataFolder + "/applications/" + kDesktopFileName;
 }
-QString MimePath(const QString& dataFolder) { return dataFolder + "/mime/packages/" + kMimeFileName; }
+QString MimePath(const QString& dataFolder) {
+    return dataFolder + "/mime/packages/" + kMimeFileName;
+}
 
 bool WriteWhole(const QString& path, const QByteArray& bytes) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -25,16 +29,20 @@ bool WriteWhole(const QString& path, const QByteArray& bytes) {
     return file.commit();
 }
 
-QString XmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
+QString XmlEscaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
 
 // Runs a cache tool when it is installed; the file types work without it, only later.
 void RunIfPresent(const QString& tool, const QStringList& arguments) {
     const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty()) return;
+    if (program.isEmpty())
+        return;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    if (process.waitForStarted(2000)) process.waitForFinished(10000);
+    if (process.waitForStarted(2000))
+        process.waitForFinished(10000);
 }
 
 void RefreshCaches(const QString& dataFolder) {
@@ -58,9 +66,12 @@ QString QuoteExecArgument(const QString& argument) {
     for (const QChar c : argument) {
         // Inside double quotes, these four are escaped with a backslash; the string's own escape
         // rule then doubles every backslash once more.
-        if (c == '"' || c == '`' || c == '$') quoted += QStringLiteral("\\\\");
-        if (c == '\\') quoted += QStringLiteral("\\\\\\");
-        if (c == '%') quoted += '%';
+        if (c == '"' || c == '`' || c == '$')
+            quoted += QStringLiteral("\\\\");
+        if (c == '\\')
+            quoted += QStringLiteral("\\\\\\");
+        if (c == '%')
+            quoted += '%';
         if (c == '\n' || c == '\r' || c == '\t') {
             quoted += ' ';
             continue;
@@ -72,15 +83,17 @@ QString QuoteExecArgument(const QString& argument) {
 
 QString DesktopEntryText(const QString& programPath, const QList<FileType>& types) {
     QStringList mimeTypes;
-    for (const FileType& t : types) mimeTypes << t.mimeType;
-    return QStringLiteral("[Desktop Entry]\n"
-                          "Type=Application\n"
-                          "Name=TROV Manager\n"
-                          "Comment=Paint-layer thickness jobs, logs and calibrations\n"
-                          "Exec=%1 %f\n"
-                          "Terminal=false\n"
-                          "Categories=Science;Engineering;\n"
-                          "MimeType=%2;\n")
+    for (const FileType& t : types)
+        mimeTypes << t.mimeType;
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=TROV Manager\n"
+               "Comment=Paint-layer thickness jobs, logs and calibrations\n"
+               "Exec=%1 %f\n"
+               "Terminal=false\n"
+               "Categories=Science;Engineering;\n"
+               "MimeType=%2;\n")
         .arg(QuoteExecArgument(programPath), mimeTypes.join(';'));
 }
 
@@ -89,18 +102,20 @@ QString MimeInfoText(const QList<FileType>& types) {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
     for (const FileType& t : types) {
-        text += QStringLiteral("  <mime-type type=\"%1\">\n"
-                               "    <comment>%2</comment>\n"
-                               "    <glob pattern=\"*%3\"/>\n"
-                               "  </mime-type>\n")
+        text += QStringLiteral(
+                    "  <mime-type type=\"%1\">\n"
+                    "    <comment>%2</comment>\n"
+                    "    <glob pattern=\"*%3\"/>\n"
+                    "  </mime-type>\n")
                     .arg(XmlEscaped(t.mimeType), XmlEscaped(t.comment), XmlEscaped(t.extension));
     }
     return text + QStringLiteral("</mime-info>\n");
 }
 
 bool Register(const QString& programPath, const QString& dataFolder, const QList<FileType>& types) {
-    const bool ok = WriteWhole(MimePath(dataFolder), MimeInfoText(types).toUtf8()) &&
-                    WriteWhole(DesktopPath(dataFolder), DesktopEntryText(programPath, types).toUtf8());
+    const bool ok =
+        WriteWhole(MimePath(dataFolder), MimeInfoText(types).toUtf8()) &&
+        WriteWhole(DesktopPath(dataFolder), DesktopEntryText(programPath, types).toUtf8());
     RefreshCaches(dataFolder);
     return ok;
 }
@@ -108,7 +123,8 @@ bool Register(const QString& programPath, const QString& dataFolder, const QList
 bool Unregister(const QString& dataFolder) {
     bool ok = true;
     for (const QString& path : {DesktopPath(dataFolder), MimePath(dataFolder)}) {
-        if (QFile::exists(path) && !QFile::remove(path)) ok = false;
+        if (QFile::exists(path) && !QFile::remove(path))
+            ok = false;
     }
     RefreshCaches(dataFolder);
     return ok;

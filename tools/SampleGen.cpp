@@ -59,10 +59,8 @@ struct LayerKind {
 // Top down: the probe-side layer, the coats, and the substrate.
 constexpr LayerKind kProbeSide = {"Couplant", "CPL-01", "CP", 58300.0f};
 constexpr LayerKind kCoats[] = {
-    {"Clearcoat", "CC-2K", "CC", 90550.0f},
-    {"Basecoat", "BC-WB", "BC", 82680.0f},
-    {"Primer", "PR-110", "PR", 94490.0f},
-    {"E-coat", "EC-CAT", "EC", 98430.0f},
+    {"Clearcoat", "CC-2K", "CC", 90550.0f},  {"Basecoat", "BC-WB", "BC", 82680.0f},
+    {"Primer", "PR-110", "PR", 94490.0f},    {"E-coat", "EC-CAT", "EC", 98430.0f},
     {"Phosphate", "PH-ZN", "PH", 110000.0f},
 };
 constexpr LayerKind kSubstrate = {"Steel", "ST-CR4", "ST", 232280.0f};
@@ -102,9 +100,9 @@ std::vector<Echo> LayoutEchoes(int32_t layerCount, Rng* rng) {
 float ThicknessMils(const std::vector<Echo>& echoes, int32_t layer, int32_t layerCount) {
     if (layer < 1 || layer > layerCount - 2)
         return -1.0f;
-    const double ns = (echoes[static_cast<size_t>(layer)].peak -
-                       echoes[static_cast<size_t>(layer) - 1].peak) *
-                      kIntervalSeconds * 1e9;
+    const double ns =
+        (echoes[static_cast<size_t>(layer)].peak - echoes[static_cast<size_t>(layer) - 1].peak) *
+        kIntervalSeconds * 1e9;
     return static_cast<float>(ns * 1e-6 * KindOf(layer, layerCount).velocity * 0.5);
 }
 
@@ -202,11 +200,13 @@ RefPtr<Data<short>> MakeWave(int32_t samples, std::vector<Echo>& echoes, uint64_
             const double d = i - e.centre;
             if (std::fabs(d) > 6 * kWindowSigmaSamples)
                 continue;
-            v += e.amplitude * std::cos(2 * kPi * d / kPeriodSamples) * std::exp(-d * d / twoSigmaSquared);
+            v += e.amplitude * std::cos(2 * kPi * d / kPeriodSamples) *
+                 std::exp(-d * d / twoSigmaSquared);
         }
         if (noiseSeed != 0)
             v += kNoiseSigma * noise.Gauss();
-        wave->samples[i] = static_cast<short>(std::clamp<double>(std::lround(v), -kFullScale - 1, kFullScale));
+        wave->samples[i] =
+            static_cast<short>(std::clamp<double>(std::lround(v), -kFullScale - 1, kFullScale));
     }
     for (Echo& e : echoes) {
         const int32_t from = std::max(0, e.centre - kPeakSearch);
@@ -261,7 +261,7 @@ RefPtr<VekCa2> MakeCalibration(const Options& options) {
 }
 
 Job MakeJob(const Options& options) {
-    static constexpr const char* kPanels[] = {"Hood", "Roof", "Door LF", "Door RF",
+    static constexpr const char* kPanels[] = {"Hood",      "Roof",      "Door LF",  "Door RF",
                                               "Fender LR", "Fender RR", "Trunk lid"};
     Job job;
     job.file = new VekWV3;
@@ -288,13 +288,15 @@ Job MakeJob(const Options& options) {
         AddDays(&month, &day, &year, r / 200);
         record->SetDate(VekFormat("%02d/%02d/%04d", month, day, year).c_str());
         const int32_t second = 27000 + r * step;  // from 07:30:00
-        record->SetTime(VekFormat("%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60).c_str());
+        record->SetTime(
+            VekFormat("%02d:%02d:%02d", second / 3600, second / 60 % 60, second % 60).c_str());
         record->SetStartTime(100);
         record->SetTimeSpan(static_cast<int32_t>(options.samples * kIntervalSeconds * 1e9));
         record->SetNsPerDivision(25);
         record->SetGain(static_cast<int16_t>(30 + r % 5));
         record->SetLPF(175.0f);
-        record->SetWave(MakeWave(options.samples, answer.echoes, SeedFor(options.seed, 3, static_cast<uint64_t>(r))));
+        record->SetWave(MakeWave(options.samples, answer.echoes,
+                                 SeedFor(options.seed, 3, static_cast<uint64_t>(r))));
         record->SetCalData(cal->GetRecord(calIndex)->GetCalData());
 
         for (int32_t i = 0; i < n; ++i)
@@ -302,7 +304,8 @@ Job MakeJob(const Options& options) {
         for (int32_t i = 0; i < n; ++i) {
             auto layer = record->GetLayer(i);
             if (options.gauged && i < n - 1) {
-                layer->SetPeakIndex(static_cast<int16_t>(answer.echoes[static_cast<size_t>(i)].peak));
+                layer->SetPeakIndex(
+                    static_cast<int16_t>(answer.echoes[static_cast<size_t>(i)].peak));
                 layer->SetConfidence(i > 0 ? 1.0f : 0.0f);
             }
             layer->SetThickness(options.gauged ? answer.thickness[static_cast<size_t>(i)] : -1.0f);
@@ -313,16 +316,17 @@ Job MakeJob(const Options& options) {
 }
 
 std::string AnswersText(const Options& options, const Job& job) {
-    std::string text = "# trov-samplegen answers: echo peaks are sample indexes of the stored waves\n";
+    std::string text =
+        "# trov-samplegen answers: echo peaks are sample indexes of the stored waves\n";
     std::string counts;
     for (int32_t n : options.layerCounts) {
         if (!counts.empty())
             counts += ',';
         counts += std::to_string(n);
     }
-    text += VekFormat("# seed=%u records=%d samples=%d interval_ns=0.5 period_ns=10 layers=%s gauged=%d\n",
-                      options.seed, options.records, options.samples, counts.c_str(),
-                      options.gauged ? 1 : 0);
+    text += VekFormat(
+        "# seed=%u records=%d samples=%d interval_ns=0.5 period_ns=10 layers=%s gauged=%d\n",
+        options.seed, options.records, options.samples, counts.c_str(), options.gauged ? 1 : 0);
     text += "# thickness in mils per layer, -1 for the first and the last layer\n";
     for (size_t r = 0; r < job.answers.size(); ++r) {
         const RecordAnswer& a = job.answers[r];
@@ -339,9 +343,10 @@ std::string AnswersText(const Options& options, const Job& job) {
         }
         for (float t : a.thickness)
             add(thickness, t < 0 ? std::string("-1") : VekFormat("%.4f", t));
-        text += VekFormat("record=%zu layers=%d cal=%d peaks=%s centres=%s amplitudes=%s thickness=%s\n", r,
-                          a.layerCount, a.calRecord, peaks.c_str(), centres.c_str(),
-                          amplitudes.c_str(), thickness.c_str());
+        text += VekFormat(
+            "record=%zu layers=%d cal=%d peaks=%s centres=%s amplitudes=%s thickness=%s\n", r,
+            a.layerCount, a.calRecord, peaks.c_str(), centres.c_str(), amplitudes.c_str(),
+            thickness.c_str());
     }
     return text;
 }
@@ -370,7 +375,8 @@ bool SaveText(const std::string& text, const std::string& path, std::string* pro
 std::string AnswersPathFor(const std::string& jobPath) {
     const size_t slash = jobPath.find_last_of('/');
     const size_t dot = jobPath.find_last_of('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
     return (hasExtension ? jobPath.substr(0, dot) : jobPath) + ".answers.txt";
 }
 

@@ -41,7 +41,7 @@ struct Echo {
 
 struct RecordAnswer {
     int32_t layerCount = 0;
-    int32_t calRecord = 0;  // index of the matching record in the calibration
+    int32_t calRecord = 0;     // index of the matching record in the calibration
     std::vector<Echo> echoes;  // one per boundary, top down
     // Per layer, in mils from the echo peaks and the layers' velocities; -1 for the first and
     // last layer, which have no two boundaries.

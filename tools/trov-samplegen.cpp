@@ -104,14 +104,16 @@ int main(int argc, char** argv) {
         if (!EnsureFolder(jobPath) || !EnsureFolder(answersPath) ||
             !samplegen::SaveFile(*job.file, jobPath, &problem) ||
             !samplegen::SaveText(samplegen::AnswersText(options, job), answersPath, &problem)) {
-            std::fprintf(stderr, "trov-samplegen: %s\n", problem.empty() ? "cannot create the folder" : problem.c_str());
+            std::fprintf(stderr, "trov-samplegen: %s\n",
+                         problem.empty() ? "cannot create the folder" : problem.c_str());
             return 1;
         }
     }
     if (!calPath.empty()) {
         RefPtr<VekCa2> cal = samplegen::MakeCalibration(options);
         if (!EnsureFolder(calPath) || !samplegen::SaveFile(*cal, calPath, &problem)) {
-            std::fprintf(stderr, "trov-samplegen: %s\n", problem.empty() ? "cannot create the folder" : problem.c_str());
+            std::fprintf(stderr, "trov-samplegen: %s\n",
+                         problem.empty() ? "cannot create the folder" : problem.c_str());
             return 1;
         }
     }

@@ -3,17 +3,18 @@
 #include <QFile>
 
 #include "app/CTrovConnectApp.h"
-#include "autogauge/ui/CAGDlg.h"
-#include "autogauge/ui/CAGRecDlg.h"
-#include "app/ui/SharedDialogs.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/VekAGJobEngine.h"
+#include "jobs/autogauge/ui/CAGDlg.h"
+#include "jobs/autogauge/ui/CAGRecDlg.h"
+#include "platform/ui/SharedDialogs.h"
 
 void InstallAutogauge(CTrovConnectApp& app) {
     const auto openDocument = [&app](const std::string& path) {
         app.OpenDocumentFile(QFile::decodeName(path.c_str()));
     };
-    CWVXDoc::SetEngineFactory(MakeVekAGJobEngineFactory(MakeInteractiveCalRecordChooser(openDocument)));
+    CWVXDoc::SetEngineFactory(
+        MakeVekAGJobEngineFactory(MakeInteractiveCalRecordChooser(openDocument)));
 
     CAGDlg::Hooks hooks;
     hooks.openDocument = openDocument;
@@ -22,7 +23,8 @@ void InstallAutogauge(CTrovConnectApp& app) {
         CGroupTypeDlg dialog(parent);
         dialog.m_groupNames = names;
         dialog.m_chosenGroup = current;
-        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
         return dialog.m_chosenGroup;
     };
     CAGDlg::SetHooks(std::move(hooks));

@@ -6,9 +6,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 
-#include "app/FileDialogFilter.h"
 #include "app/ui/DialogText.h"
 #include "core/ProgramConstants.h"
+#include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/CVekListCtrl.h"
 
@@ -27,7 +27,8 @@ QPushButton* Button(int dialogControlId, const QString& text, QWidget* parent) {
 QStringList OpenIniFiles(QWidget* parent, const QString& folder) {
     QFileDialog dialog(parent, QString::fromStdString(VekLoadString(kIdsFileDialogTitle)), folder);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(QtFileDialogFilters(QString::fromStdString(VekLoadString(kIdsIniFilter))));
+    dialog.setNameFilters(
+        QtFileDialogFilters(QString::fromStdString(VekLoadString(kIdsIniFilter))));
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
 }
 

@@ -51,13 +51,19 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
 
 void CAboutDlg::OnInitDialog() {
     CModuleVersion version;
-    if (version.GetFileVersionInfo("")) m_version->setText(QString::fromStdString(version.GetValue("ProductVersion")));
+    if (version.GetFileVersionInfo(""))
+        m_version->setText(QString::fromStdString(version.GetValue("ProductVersion")));
     g_aboutGaugeUsbInfo.Clear();
     FindGaugeOnUsb(&g_aboutGaugeUsbInfo);
-    if (g_aboutGaugeUsbInfo.deviceCount < 1) return;
+    if (g_aboutGaugeUsbInfo.deviceCount < 1)
+        return;
     if (auto text = gaugeusb::AboutGaugeText(g_aboutGaugeUsbInfo.productText))
         m_gauge->setText(QString::fromLatin1(text->c_str()));
 }
 
-QString CAboutDlg::VersionText() const { return m_version->text(); }
-QString CAboutDlg::GaugeText() const { return m_gauge->text(); }
+QString CAboutDlg::VersionText() const {
+    return m_version->text();
+}
+QString CAboutDlg::GaugeText() const {
+    return m_gauge->text();
+}

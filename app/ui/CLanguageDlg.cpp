@@ -14,7 +14,8 @@ constexpr int kDialogId = 165;
 constexpr uint32_t kIdsSelectLanguage = 9295;
 }  // namespace
 
-CLanguageDlg::CLanguageDlg(const CLanguageMgr& manager, std::function<void()> exitProgram, QWidget* parent)
+CLanguageDlg::CLanguageDlg(const CLanguageMgr& manager, std::function<void()> exitProgram,
+                           QWidget* parent)
     : QDialog(parent), m_manager(manager), m_exitProgram(std::move(exitProgram)) {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(dialogtext::Text(kDialogId, 0));
@@ -47,12 +48,15 @@ CLanguageDlg::CLanguageDlg(const CLanguageMgr& manager, std::function<void()> ex
 
 void CLanguageDlg::accept() {
     switch (m_manager.OnOK(m_list->currentRow())) {
-    case CLanguageMgr::Choice::StayOpen: return;
-    case CLanguageMgr::Choice::Close: QDialog::accept(); return;
-    case CLanguageMgr::Choice::ExitProgram:
-        QDialog::accept();
-        if (m_exitProgram)
-            m_exitProgram();
-        return;
+        case CLanguageMgr::Choice::StayOpen:
+            return;
+        case CLanguageMgr::Choice::Close:
+            QDialog::accept();
+            return;
+        case CLanguageMgr::Choice::ExitProgram:
+            QDialog::accept();
+            if (m_exitProgram)
+                m_exitProgram();
+            return;
     }
 }

@@ -12,7 +12,8 @@ class CLanguageDlg : public QDialog {
     Q_OBJECT
 public:
     // exitProgram: ends the program after a new language was stored.
-    CLanguageDlg(const CLanguageMgr& manager, std::function<void()> exitProgram, QWidget* parent = nullptr);
+    CLanguageDlg(const CLanguageMgr& manager, std::function<void()> exitProgram,
+                 QWidget* parent = nullptr);
 
     QListWidget* List() const { return m_list; }
 

@@ -31,7 +31,9 @@
 
 namespace {
 
-QString Id(int id) { return QString::number(id); }
+QString Id(int id) {
+    return QString::number(id);
+}
 
 // The MDI area with the logo centred in its empty space.
 class CLogoMdiArea : public QMdiArea {
@@ -41,11 +43,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         QMdiArea::paintEvent(event);
-        if (m_logo.isNull()) m_logo = trovart::Logo();
-        if (m_logo.isNull()) return;
+        if (m_logo.isNull())
+            m_logo = trovart::Logo();
+        if (m_logo.isNull())
+            return;
         const QSize client = viewport()->size();
         const int x = m_logo.width() < client.width() ? (client.width() - m_logo.width()) / 2 : 0;
-        const int y = m_logo.height() < client.height() ? (client.height() - m_logo.height()) / 2 : 0;
+        const int y =
+            m_logo.height() < client.height() ? (client.height() - m_logo.height()) / 2 : 0;
         QPainter painter(viewport());
         painter.drawPixmap(x, y, m_logo);
     }
@@ -94,7 +99,8 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
     // The frame's one timer: the periodic work, and the update pass of menus and toolbar.
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (PollCallback) PollCallback();
+        if (PollCallback)
+            PollCallback();
         RefreshCommands();
     });
     m_timer.start();
@@ -112,13 +118,16 @@ CMainFrame::~CMainFrame() {
 QAction* CMainFrame::MakeAction(int id, const QString& text, const QKeySequence& shortcut) {
     auto* action = new QAction(text, this);
     action->setObjectName(Id(id));
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (!shortcut.isEmpty())
+        action->setShortcut(shortcut);
     const QIcon icon = trovart::CommandIcon(id);
-    if (!icon.isNull()) action->setIcon(icon);
+    if (!icon.isNull())
+        action->setIcon(icon);
     QString tip = text;
     tip.remove('&');
     tip = tip.section('\t', 0, 0);
-    if (tip.endsWith(QStringLiteral("..."))) tip.chop(3);
+    if (tip.endsWith(QStringLiteral("...")))
+        tip.chop(3);
     action->setToolTip(TipFromString(id, tip));
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
     m_actions[id] = action;
@@ -135,7 +144,8 @@ void CMainFrame::BuildMenus() {
     m_fileMenu->addAction(MakeAction(cmd::kFileClose, tr("&Close")));
     m_fileMenu->addAction(MakeAction(cmd::kFileSave, tr("&Save\tCtrl+S"), QKeySequence::Save));
     m_fileMenu->addSeparator();
-    m_fileMenu->addAction(MakeAction(cmd::kFilePrint, tr("&Print...\tCtrl+P"), QKeySequence::Print));
+    m_fileMenu->addAction(
+        MakeAction(cmd::kFilePrint, tr("&Print...\tCtrl+P"), QKeySequence::Print));
     m_fileMenu->addAction(MakeAction(cmd::kFilePrintSetup, tr("P&rint Setup...")));
     m_recentSeparator = m_fileMenu->addSeparator();
     for (int i = 0; i < 8; ++i) {
@@ -178,15 +188,31 @@ void CMainFrame::BuildToolBar() {
     m_toolBar->setObjectName(Id(cmd::kMainToolbar));
     m_toolBar->setMovable(false);
     m_toolBar->setIconSize(QSize(24, 24));
-    const int layout[] = {cmd::kFileNew,        cmd::kFileOpen,          cmd::kFileSave,
-                          cmd::kExportMeasurementData, 0,
-                          cmd::kEditCut,        cmd::kEditCopy,          cmd::kEditPaste,
-                          cmd::kEditUndo,       0,
-                          cmd::kMarkVerified,   0,
-                          cmd::kToolsOptions,   cmd::kToolsCalibrate,    cmd::kToolsAutogauge, 0,
-                          cmd::kGaugeImport,    cmd::kGaugeExport,       cmd::kGaugeCalRecords, 0,
-                          cmd::kPreviousDocument, cmd::kNextDocument,    0,
-                          cmd::kFilePrint,      cmd::kAppAbout};
+    const int layout[] = {cmd::kFileNew,
+                          cmd::kFileOpen,
+                          cmd::kFileSave,
+                          cmd::kExportMeasurementData,
+                          0,
+                          cmd::kEditCut,
+                          cmd::kEditCopy,
+                          cmd::kEditPaste,
+                          cmd::kEditUndo,
+                          0,
+                          cmd::kMarkVerified,
+                          0,
+                          cmd::kToolsOptions,
+                          cmd::kToolsCalibrate,
+                          cmd::kToolsAutogauge,
+                          0,
+                          cmd::kGaugeImport,
+                          cmd::kGaugeExport,
+                          cmd::kGaugeCalRecords,
+                          0,
+                          cmd::kPreviousDocument,
+                          cmd::kNextDocument,
+                          0,
+                          cmd::kFilePrint,
+                          cmd::kAppAbout};
     const std::map<int, QString> buttonTexts = {
         {cmd::kExportMeasurementData, tr("Export Measurement Data")},
         {cmd::kEditCut, tr("Cut")},
@@ -202,7 +228,8 @@ void CMainFrame::BuildToolBar() {
             continue;
         }
         QAction* action = Action(id);
-        if (!action) action = MakeAction(id, buttonTexts.count(id) ? buttonTexts.at(id) : Id(id));
+        if (!action)
+            action = MakeAction(id, buttonTexts.count(id) ? buttonTexts.at(id) : Id(id));
         m_toolBar->addAction(action);
     }
     // The last button sits at the right end of the toolbar.
@@ -225,29 +252,37 @@ QAction* CMainFrame::Action(int id) const {
     return it == m_actions.end() ? nullptr : it->second;
 }
 
-void CMainFrame::SetCommandHandler(int id, std::function<void()> handler, std::function<bool()> enabled) {
+void CMainFrame::SetCommandHandler(int id, std::function<void()> handler,
+                                   std::function<bool()> enabled) {
     m_handlers[id] = {std::move(handler), std::move(enabled)};
     RefreshCommands();
 }
 
 bool CMainFrame::IsCommandEnabled(int id) const {
     auto handler = m_handlers.find(id);
-    if (handler != m_handlers.end()) return handler->second.enabled ? handler->second.enabled() : true;
+    if (handler != m_handlers.end())
+        return handler->second.enabled ? handler->second.enabled() : true;
     if (auto* frame = qobject_cast<CDocFrame*>(m_mdiArea->activeSubWindow())) {
         bool enabled = false;
-        if (frame->OnUpdateCommand(id, enabled)) return enabled;
+        if (frame->OnUpdateCommand(id, enabled))
+            return enabled;
     }
     const bool hasDocument = m_docHost->ActiveDocument() != nullptr;
     switch (id) {
-    case cmd::kFileClose:
-    case cmd::kFileSave: return hasDocument;
-    case cmd::kExportMeasurementData: return qobject_cast<CWVXDoc*>(m_docHost->ActiveDocument()) != nullptr;
-    case cmd::kNextDocument:
-    case cmd::kPreviousDocument: return IsWindowNextPreviousEnabled();
-    case cmd::kWindowsDialog:
-    case cmd::kAppExit:
-    case cmd::kMenuFont: return true;
-    default: return id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8;
+        case cmd::kFileClose:
+        case cmd::kFileSave:
+            return hasDocument;
+        case cmd::kExportMeasurementData:
+            return qobject_cast<CWVXDoc*>(m_docHost->ActiveDocument()) != nullptr;
+        case cmd::kNextDocument:
+        case cmd::kPreviousDocument:
+            return IsWindowNextPreviousEnabled();
+        case cmd::kWindowsDialog:
+        case cmd::kAppExit:
+        case cmd::kMenuFont:
+            return true;
+        default:
+            return id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8;
     }
 }
 
@@ -256,7 +291,8 @@ void CMainFrame::RefreshCommands() {
     for (auto& [id, action] : m_actions) {
         action->setEnabled(IsCommandEnabled(id));
         // A check mark only where the active window gives one (Mark as Verified).
-        const bool checked = frame && m_handlers.find(id) == m_handlers.end() && frame->IsCommandChecked(id);
+        const bool checked =
+            frame && m_handlers.find(id) == m_handlers.end() && frame->IsCommandChecked(id);
         if (checked || action->isCheckable()) {
             action->setCheckable(true);
             action->setChecked(checked);
@@ -265,7 +301,8 @@ void CMainFrame::RefreshCommands() {
 }
 
 void CMainFrame::RunCommand(int id) {
-    if (!IsCommandEnabled(id)) return;
+    if (!IsCommandEnabled(id))
+        return;
     auto handler = m_handlers.find(id);
     if (handler != m_handlers.end()) {
         handler->second.run();
@@ -280,42 +317,62 @@ void CMainFrame::RunCommand(int id) {
     }
     CDocument* doc = m_docHost->ActiveDocument();
     switch (id) {
-    case cmd::kFileSave:
-        if (doc) m_docManager.DoSave(*doc, false);
-        break;
-    case cmd::kFileClose:
-        if (doc) m_docManager.CloseDocument(doc);
-        break;
-    case cmd::kExportMeasurementData:
-        if (auto* job = qobject_cast<CWVXDoc*>(doc)) job->OnExportMeasurementData();
-        break;
-    case cmd::kNextDocument: OnWindowNext(); break;
-    case cmd::kPreviousDocument: OnWindowPrevious(); break;
-    case cmd::kWindowsDialog: OnWindowsDialog(); break;
-    case cmd::kMenuFont: OnMenuFont(); break;
-    case cmd::kAppExit: close(); break;
-    default:
-        if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8 && OpenRecentFile) {
-            const QString path = Action(id)->data().toString();
-            if (!path.isEmpty()) OpenRecentFile(path);
-        }
-        break;
+        case cmd::kFileSave:
+            if (doc)
+                m_docManager.DoSave(*doc, false);
+            break;
+        case cmd::kFileClose:
+            if (doc)
+                m_docManager.CloseDocument(doc);
+            break;
+        case cmd::kExportMeasurementData:
+            if (auto* job = qobject_cast<CWVXDoc*>(doc))
+                job->OnExportMeasurementData();
+            break;
+        case cmd::kNextDocument:
+            OnWindowNext();
+            break;
+        case cmd::kPreviousDocument:
+            OnWindowPrevious();
+            break;
+        case cmd::kWindowsDialog:
+            OnWindowsDialog();
+            break;
+        case cmd::kMenuFont:
+            OnMenuFont();
+            break;
+        case cmd::kAppExit:
+            close();
+            break;
+        default:
+            if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8 && OpenRecentFile) {
+                const QString path = Action(id)->data().toString();
+                if (!path.isEmpty())
+                    OpenRecentFile(path);
+            }
+            break;
     }
     RefreshCommands();
 }
 
-int CMainFrame::OnViewStatus(int, long) { return 2; }
+int CMainFrame::OnViewStatus(int, long) {
+    return 2;
+}
 
 void CMainFrame::OnShowMainToolbar(int* changed) {
     const bool change = m_toolBar->isHidden();
-    if (change) m_toolBar->show();
-    if (changed) *changed = change ? 1 : 0;
+    if (change)
+        m_toolBar->show();
+    if (changed)
+        *changed = change ? 1 : 0;
 }
 
 void CMainFrame::OnHideMainToolbar(int* changed) {
     const bool change = !m_toolBar->isHidden();
-    if (change) m_toolBar->hide();
-    if (changed) *changed = change ? 1 : 0;
+    if (change)
+        m_toolBar->hide();
+    if (changed)
+        *changed = change ? 1 : 0;
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
@@ -339,15 +396,18 @@ windowplacement::Rect CMainFrame::NormalRect() const {
 }
 
 int CMainFrame::ShowCmd() const {
-    if (isMinimized()) return windowplacement::kShowMinimized;
-    if (isMaximized()) return windowplacement::kShowMaximized;
+    if (isMinimized())
+        return windowplacement::kShowMinimized;
+    if (isMaximized())
+        return windowplacement::kShowMaximized;
     return windowplacement::kShowNormal;
 }
 
 void CMainFrame::OnApplicationLook(int look) {
     // Qt draws the program in the desktop's own style; the look is only kept.
     m_look = look;
-    if (SaveApplicationLook) SaveApplicationLook(look);
+    if (SaveApplicationLook)
+        SaveApplicationLook(look);
 }
 
 void CMainFrame::UpdateRecentFiles(const QStringList& paths) {
@@ -372,11 +432,13 @@ bool CMainFrame::IsWindowNextPreviousEnabled() const {
 }
 
 void CMainFrame::OnWindowNext() {
-    if (m_mdiArea->activeSubWindow()) m_mdiArea->activateNextSubWindow();
+    if (m_mdiArea->activeSubWindow())
+        m_mdiArea->activateNextSubWindow();
 }
 
 void CMainFrame::OnWindowPrevious() {
-    if (m_mdiArea->activeSubWindow()) m_mdiArea->activatePreviousSubWindow();
+    if (m_mdiArea->activeSubWindow())
+        m_mdiArea->activatePreviousSubWindow();
 }
 
 void CMainFrame::OnMenuFont() {
@@ -384,7 +446,8 @@ void CMainFrame::OnMenuFont() {
     initial.setPixelSize(12);
     bool ok = false;
     const QFont font = QFontDialog::getFont(&ok, initial, this);
-    if (ok) menuBar()->setFont(font);
+    if (ok)
+        menuBar()->setFont(font);
 }
 
 // The list of document windows: activate one, or close those chosen.
@@ -396,11 +459,13 @@ void CMainFrame::OnWindowsDialog() {
     const auto windows = m_mdiArea->subWindowList();
     for (QMdiSubWindow* sub : windows) {
         list->addItem(sub->windowTitle().remove(QStringLiteral("[*]")));
-        if (sub == m_mdiArea->activeSubWindow()) list->setCurrentRow(list->count() - 1);
+        if (sub == m_mdiArea->activeSubWindow())
+            list->setCurrentRow(list->count() - 1);
     }
     auto* buttons = new QDialogButtonBox(&dialog);
     QPushButton* activate = buttons->addButton(tr("&Activate"), QDialogButtonBox::AcceptRole);
-    QPushButton* closeWindows = buttons->addButton(tr("&Close Window(s)"), QDialogButtonBox::ActionRole);
+    QPushButton* closeWindows =
+        buttons->addButton(tr("&Close Window(s)"), QDialogButtonBox::ActionRole);
     buttons->addButton(QDialogButtonBox::Close);
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(list);
@@ -408,13 +473,15 @@ void CMainFrame::OnWindowsDialog() {
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(activate, &QPushButton::clicked, &dialog, [&] {
         const int row = list->currentRow();
-        if (row >= 0 && row < windows.size()) m_mdiArea->setActiveSubWindow(windows[row]);
+        if (row >= 0 && row < windows.size())
+            m_mdiArea->setActiveSubWindow(windows[row]);
         dialog.accept();
     });
     connect(closeWindows, &QPushButton::clicked, &dialog, [&] {
         for (QListWidgetItem* item : list->selectedItems()) {
             const int row = list->row(item);
-            if (row >= 0 && row < windows.size()) windows[row]->close();
+            if (row >= 0 && row < windows.size())
+                windows[row]->close();
         }
         dialog.accept();
     });
@@ -429,17 +496,20 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (SavePlacement) SavePlacement(NormalRect(), ShowCmd());
+    if (SavePlacement)
+        SavePlacement(NormalRect(), ShowCmd());
     event->accept();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && OpenDroppedFile) OpenDroppedFile(url.toLocalFile());
+        if (url.isLocalFile() && OpenDroppedFile)
+            OpenDroppedFile(url.toLocalFile());
     }
     event->acceptProposedAction();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/WindowPlacement.h"
+#include "platform/ui/CFrameLink.h"
 
 class CDocManager;
 class CMdiDocHost;
@@ -15,7 +16,7 @@ class QLabel;
 class QMdiArea;
 class QToolBar;
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public CFrameLink {
     Q_OBJECT
 public:
     explicit CMainFrame(CDocManager& docManager, QWidget* parent = nullptr);
@@ -44,7 +45,8 @@ public:
     void OnShowMainToolbar(int* changed);
     void OnHideMainToolbar(int* changed);
     // Pane 0 of the status bar, shown at once.
-    void SetStatusText(const QString& text);
+    void SetStatusText(const QString& text) override;
+    QWidget* DialogOwner() override { return this; }
 
     // Placement: the creation rectangle from the stored values, and what to store.
     void RestoreWindowPlacement(const windowplacement::ValueReader& read);

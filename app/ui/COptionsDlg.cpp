@@ -1,7 +1,5 @@
 #include "app/ui/COptionsDlg.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,6 +13,7 @@
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/ui/DialogText.h"
 
@@ -78,7 +77,8 @@ bool CSpinButton::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-COptionsDlg::COptionsDlg(const COptionsDlgValues& values, QWidget* parent) : QDialog(parent), m_values(values) {
+COptionsDlg::COptionsDlg(const COptionsDlgValues& values, QWidget* parent)
+    : QDialog(parent), m_values(values) {
     setObjectName(QString::number(kDialogId));
     setWindowTitle(Text(0));
 
@@ -101,8 +101,10 @@ COptionsDlg::COptionsDlg(const COptionsDlgValues& values, QWidget* parent) : QDi
         edit->setValidator(new QRegularExpressionValidator(spinChars, edit));
         edit->setMaximumWidth(60);
     }
-    m_recordsToSkipSpin = Named(new CSpinButton(m_recordsToSkip, 0, optionsdlg::kMaxRecordsToSkip, exportGroup), 1144);
-    m_minConfidenceSpin = Named(new CSpinButton(m_minConfidence, 0, optionsdlg::kMaxMinConfidence, exportGroup), 1058);
+    m_recordsToSkipSpin = Named(
+        new CSpinButton(m_recordsToSkip, 0, optionsdlg::kMaxRecordsToSkip, exportGroup), 1144);
+    m_minConfidenceSpin = Named(
+        new CSpinButton(m_minConfidence, 0, optionsdlg::kMaxMinConfidence, exportGroup), 1058);
     auto* exportLayout = new QGridLayout(exportGroup);
     exportLayout->addWidget(Named(new QLabel(Text(1064), exportGroup), 1064), 0, 0);
     exportLayout->addWidget(m_numberFormat, 0, 1, 1, 2);
@@ -128,7 +130,8 @@ COptionsDlg::COptionsDlg(const COptionsDlgValues& values, QWidget* parent) : QDi
     m_showConfidence = Named(new QCheckBox(Text(1023), autogauge), 1023);
     m_showAdvanced = Named(new QCheckBox(Text(1036), autogauge), 1036);
     auto* autogaugeLayout = new QVBoxLayout(autogauge);
-    for (QCheckBox* box : {m_calLayerReadOnly, m_autogaugeEnabled, m_autoMarkVerified, m_showConfidence, m_showAdvanced})
+    for (QCheckBox* box : {m_calLayerReadOnly, m_autogaugeEnabled, m_autoMarkVerified,
+                           m_showConfidence, m_showAdvanced})
         autogaugeLayout->addWidget(box);
 
     m_lowPassGroup = Named(new QGroupBox(Text(1210), this), 1210);
@@ -136,7 +139,8 @@ COptionsDlg::COptionsDlg(const COptionsDlgValues& values, QWidget* parent) : QDi
     m_lowPassLabel = Named(new QLabel(Text(1104), m_lowPassGroup), 1104);
     m_lowPass = Named(new QLineEdit(m_lowPassGroup), 1103);
     m_lowPass->setAlignment(Qt::AlignRight);
-    m_lowPass->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_lowPass));
+    m_lowPass->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,10}")), m_lowPass));
     auto* lowPassLayout = new QGridLayout(m_lowPassGroup);
     lowPassLayout->addWidget(m_useCustomLpf, 0, 0, 1, 2);
     lowPassLayout->addWidget(m_lowPassLabel, 1, 0);
@@ -186,14 +190,17 @@ void COptionsDlg::OnInitDialog() {
     OnUseCustomLpf();
     for (const QString& entry : Text(1145).split('\n'))
         m_sortBy->addItem(entry);
-    m_sortBy->setCurrentIndex(m_values.sortWaveRecordsBy >= 1 && m_values.sortWaveRecordsBy <= 4 ? m_values.sortWaveRecordsBy : 0);
+    m_sortBy->setCurrentIndex(m_values.sortWaveRecordsBy >= 1 && m_values.sortWaveRecordsBy <= 4
+                                  ? m_values.sortWaveRecordsBy
+                                  : 0);
     m_autoBaseline->setChecked(m_values.autoBaseline != 0);
 }
 
 namespace {
 
 void FollowSpinEdit(QLineEdit* edit, int maximum) {
-    const std::optional<std::string> text = optionsdlg::SpinEditText(edit->text().toStdString(), maximum);
+    const std::optional<std::string> text =
+        optionsdlg::SpinEditText(edit->text().toStdString(), maximum);
     if (!text)
         return;
     const QString newText = QString::fromStdString(*text);
@@ -219,14 +226,16 @@ void COptionsDlg::OnUseCustomLpf() {
 
 void COptionsDlg::OnShowAdvanced() {
     const bool show = m_showAdvanced->isChecked();
-    for (QWidget* widget : {static_cast<QWidget*>(m_lowPassGroup), static_cast<QWidget*>(m_useCustomLpf),
-                            static_cast<QWidget*>(m_lowPass), static_cast<QWidget*>(m_lowPassLabel)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_lowPassGroup), static_cast<QWidget*>(m_useCustomLpf),
+          static_cast<QWidget*>(m_lowPass), static_cast<QWidget*>(m_lowPassLabel)})
         widget->setVisible(show);
 }
 
 void COptionsDlg::UpdateOkButton() {
     // A custom cutoff must be a number of at least 1 MHz before OK can store it.
-    m_ok->setEnabled(optionsdlg::LpfCutoffFromDialog(m_useCustomLpf->isChecked(), m_lowPass->text().toStdString())
+    m_ok->setEnabled(optionsdlg::LpfCutoffFromDialog(m_useCustomLpf->isChecked(),
+                                                     m_lowPass->text().toStdString())
                          .has_value());
 }
 

@@ -13,7 +13,6 @@
 #include "app/CLanguageMgr.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
-#include "app/FileDialogFilter.h"
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
@@ -22,9 +21,10 @@
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CWVXFrame.h"
-#include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
+#include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/ui/VekMessageBox.h"
 
 namespace {
@@ -35,7 +35,8 @@ constexpr int kDefaultLook = 209;
 
 std::optional<std::string> ReadPlacementValue(const char* name) {
     std::string value;
-    if (!ReadRegistryString(windowplacement::kKey, name, value)) return std::nullopt;
+    if (!ReadRegistryString(windowplacement::kKey, name, value))
+        return std::nullopt;
     return value;
 }
 
@@ -52,7 +53,8 @@ QStringList ReadRecentFiles() {
 void WriteRecentFiles(const QStringList& files) {
     for (int i = 0; i < CRecentFileList::kMaxEntries; ++i) {
         const QString path = i < files.size() ? files[i] : QString();
-        WriteRegistryString(kRecentKey, "File" + std::to_string(i + 1), QFile::encodeName(path).toStdString());
+        WriteRegistryString(kRecentKey, "File" + std::to_string(i + 1),
+                            QFile::encodeName(path).toStdString());
     }
 }
 
@@ -89,7 +91,8 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
     m_frame = std::make_unique<CMainFrame>(m_app.DocManager());
     InstallDocumentFrames();
-    if (m_app.IsFirstInstance()) m_frame->PollCallback = [this] { m_app.OnPollTimer(); };
+    if (m_app.IsFirstInstance())
+        m_frame->PollCallback = [this] { m_app.OnPollTimer(); };
     m_frame->RestoreWindowPlacement(&ReadPlacementValue);
     m_frame->SavePlacement = [](const windowplacement::Rect& r, int showCmd) {
         for (const auto& value : windowplacement::ToStore(r, showCmd))
@@ -97,7 +100,8 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     };
     std::string look;
     int lookId = kDefaultLook;
-    if (ReadRegistryString(kProfileKey, "ApplicationLook", look) && !look.empty()) lookId = std::atoi(look.c_str());
+    if (ReadRegistryString(kProfileKey, "ApplicationLook", look) && !look.empty())
+        lookId = std::atoi(look.c_str());
     m_frame->SaveApplicationLook = [](int id) {
         WriteRegistryString(kProfileKey, "ApplicationLook", std::to_string(id));
     };
@@ -109,7 +113,8 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
                      [this] { WriteRecentFiles(m_app.DocManager().RecentFiles().Entries()); });
 
     m_app.m_raiseMainWindow = [this] {
-        if (m_frame->isMinimized()) m_frame->showNormal();
+        if (m_frame->isMinimized())
+            m_frame->showNormal();
         m_frame->raise();
         m_frame->activateWindow();
     };
@@ -120,14 +125,17 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         QMetaObject::invokeMethod(
             m_frame.get(),
             [this] {
-                if (m_frame->close()) QCoreApplication::quit();
+                if (m_frame->close())
+                    QCoreApplication::quit();
             },
             Qt::QueuedConnection);
     };
     const QString platform = QGuiApplication::platformName();
-    m_app.m_interactiveDisplay = platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    m_app.m_interactiveDisplay =
+        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
     InstallQtEventLogEffects([this](const std::string& text) {
-        if (m_frame) m_frame->SetStatusText(QString::fromStdString(text));
+        if (m_frame)
+            m_frame->SetStatusText(QString::fromStdString(text));
     });
     InstallCommands();
 
@@ -157,10 +165,13 @@ void CTrovShell::InstallDocumentFrames() {
         CDocFrame* frame = CWVXFrame::Make(manager, doc);
         if (auto* job = qobject_cast<CWVXFrame*>(frame))
             QObject::connect(job, &CWVXFrame::viewStatus, mainFrame,
-                             [mainFrame](int code, qint64 value) { mainFrame->OnViewStatus(code, static_cast<long>(value)); });
+                             [mainFrame](int code, qint64 value) {
+                                 mainFrame->OnViewStatus(code, static_cast<long>(value));
+                             });
         return frame;
     };
-    for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3}) mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
+        mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
 }
 
 void CTrovShell::InstallCommands() {
@@ -177,26 +188,37 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
-        frame.SetCommandHandler(id, [] {}, [] { return false; });
+        frame.SetCommandHandler(
+            id, [] {}, [] { return false; });
     }
     // The gauge commands lock each other out while one runs; their work belongs to the gauge
     // subsystem, which installs its handlers over these.
-    const auto gaugeIdle = [this] { return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle()); };
+    const auto gaugeIdle = [this] {
+        return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle());
+    };
     for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
-        frame.SetCommandHandler(id, [] {}, gaugeIdle);
-    frame.SetCommandHandler(cmd::kGaugeFirmware, [] {}, [this] {
-        return CTrovConnectApp::IsFirmwareCommandEnabled(m_app.IsGaugeIdle(), m_app.IsUpgradeRunning());
-    });
-    QObject::connect(&m_app, &CTrovConnectApp::commandStateChanged, &frame, &CMainFrame::RefreshCommands);
+        frame.SetCommandHandler(
+            id, [] {}, gaugeIdle);
+    frame.SetCommandHandler(
+        cmd::kGaugeFirmware, [] {},
+        [this] {
+            return CTrovConnectApp::IsFirmwareCommandEnabled(m_app.IsGaugeIdle(),
+                                                             m_app.IsUpgradeRunning());
+        });
+    QObject::connect(&m_app, &CTrovConnectApp::commandStateChanged, &frame,
+                     &CMainFrame::RefreshCommands);
 }
 
 void CTrovShell::OnFileOpen() {
     QString filter;
-    for (uint32_t id : {9501u, 9500u, 9502u, 9503u, 9508u, 9504u}) filter += QString::fromStdString(VekLoadString(id));
+    for (uint32_t id : {9501u, 9500u, 9502u, 9503u, 9508u, 9504u})
+        filter += QString::fromStdString(VekLoadString(id));
     m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        nullptr, QObject::tr("Open"), m_app.m_fileOpenFolder, QtFileDialogFilters(filter).join(";;"));
-    for (const QString& path : paths) m_app.OpenDocumentFile(path);
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(nullptr, QObject::tr("Open"), m_app.m_fileOpenFolder,
+                                      QtFileDialogFilters(filter).join(";;"));
+    for (const QString& path : paths)
+        m_app.OpenDocumentFile(path);
     if (!paths.isEmpty() && !paths.back().isEmpty()) {
         RememberFolderOf(kFolderFileOpen, QFile::encodeName(paths.back()).toStdString());
         m_app.m_fileOpenFolder = QFile::decodeName(ReadRememberedFolder(kFolderFileOpen).c_str());
@@ -205,15 +227,18 @@ void CTrovShell::OnFileOpen() {
 
 void CTrovShell::OnFileNew() {
     const auto templates = m_app.DocManager().GetNewFileTemplates();
-    if (templates.empty()) return;
+    if (templates.empty())
+        return;
     CDocTemplate* chosen = templates.front();
     if (templates.size() > 1) {
         QStringList names;
-        for (const CDocTemplate* t : templates) names << t->GetStrings().newFileName;
+        for (const CDocTemplate* t : templates)
+            names << t->GetStrings().newFileName;
         bool ok = false;
-        const QString name = QInputDialog::getItem(m_frame.get(), QObject::tr("New"), QObject::tr("File &New:"),
-                                                   names, 0, false, &ok);
-        if (!ok) return;
+        const QString name = QInputDialog::getItem(m_frame.get(), QObject::tr("New"),
+                                                   QObject::tr("File &New:"), names, 0, false, &ok);
+        if (!ok)
+            return;
         chosen = templates[names.indexOf(name)];
     }
     m_app.DocManager().OpenNewDocument(chosen);

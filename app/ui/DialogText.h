@@ -9,7 +9,8 @@
 namespace dialogtext {
 
 inline QString Text(int dialogId, int controlId) {
-    return QString::fromStdString(VekLoadString(static_cast<uint32_t>(dialogId) * 100000u + static_cast<uint32_t>(controlId)));
+    return QString::fromStdString(VekLoadString(static_cast<uint32_t>(dialogId) * 100000u +
+                                                static_cast<uint32_t>(controlId)));
 }
 
 }  // namespace dialogtext

@@ -14,15 +14,17 @@
 void InstallJobExportRunners(QWidget* mainWindow) {
     QPointer<QWidget> parent(mainWindow);
     auto textExport = [parent](CWVXDoc& doc) {
-        if (!doc.GetJobFile()) return;
+        if (!doc.GetJobFile())
+            return;
         CTextExport exporter;
         InstallTextExportDialogs(exporter, parent);
         if (const CLanguageMgr* language = CLanguageMgr::ProgramManager())
             exporter.numberFormat = [language](const char* format, double value) {
                 return language->FormatNumber(format, value);
             };
-        exporter.ExportJob(*doc.GetJobFile(), QFile::encodeName(doc.GetPathName()).toStdString(),
-                           [&doc](int32_t record, int32_t layer) { return doc.GetLayerTime(record, layer); });
+        exporter.ExportJob(
+            *doc.GetJobFile(), QFile::encodeName(doc.GetPathName()).toStdString(),
+            [&doc](int32_t record, int32_t layer) { return doc.GetLayerTime(record, layer); });
     };
     auto databaseExport = [parent](CWVXDoc& doc) {
         VekWVXJobSource job(doc.GetJobFile());

@@ -43,20 +43,26 @@ void OnChangeLanguage(CMainFrame* frame) {
     CLanguageMgr* manager = CLanguageMgr::ProgramManager();
     if (!manager)
         return;
-    CLanguageDlg dialog(*manager, [frame] {
-        if (frame)
-            frame->close();
-    }, frame);
+    CLanguageDlg dialog(
+        *manager,
+        [frame] {
+            if (frame)
+                frame->close();
+        },
+        frame);
     dialog.exec();
 }
 
 void InstallOptionsCommands(CMainFrame& frame) {
     CMainFrame* owner = &frame;
     frame.SetCommandHandler(cmd::kToolsOptions, [owner] { OnToolsOptions(owner); });
-    frame.SetCommandHandler(cmd::kAutogaugeConfiguration, [owner] { OnAutogaugeConfiguration(owner); });
-    frame.SetCommandHandler(cmd::kChangeLanguage, [owner] { OnChangeLanguage(owner); }, [] {
-        const CLanguageMgr* manager = CLanguageMgr::ProgramManager();
-        return manager && manager->IsLanguageModuleFound();
-    });
+    frame.SetCommandHandler(cmd::kAutogaugeConfiguration,
+                            [owner] { OnAutogaugeConfiguration(owner); });
+    frame.SetCommandHandler(
+        cmd::kChangeLanguage, [owner] { OnChangeLanguage(owner); },
+        [] {
+            const CLanguageMgr* manager = CLanguageMgr::ProgramManager();
+            return manager && manager->IsLanguageModuleFound();
+        });
     AddChangeLanguageToToolsMenu(frame);
 }

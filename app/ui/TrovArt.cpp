@@ -81,27 +81,48 @@ QIcon CommandIcon(int id) {
     const QColor green(40, 140, 70);
     QStyle* style = QApplication::style();
     switch (id) {
-    case cmd::kFileNew: return QIcon(Sheet(QString(), ink));
-    case cmd::kFileOpen: return style->standardIcon(QStyle::SP_DirOpenIcon);
-    case cmd::kFileSave: return style->standardIcon(QStyle::SP_DialogSaveButton);
-    case cmd::kExportMeasurementData: return QIcon(Sheet(QStringLiteral("\u2197"), blue));
-    case cmd::kEditCut: return QIcon(Glyph(QStringLiteral("\u2702"), ink));
-    case cmd::kEditCopy: return QIcon(Glyph(QStringLiteral("\u2750"), ink));
-    case cmd::kEditPaste: return QIcon(Sheet(QStringLiteral("\u2193"), ink));
-    case cmd::kEditUndo: return QIcon(Glyph(QStringLiteral("\u21B6"), ink, 14, true));
-    case cmd::kMarkVerified: return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
-    case cmd::kToolsOptions: return QIcon(Glyph(QStringLiteral("\u2699"), ink, 15));
-    case cmd::kToolsCalibrate: return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
-    case cmd::kToolsAutogauge: return QIcon(Glyph(QStringLiteral("A"), blue, 13, true));
-    case cmd::kGaugeImport: return QIcon(Glyph(QStringLiteral("\u21E9"), green, 15));
-    case cmd::kGaugeExport: return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
-    case cmd::kGaugeCalRecords: return QIcon(Glyph(QStringLiteral("\u21C5"), ink, 15));
-    case cmd::kPreviousDocument: return QIcon(Glyph(QStringLiteral("\u25C0"), ink, 11));
-    case cmd::kNextDocument: return QIcon(Glyph(QStringLiteral("\u25B6"), ink, 11));
-    case cmd::kFilePrint: return QIcon(Printer(ink));
-    case cmd::kAppAbout: return QIcon(Glyph(QStringLiteral("?"), blue, 14, true));
-    case cmd::kAboutButton: return style->standardIcon(QStyle::SP_MessageBoxInformation);
-    default: return {};
+        case cmd::kFileNew:
+            return QIcon(Sheet(QString(), ink));
+        case cmd::kFileOpen:
+            return style->standardIcon(QStyle::SP_DirOpenIcon);
+        case cmd::kFileSave:
+            return style->standardIcon(QStyle::SP_DialogSaveButton);
+        case cmd::kExportMeasurementData:
+            return QIcon(Sheet(QStringLiteral("\u2197"), blue));
+        case cmd::kEditCut:
+            return QIcon(Glyph(QStringLiteral("\u2702"), ink));
+        case cmd::kEditCopy:
+            return QIcon(Glyph(QStringLiteral("\u2750"), ink));
+        case cmd::kEditPaste:
+            return QIcon(Sheet(QStringLiteral("\u2193"), ink));
+        case cmd::kEditUndo:
+            return QIcon(Glyph(QStringLiteral("\u21B6"), ink, 14, true));
+        case cmd::kMarkVerified:
+            return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
+        case cmd::kToolsOptions:
+            return QIcon(Glyph(QStringLiteral("\u2699"), ink, 15));
+        case cmd::kToolsCalibrate:
+            return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
+        case cmd::kToolsAutogauge:
+            return QIcon(Glyph(QStringLiteral("A"), blue, 13, true));
+        case cmd::kGaugeImport:
+            return QIcon(Glyph(QStringLiteral("\u21E9"), green, 15));
+        case cmd::kGaugeExport:
+            return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
+        case cmd::kGaugeCalRecords:
+            return QIcon(Glyph(QStringLiteral("\u21C5"), ink, 15));
+        case cmd::kPreviousDocument:
+            return QIcon(Glyph(QStringLiteral("\u25C0"), ink, 11));
+        case cmd::kNextDocument:
+            return QIcon(Glyph(QStringLiteral("\u25B6"), ink, 11));
+        case cmd::kFilePrint:
+            return QIcon(Printer(ink));
+        case cmd::kAppAbout:
+            return QIcon(Glyph(QStringLiteral("?"), blue, 14, true));
+        case cmd::kAboutButton:
+            return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        default:
+            return {};
     }
 }
 
@@ -116,7 +137,8 @@ QIcon ProgramIcon() {
         const QColor layers[] = {QColor(200, 40, 40), QColor(240, 180, 40), QColor(70, 130, 200),
                                  QColor(120, 120, 130)};
         const double h = size / 4.0;
-        for (int i = 0; i < 4; ++i) p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
+        for (int i = 0; i < 4; ++i)
+            p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
         p.setPen(QPen(Qt::white, size / 16.0));
         p.drawLine(QPointF(size * 0.5, 0), QPointF(size * 0.5, size));
         icon.addPixmap(pixmap);
@@ -151,12 +173,14 @@ QPixmap Logo() {
     title.setBold(true);
     p.setFont(title);
     p.setPen(QColor(255, 255, 255, 230));
-    p.drawText(QRect(118, 22, width - 118, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("TROV"));
+    p.drawText(QRect(118, 22, width - 118, 56), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("TROV"));
     QFont sub(QStringLiteral("DejaVu Sans"));
     sub.setPixelSize(24);
     p.setFont(sub);
     p.setPen(QColor(255, 255, 255, 200));
-    p.drawText(QRect(120, 78, width - 120, 34), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Manager"));
+    p.drawText(QRect(120, 78, width - 120, 34), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Manager"));
     return pixmap;
 }
 

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/settings/COptions.h"
 #include "autogauge/CGuideWave.h"
 #include "autogauge/CWave.h"
 #include "core/Data.h"
@@ -20,12 +19,12 @@
 
 namespace {
 
-constexpr uint32_t kNoGuideWaveText = 9390;   // "No guide wave in Ca2 record."
-constexpr uint32_t kEngineText = 9391;        // "%1!s!"
-constexpr uint32_t kDoubleEchoText = 9392;    // "Double CC echo detected at %1!s!."
-constexpr uint32_t kLowFrequencyText = 9393;  // "CC echo frequency: %1!d! MHz. Too low."
-constexpr uint32_t kExceptionText = 9394;     // "Try/Catch occured in %1!s!."
-constexpr uint32_t kUnknownText = 9395;       // "Unknown error occured during autogauge."
+constexpr uint32_t kNoGuideWaveText = 9390;     // "No guide wave in Ca2 record."
+constexpr uint32_t kEngineText = 9391;          // "%1!s!"
+constexpr uint32_t kDoubleEchoText = 9392;      // "Double CC echo detected at %1!s!."
+constexpr uint32_t kLowFrequencyText = 9393;    // "CC echo frequency: %1!d! MHz. Too low."
+constexpr uint32_t kExceptionText = 9394;       // "Try/Catch occured in %1!s!."
+constexpr uint32_t kUnknownText = 9395;         // "Unknown error occured during autogauge."
 constexpr uint32_t kUnreadableFileText = 9209;  // "Unable to open file:\n%1!s! ..."
 
 // Gauge revisions whose records are smoothed rather than filtered when the LpfCutoff setting
@@ -44,11 +43,16 @@ int32_t RevisionOf(const VekWVX::Record& record) {
 
 int SeverityOf(int level) {
     switch (level) {
-        case 0: return EventLog::kDebug;
-        case 1: return EventLog::kVerbose;
-        case 2: return EventLog::kInformation;
-        case 4: return EventLog::kError;
-        default: return EventLog::kWarning;
+        case 0:
+            return EventLog::kDebug;
+        case 1:
+            return EventLog::kVerbose;
+        case 2:
+            return EventLog::kInformation;
+        case 4:
+            return EventLog::kError;
+        default:
+            return EventLog::kWarning;
     }
 }
 
@@ -137,7 +141,8 @@ std::vector<VekMsgArg> ArgumentsOf(const char* format, va_list args) {
                 out.emplace_back(va_arg(args, const char*));
                 break;
             case 'p':
-                out.emplace_back(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
+                out.emplace_back(
+                    static_cast<uint64_t>(reinterpret_cast<uintptr_t>(va_arg(args, void*))));
                 break;
             default:
                 // "%n" or a conversion this reader does not know: the arguments after it cannot
@@ -256,7 +261,7 @@ void VekAG::LoadRecord(int32_t lpfOverride, const RefPtr<VekWVX::Record>& record
                 record->SetLPF(cutoff);
             const int32_t revision = RevisionOf(*record);
             if (revision >= kSmoothedRevisionFirst && revision <= kSmoothedRevisionLast &&
-                COptions::LpfCutoff < 0)
+                m_nLpfCutoffSetting < 0)
                 samples.Smooth();
             else
                 samples.LowPassFilter(cutoff);
@@ -264,8 +269,8 @@ void VekAG::LoadRecord(int32_t lpfOverride, const RefPtr<VekWVX::Record>& record
         PostStatus(kStatusCutoffUsed, vekcal::TruncToInt32(cutoff));
         PostStatus(kStatusRecordCutoff, vekcal::TruncToInt32(record->GetLPF()));
         if (m_nSampleCount > 0)
-            m_pDataWave->LoadSamples(skip, m_nSampleCount, samples.samples,
-                                     record->GetStartTime(), wave->interval * 1e9);
+            m_pDataWave->LoadSamples(skip, m_nSampleCount, samples.samples, record->GetStartTime(),
+                                     wave->interval * 1e9);
     } else {
         PostStatus(kStatusCutoffUsed, vekcal::TruncToInt32(cutoff));
         PostStatus(kStatusRecordCutoff, record ? vekcal::TruncToInt32(record->GetLPF()) : 0);
@@ -309,7 +314,8 @@ int32_t VekAG::GetGuideWaveCount() {
 int32_t VekAG::LoadGuideWave(int32_t n) {
     if (!m_pCalRecord || !m_pGuideWave || n < 0 || n >= m_pCalRecord->GetGuideWaveCount())
         return agresult::kInvalidGuideWave;
-    const RefPtr<VekCaX::Record::GuideWave> guide = m_pCalRecord->GetGuideWave(static_cast<int16_t>(n));
+    const RefPtr<VekCaX::Record::GuideWave> guide =
+        m_pCalRecord->GetGuideWave(static_cast<int16_t>(n));
     if (!guide)
         return agresult::kInvalidGuideWave;
     const int32_t markers = guide->GetMarkerCount();

@@ -46,6 +46,9 @@ public:
     // the number of samples taken.
     void LoadRecord(int32_t lpfOverride, const RefPtr<VekWVX::Record>& record, int32_t skip = 0,
                     int32_t max = 0);
+    // The program's "LpfCutoff" setting, which LoadRecord consults for smoothed gauge revisions
+    // (negative: smooth instead of filter). The owner passes it in; the default is the setting's.
+    void SetLpfCutoffSetting(int32_t value) { m_nLpfCutoffSetting = value; }
     // The cut-off in MHz with which LoadRecord filters the record, or -5555 for none.
     float GetLowPassCutoff(int32_t lpfOverride, const VekWVX::Record& record) const;
 
@@ -72,6 +75,7 @@ private:
     RefPtr<VekCa2> m_pCa2;
     int32_t m_nCalRecordIndex = -1;
     int32_t m_nStatus = kStatusLoaded;
+    int32_t m_nLpfCutoffSetting = -2;
     StatusHandler m_statusHandler;
 };
 

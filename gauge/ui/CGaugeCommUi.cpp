@@ -3,20 +3,18 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
-
 #include <climits>
 
-#include "app/ui/CMainFrame.h"
-#include "app/ui/SharedDialogs.h"
+#include "platform/ui/CFrameLink.h"
+#include "platform/ui/SharedDialogs.h"
 
-CGaugeCommUi::CGaugeCommUi(QWidget* parent, CMainFrame* mainFrame)
-    : m_parent(parent), m_mainFrame(mainFrame) {}
+CGaugeCommUi::CGaugeCommUi(QWidget* parent, CFrameLink* frame) : m_parent(parent), m_frame(frame) {}
 
 CGaugeCommUi::~CGaugeCommUi() = default;
 
 void CGaugeCommUi::SetStatusText(const std::string& text) {
-    if (m_mainFrame)
-        m_mainFrame->SetStatusText(QString::fromStdString(text));
+    if (m_frame)
+        m_frame->SetStatusText(QString::fromStdString(text));
 }
 
 void CGaugeCommUi::ShowProgress(const std::string& caption, uint64_t total) {
@@ -33,9 +31,13 @@ void CGaugeCommUi::ShowProgress(const std::string& caption, uint64_t total) {
     m_dialog->show();
 }
 
-bool CGaugeCommUi::IsProgressActive() const { return m_active && m_dialog; }
+bool CGaugeCommUi::IsProgressActive() const {
+    return m_active && m_dialog;
+}
 
-bool CGaugeCommUi::IsProgressCancelled() const { return m_dialog && m_dialog->m_cancelRequested != 0; }
+bool CGaugeCommUi::IsProgressCancelled() const {
+    return m_dialog && m_dialog->m_cancelRequested != 0;
+}
 
 void CGaugeCommUi::SetProgressText(int controlId, const std::string& text) {
     if (!m_dialog)
@@ -51,7 +53,8 @@ void CGaugeCommUi::SetProgressText(int controlId, const std::string& text) {
 
 void CGaugeCommUi::SetProgressPos(uint64_t value) {
     if (m_dialog)
-        m_dialog->Progress()->setValue(static_cast<int>(std::min<uint64_t>(value / m_scale, INT_MAX)));
+        m_dialog->Progress()->setValue(
+            static_cast<int>(std::min<uint64_t>(value / m_scale, INT_MAX)));
 }
 
 void CGaugeCommUi::DispatchPending() {

@@ -9,12 +9,12 @@
 
 class QWidget;
 class CProgressDlg;
-class CMainFrame;
+class CFrameLink;
 
 class CGaugeCommUi : public CuTROVCommUi {
 public:
-    // parent owns the progress dialog; mainFrame (may be null) shows the status texts.
-    CGaugeCommUi(QWidget* parent, CMainFrame* mainFrame);
+    // parent owns the progress dialog; frame (may be null) shows the status texts.
+    CGaugeCommUi(QWidget* parent, CFrameLink* frame);
     ~CGaugeCommUi() override;
 
     void SetStatusText(const std::string& text) override;
@@ -33,7 +33,7 @@ public:
 
 private:
     QWidget* m_parent;
-    CMainFrame* m_mainFrame;
+    CFrameLink* m_frame;
     std::unique_ptr<CProgressDlg> m_dialog;
     bool m_active = false;
     uint64_t m_scale = 1;  // the bar counts in units of m_scale bytes when total exceeds its range

@@ -12,6 +12,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "jobs/CIPQCExport.h"
+#include "platform/Cp1252Text.h"
 
 namespace {
 
@@ -21,12 +22,6 @@ enum : uint32_t {
     kMsgPrimeColorsFailed = 9238,
     kMsgAborting = 9240,
 };
-
-// Windows-1252 code points of the bytes 0x80 to 0x9F (0 where the code page has none).
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 QComboBox* NewCombo(int id) {
     auto* combo = new QComboBox;
@@ -46,36 +41,11 @@ QSpinBox* NewLayerSpin(int id) {
     return spin;
 }
 
-void Message(uint32_t id) { ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation); }
+void Message(uint32_t id) {
+    ShowMessageBox(VekLoadString(id), kMbOk | kMbIconExclamation);
+}
 
 }  // namespace
-
-QString CIPQCExportDlg::FromCp1252(const std::string& bytes) {
-    QString out;
-    out.reserve(static_cast<qsizetype>(bytes.size()));
-    for (unsigned char c : bytes) {
-        const char16_t high = c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : 0;
-        out += QChar(high ? high : char16_t(c));
-    }
-    return out;
-}
-
-std::string CIPQCExportDlg::ToCp1252(const QString& text) {
-    std::string out;
-    for (QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
-            out += static_cast<char>(u);
-            continue;
-        }
-        char byte = '?';
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u && u != 0)
-                byte = static_cast<char>(0x80 + i);
-        out += byte;
-    }
-    return out;
-}
 
 CIPQCExportDlg::CIPQCExportDlg(CIPQCExport* exporter, QWidget* parent)
     : QDialog(parent), m_pExporter(exporter) {
@@ -112,6 +82,12 @@ CIPQCExportDlg::CIPQCExportDlg(CIPQCExport* exporter, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // The database takes the job's code page: a text it cannot hold stays for correction.
+        for (const QString& text :
+             {m_vin->text(), m_model->currentText(), m_line->currentText(), m_prime->currentText(),
+              m_clear->currentText(), m_base->currentText()})
+            if (!CheckCp1252(text))
+                return;
         DoDataExchange(true);
         accept();
     });
@@ -128,21 +104,31 @@ CIPQCExportDlg::~CIPQCExportDlg() = default;
 
 QComboBox* CIPQCExportDlg::Combo(int id) const {
     switch (id) {
-    case kModelCombo: return m_model;
-    case kLineCombo: return m_line;
-    case kPrimeCombo: return m_prime;
-    case kClearCombo: return m_clear;
-    case kBaseCombo: return m_base;
-    default: return nullptr;
+        case kModelCombo:
+            return m_model;
+        case kLineCombo:
+            return m_line;
+        case kPrimeCombo:
+            return m_prime;
+        case kClearCombo:
+            return m_clear;
+        case kBaseCombo:
+            return m_base;
+        default:
+            return nullptr;
     }
 }
 
 QSpinBox* CIPQCExportDlg::Spin(int editId) const {
     switch (editId) {
-    case kClearLayerEdit: return m_clearLayer;
-    case kBaseLayerEdit: return m_baseLayer;
-    case kPrimeLayerEdit: return m_primeLayer;
-    default: return nullptr;
+        case kClearLayerEdit:
+            return m_clearLayer;
+        case kBaseLayerEdit:
+            return m_baseLayer;
+        case kPrimeLayerEdit:
+            return m_primeLayer;
+        default:
+            return nullptr;
     }
 }
 
@@ -218,8 +204,8 @@ void CIPQCExportDlg::DoDataExchange(bool save) {
         std::string IPQCDialogValues::*member;
     };
     const ComboMember combos[] = {
-        {m_model, &IPQCDialogValues::model},         {m_line, &IPQCDialogValues::paintLine},
-        {m_prime, &IPQCDialogValues::primeColor},    {m_clear, &IPQCDialogValues::clearColor},
+        {m_model, &IPQCDialogValues::model},      {m_line, &IPQCDialogValues::paintLine},
+        {m_prime, &IPQCDialogValues::primeColor}, {m_clear, &IPQCDialogValues::clearColor},
         {m_base, &IPQCDialogValues::baseColor},
     };
     if (save) {

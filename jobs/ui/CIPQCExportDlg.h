@@ -56,10 +56,6 @@ public:
     QComboBox* Combo(int id) const;
     QSpinBox* Spin(int editId) const;
 
-    // Conversions between the database's and the job's Windows-1252 text and the screen.
-    static QString FromCp1252(const std::string& bytes);
-    static std::string ToCp1252(const QString& text);
-
 private:
     // Whether the sample record has the layer, and its coating name and code (empty without it).
     bool HasSampleLayer(int layer) const;

@@ -4,6 +4,7 @@
 
 #include "jobs/ui/CIPQCExportDlg.h"
 #include "jobs/ui/CIPQCProgress.h"
+#include "platform/Cp1252Text.h"
 
 CIPQCExportUi::CIPQCExportUi(QWidget* parent) : m_parent(parent) {}
 
@@ -26,7 +27,7 @@ void CIPQCExportUi::OpenProgress() {
 void CIPQCExportUi::SetProgressLine(int line, const std::string& text) {
     if (!m_progress)
         return;
-    m_progress->SetLine(line, CIPQCExportDlg::FromCp1252(text));
+    m_progress->SetLine(line, FromCp1252(text));
     // The writing steps run on the interface thread: the window is repainted directly.
     m_progress->repaint();
 }
@@ -43,7 +44,9 @@ void CIPQCExportUi::SetProgressDone(int records) {
     }
 }
 
-void CIPQCExportUi::CloseProgress() { m_progress.reset(); }
+void CIPQCExportUi::CloseProgress() {
+    m_progress.reset();
+}
 
 void RunIPQCExport(const IPQCJobSource& job, QWidget* parent) {
     CIPQCExportUi ui(parent);

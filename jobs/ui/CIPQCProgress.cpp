@@ -46,6 +46,10 @@ QString CIPQCProgress::LineText(int line) const {
     return line >= 1 && line <= 3 ? m_lines[line - 1]->text() : QString();
 }
 
-QString CIPQCProgress::TotalText() const { return m_total->text(); }
+QString CIPQCProgress::TotalText() const {
+    return m_total->text();
+}
 
-QString CIPQCProgress::DoneText() const { return m_done->text(); }
+QString CIPQCProgress::DoneText() const {
+    return m_done->text();
+}

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/settings/COptions.h"
 #include "core/VekCLocale.h"
 #include "core/VekStringTable.h"
 #include "jobs/JobWaveFilter.h"
-#include "jobs/options/CLogCtrlOptions.h"
-#include "jobs/ui/CIPQCExportDlg.h"
+#include "platform/Cp1252Text.h"
+#include "settings/CLogCtrlOptions.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -75,8 +75,7 @@ bool IsRecordTextColumn(int column) {
 }
 
 QString FieldText(CLogCtrl::Field field, const std::string& text) {
-    return IsRecordTextField(field) ? CIPQCExportDlg::FromCp1252(text)
-                                    : QString::fromStdString(text);
+    return IsRecordTextField(field) ? FromCp1252(text) : QString::fromStdString(text);
 }
 
 std::string ProviderText(const char* text) {
@@ -103,8 +102,8 @@ public:
     int Measure(const QFontMetrics& fm) const {
         int widest = 0;
         for (const std::string& t : m_texts)
-            widest = std::max(widest, fm.horizontalAdvance(m_cp1252 ? CIPQCExportDlg::FromCp1252(t)
-                                                                    : QString::fromStdString(t)));
+            widest = std::max(
+                widest, fm.horizontalAdvance(m_cp1252 ? FromCp1252(t) : QString::fromStdString(t)));
         return widest;
     }
 
@@ -323,9 +322,7 @@ void CLogCtrl::ShowRecord(int record) {
     for (int r = 0; r < m_nRows && r < static_cast<int>(text.rows.size()); ++r)
         for (int c = 0; c < m_nColumns; ++c) {
             const std::string& cell = text.rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
-            SetCell(r, c,
-                    IsRecordTextColumn(c) ? CIPQCExportDlg::FromCp1252(cell)
-                                          : QString::fromStdString(cell));
+            SetCell(r, c, IsRecordTextColumn(c) ? FromCp1252(cell) : QString::fromStdString(cell));
         }
 }
 

@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QTreeWidgetItem>
 #include <QWindowStateChangeEvent>
-
 #include <algorithm>
 #include <memory>
 
@@ -32,14 +31,17 @@ CWVXFrame::CWVXFrame(CDocManager& manager, CWVXDoc& doc, QWidget* parent)
 }
 
 CWVXFrame::~CWVXFrame() {
-    if (m_pDoc && m_pDoc->GetJobView() == this) m_pDoc->SetJobView(nullptr);
+    if (m_pDoc && m_pDoc->GetJobView() == this)
+        m_pDoc->SetJobView(nullptr);
 }
 
 CDocFrame* CWVXFrame::Make(CDocManager& manager, CDocument& doc) {
     auto* job = qobject_cast<CWVXDoc*>(&doc);
-    if (!job) return nullptr;
+    if (!job)
+        return nullptr;
     auto frame = std::make_unique<CWVXFrame>(manager, *job);
-    if (!frame->OnCreateClient()) return nullptr;
+    if (!frame->OnCreateClient())
+        return nullptr;
     frame->InitialUpdateFrame();
     // Maximised only once it stands in the window area, which it then fills.
     frame->m_bOpenMaximized = docframe::OpensMaximized();
@@ -47,13 +49,15 @@ CDocFrame* CWVXFrame::Make(CDocManager& manager, CDocument& doc) {
 }
 
 bool CWVXFrame::OnCreateClient() {
-    if (!m_pDoc || m_wndSplitter) return false;
+    if (!m_pDoc || m_wndSplitter)
+        return false;
     CWVXDoc& doc = *m_pDoc;
     auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
     auto* tree = new CWVXTreeView(doc, splitter.get());
     auto* wave = new CWVXWaveView(doc, splitter.get());
-    if (!wave->Create(0)) return false;
+    if (!wave->Create(0))
+        return false;
     splitter->addWidget(tree);
     splitter->addWidget(wave);
     splitter->setStretchFactor(0, 0);
@@ -68,14 +72,16 @@ bool CWVXFrame::OnCreateClient() {
     connect(tree, &CWVXTreeView::selectionAboutToChange, wave, [wave] {
         // A marker still moving on the record being left goes back to its place.
         CWaveChart& chart = wave->WaveCtrl().Chart();
-        if (chart.Model().IsMoving()) chart.ReleaseMarker(chart.Model().SelectedMarker());
+        if (chart.Model().IsMoving())
+            chart.ReleaseMarker(chart.Model().SelectedMarker());
     });
     connect(tree, &CWVXTreeView::toggleViewFocus, this, [this] { OnToggleViewFocus(m_pTreeView); });
     connect(wave, &CWVXWaveView::toggleViewFocus, this, [this] { OnToggleViewFocus(m_pWaveView); });
     connect(tree, &CWVXTreeView::chartChar, wave, [wave](QChar ch) {
         CWaveChart& chart = wave->WaveCtrl().Chart();
         chart.setFocus(Qt::OtherFocusReason);
-        if (ch.unicode() < 0x80) chart.OnChar(static_cast<char>(ch.unicode()));
+        if (ch.unicode() < 0x80)
+            chart.OnChar(static_cast<char>(ch.unicode()));
     });
     connect(wave, &CWVXWaveView::stepRecord, this, &CWVXFrame::StepRecord);
     connect(tree, &CWVXTreeView::viewStatus, this, &CWVXFrame::viewStatus);
@@ -88,7 +94,8 @@ bool CWVXFrame::OnCreateClient() {
 }
 
 void CWVXFrame::InitialUpdateFrame() {
-    if (!m_pTreeView || !m_pWaveView) return;
+    if (!m_pTreeView || !m_pWaveView)
+        return;
     // The table is bound before the tree makes its first selection, which shows that record.
     m_pWaveView->OnInitialUpdate();
     m_pTreeView->OnInitialUpdate();
@@ -96,7 +103,8 @@ void CWVXFrame::InitialUpdateFrame() {
 }
 
 QSize CWVXFrame::BorderSize() const {
-    if (widget() && isVisible() && widget()->width() > 0) return size() - widget()->size();
+    if (widget() && isVisible() && widget()->width() > 0)
+        return size() - widget()->size();
     // Not laid out yet: the decoration the style gives a child window.
     const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
@@ -106,30 +114,39 @@ QSize CWVXFrame::BorderSize() const {
 QSize CWVXFrame::WantedFrom(int treeWidth) const {
     const QSize border = BorderSize();
     const int height = std::max(m_pTreeView->WantedHeight(), m_pWaveView->WantedHeight());
-    return {treeWidth + m_pWaveView->WantedWidth() + kSplitterAllowance + border.width(), height + border.height()};
+    return {treeWidth + m_pWaveView->WantedWidth() + kSplitterAllowance + border.width(),
+            height + border.height()};
 }
 
 void CWVXFrame::FitToViews() {
-    if (!m_pTreeView || !m_pWaveView) return;
+    if (!m_pTreeView || !m_pWaveView)
+        return;
     int treeWidth = m_pTreeView->WantedWidth();
     QSize wanted = WantedFrom(treeWidth);
     m_cxWanted = wanted.width();
     m_cyWanted = wanted.height();
-    if (!isMaximized()) resize(wanted);
+    if (!isMaximized())
+        resize(wanted);
 
     // A tree that cannot show all its items at this height gets room for its scroll bar.
     const QTreeWidgetItem* root = m_pTreeView->RootItem();
     const int held = root ? 1 + (root->isExpanded() ? root->childCount() : 0) : 0;
     int rowHeight = held > 0 ? m_pTreeView->sizeHintForRow(0) : 0;
-    if (rowHeight <= 0) rowHeight = m_pTreeView->fontMetrics().height() + 2;
-    const int header = m_pTreeView->isHeaderHidden() ? 0 : m_pTreeView->header()->sizeHint().height();
-    const int treeHeight = m_cyWanted - BorderSize().height() - 2 * m_pTreeView->frameWidth() - header;
+    if (rowHeight <= 0)
+        rowHeight = m_pTreeView->fontMetrics().height() + 2;
+    const int header =
+        m_pTreeView->isHeaderHidden() ? 0 : m_pTreeView->header()->sizeHint().height();
+    const int treeHeight =
+        m_cyWanted - BorderSize().height() - 2 * m_pTreeView->frameWidth() - header;
     const int shown = std::max(0, treeHeight) / rowHeight;
-    if (shown < held) treeWidth += m_pTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTreeView) - 2;
+    if (shown < held)
+        treeWidth +=
+            m_pTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTreeView) - 2;
     m_cxTreeWanted = treeWidth;
     wanted = WantedFrom(treeWidth);
     m_cxWanted = wanted.width();
-    if (!isMaximized()) resize(wanted);
+    if (!isMaximized())
+        resize(wanted);
 
     const int panes = m_cxWanted - BorderSize().width() - m_wndSplitter->handleWidth();
     m_wndSplitter->setSizes({treeWidth, std::max(0, panes - treeWidth)});
@@ -137,17 +154,20 @@ void CWVXFrame::FitToViews() {
 }
 
 QSize CWVXFrame::minimumSizeHint() const {
-    if (!m_pTreeView || !m_pWaveView) return CDocFrame::minimumSizeHint();
+    if (!m_pTreeView || !m_pWaveView)
+        return CDocFrame::minimumSizeHint();
     return WantedFrom(std::max(m_cxTreeWanted, m_pTreeView->WantedWidth()));
 }
 
 QSize CWVXFrame::sizeHint() const {
-    if (m_cxWanted > 0 && m_cyWanted > 0) return {m_cxWanted, m_cyWanted};
+    if (m_cxWanted > 0 && m_cyWanted > 0)
+        return {m_cxWanted, m_cyWanted};
     return CDocFrame::sizeHint();
 }
 
 void CWVXFrame::OnToggleViewFocus(QObject* sender) {
-    if (!m_pTreeView || !m_pWaveView) return;
+    if (!m_pTreeView || !m_pWaveView)
+        return;
     if (sender == m_pTreeView)
         m_pWaveView->WaveCtrl().Chart().setFocus(Qt::TabFocusReason);
     else
@@ -155,22 +175,29 @@ void CWVXFrame::OnToggleViewFocus(QObject* sender) {
 }
 
 void CWVXFrame::StepRecord(int step) {
-    if (!m_pTreeView) return;
+    if (!m_pTreeView)
+        return;
     QTreeWidgetItem* current = m_pTreeView->currentItem();
-    if (!current) return;
-    QTreeWidgetItem* next = step < 0 ? m_pTreeView->itemAbove(current) : m_pTreeView->itemBelow(current);
+    if (!current)
+        return;
+    QTreeWidgetItem* next =
+        step < 0 ? m_pTreeView->itemAbove(current) : m_pTreeView->itemBelow(current);
     // The top item holds no record: the chart steps between records only.
-    if (!next || !next->parent()) return;
+    if (!next || !next->parent())
+        return;
     m_pTreeView->setCurrentItem(next);
     m_pTreeView->scrollToItem(next);
 }
 
 void CWVXFrame::OnDocumentClosing(CDocument* doc) {
-    if (!m_pDoc || doc != m_pDoc.data()) return;
-    if (m_pDoc->GetJobView() == this) m_pDoc->SetJobView(nullptr);
+    if (!m_pDoc || doc != m_pDoc.data())
+        return;
+    if (m_pDoc->GetJobView() == this)
+        m_pDoc->SetJobView(nullptr);
     m_pDoc = nullptr;
     // The views read the document; they go with it, before anything could reach them.
-    if (m_pWaveView) m_pWaveView->DetachDocument();
+    if (m_pWaveView)
+        m_pWaveView->DetachDocument();
     if (m_wndSplitter) {
         m_wndSplitter->hide();
         m_wndSplitter->deleteLater();
@@ -181,7 +208,8 @@ void CWVXFrame::OnDocumentClosing(CDocument* doc) {
 }
 
 bool CWVXFrame::OnCommand(int commandId) {
-    if (!m_pDoc) return false;
+    if (!m_pDoc)
+        return false;
     if (commandId == kFileSave) {
         m_pDoc->OnFileSave(m_docManager);
         return true;
@@ -190,7 +218,8 @@ bool CWVXFrame::OnCommand(int commandId) {
 }
 
 bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
-    if (!m_pDoc) return false;
+    if (!m_pDoc)
+        return false;
     if (commandId == kFileSave) {
         enabled = true;
         return true;
@@ -202,19 +231,22 @@ bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
 bool CWVXFrame::IsCommandChecked(int commandId) const {
     bool enabled = false;
     bool checked = false;
-    return m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked) && checked;
+    return m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked) &&
+           checked;
 }
 
 void CWVXFrame::showEvent(QShowEvent* event) {
     CDocFrame::showEvent(event);
-    if (!m_bOpenMaximized) return;
+    if (!m_bOpenMaximized)
+        return;
     m_bOpenMaximized = false;
     showMaximized();
 }
 
 void CWVXFrame::changeEvent(QEvent* event) {
     CDocFrame::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
+    if (event->type() != QEvent::WindowStateChange)
+        return;
     const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
     const Qt::WindowStates now = windowState();
     // Maximising or restoring any document window decides how the next one opens.
@@ -222,22 +254,30 @@ void CWVXFrame::changeEvent(QEvent* event) {
         docframe::RememberMaximized(now & Qt::WindowMaximized);
 }
 
-int32_t CWVXFrame::GetShownRecord() const { return m_pWaveView ? m_pWaveView->CurrentRecord() : -1; }
+int32_t CWVXFrame::GetShownRecord() const {
+    return m_pWaveView ? m_pWaveView->CurrentRecord() : -1;
+}
 
 RefPtr<Data<short>> CWVXFrame::GetDisplayedWave() const {
     return m_pWaveView ? m_pWaveView->GetDisplayedWave() : RefPtr<Data<short>>();
 }
 
-bool CWVXFrame::SelectRecord(int32_t record) { return m_pTreeView && m_pTreeView->SelectRecord(record); }
+bool CWVXFrame::SelectRecord(int32_t record) {
+    return m_pTreeView && m_pTreeView->SelectRecord(record);
+}
 
 std::vector<int32_t> CWVXFrame::GetRecordsInTreeOrder() const {
     return m_pTreeView ? m_pTreeView->GetRecordsInTreeOrder() : std::vector<int32_t>();
 }
 
 void CWVXFrame::RefreshRecordImage(int32_t record) {
-    if (m_pTreeView) m_pTreeView->RefreshRecordImage(record);
+    if (m_pTreeView)
+        m_pTreeView->RefreshRecordImage(record);
     // Autogauge has just written the record: the markers follow when it is the one shown.
-    if (m_pWaveView && record == m_pWaveView->CurrentRecord()) m_pWaveView->RefreshShownRecord();
+    if (m_pWaveView && record == m_pWaveView->CurrentRecord())
+        m_pWaveView->RefreshShownRecord();
 }
 
-QObject* CWVXFrame::GetFrameWindow() const { return const_cast<CWVXFrame*>(this); }
+QObject* CWVXFrame::GetFrameWindow() const {
+    return const_cast<CWVXFrame*>(this);
+}

@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/settings/COptions.h"
 #include "jobs/CLocation.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/JobAutogauge.h"
 #include "jobs/JobWaveFilter.h"
-#include "jobs/options/CWaveCtrlOptions.h"
-#include "jobs/ui/CIPQCExportDlg.h"
+#include "platform/Cp1252Text.h"
+#include "settings/COptions.h"
+#include "settings/CWaveCtrlOptions.h"
 
 namespace {
 
@@ -100,7 +100,10 @@ QPixmap WarningIcon() {
     return pixmap;
 }
 
-int32_t Setting(const int32_t* value, int32_t whenMissing) {
+// A setting the wave options point at; whenMissing while they point at none.
+int32_t WaveSetting(int32_t* CWaveCtrlOptions::*field, int32_t whenMissing) {
+    const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
+    const int32_t* value = options ? options->*field : nullptr;
     return value ? *value : whenMissing;
 }
 
@@ -178,7 +181,7 @@ void CWVXTreeView::OnInitialUpdate() {
             const RefPtr<AsciiVarTableX> vars = m_doc.GetVariables(i);
             entry.location = RecordLocation(vars.Get(), entry.label);
         }
-        auto* item = new QTreeWidgetItem(QStringList(CIPQCExportDlg::FromCp1252(entry.label)));
+        auto* item = new QTreeWidgetItem(QStringList(FromCp1252(entry.label)));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         item->setData(0, Qt::UserRole, i);
         item->setIcon(0, TreeIcon(m_doc.GetRecordImage(i)));
@@ -210,7 +213,7 @@ void CWVXTreeView::OnInitialUpdate() {
     updateGeometry();
 
     const int command = wavetree::InitialSortCommand(
-        Setting(CWaveCtrlOptions::GetInstance()->m_pSortWaveRecordsBy, 0), m_nJobKind);
+        WaveSetting(&CWaveCtrlOptions::m_pSortWaveRecordsBy, 0), m_nJobKind);
     ApplySort(command);
 }
 
@@ -268,7 +271,7 @@ void CWVXTreeView::MarkItemModified(bool modified) {
         label += kModifiedMark;
     else
         label.resize(label.size() - 2);
-    m_pCurItem->setText(0, CIPQCExportDlg::FromCp1252(label));
+    m_pCurItem->setText(0, FromCp1252(label));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -462,7 +465,7 @@ JobAutogaugeDialog* CWVXTreeView::Dialog() const {
 }
 
 bool CWVXTreeView::AutoMarkOn() const {
-    return Setting(CWaveCtrlOptions::GetInstance()->m_pAutoMarkVerified, 1) != 0;
+    return WaveSetting(&CWaveCtrlOptions::m_pAutoMarkVerified, 1) != 0;
 }
 
 bool CWVXTreeView::GetCommandState(int command, bool* enabled, bool* checked) const {

@@ -3,33 +3,39 @@
 #include <algorithm>
 
 #include "jobs/CWVXDoc.h"
-#include "jobs/options/CWaveCtrlOptions.h"
 #include "jobs/ui/CLogCtrl.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "settings/CWaveCtrlOptions.h"
 
 namespace {
 
 bool AutoBaselineSetting() {
     const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
-    return options->m_pAutoBaseline && *options->m_pAutoBaseline != 0;
+    return options && options->m_pAutoBaseline && *options->m_pAutoBaseline != 0;
 }
 
 }  // namespace
 
-CWVXWaveView::CWVXWaveView(CWVXDoc& doc, QWidget* parent) : QWidget(parent), m_pDoc(&doc), m_model(doc) {
+CWVXWaveView::CWVXWaveView(CWVXDoc& doc, QWidget* parent)
+    : QWidget(parent), m_pDoc(&doc), m_model(doc) {
     m_wndLog = new CLogCtrl(this);
     m_wndWave = new CWaveCtrl(this);
     m_wndWave->SetHostKind(kHostKindJobFrame);
     Subscribe(CWaveCtrlOptions::GetInstance(), &CWVXWaveView::OnWaveOptionsChanged);
 }
 
-CWVXWaveView::~CWVXWaveView() { Unsubscribe(CWaveCtrlOptions::GetInstance(), &CWVXWaveView::OnWaveOptionsChanged); }
+CWVXWaveView::~CWVXWaveView() {
+    Unsubscribe(CWaveCtrlOptions::GetInstance(), &CWVXWaveView::OnWaveOptionsChanged);
+}
 
 bool CWVXWaveView::Create(int style) {
-    if (!m_wndLog->Create(QStringLiteral("Log"), kVisibleLayerRows)) return false;
+    if (!m_wndLog->Create(QStringLiteral("Log"), kVisibleLayerRows))
+        return false;
     int waveStyle = CWaveCtrl::kStyleGainDisabled;
-    if (style & kStyleMarkersReadOnly) waveStyle |= CWaveCtrl::kStyleMarkersReadOnly;
-    if (!m_wndWave->Create(QStringLiteral("Wave"), waveStyle)) return false;
+    if (style & kStyleMarkersReadOnly)
+        waveStyle |= CWaveCtrl::kStyleMarkersReadOnly;
+    if (!m_wndWave->Create(QStringLiteral("Wave"), waveStyle))
+        return false;
     m_wndLog->SetFamily(m_pDoc ? m_pDoc->GetTemplateId() : 0);
 
     connect(m_wndWave, &CWaveCtrl::markersChanged, this, &CWVXWaveView::OnMarkersChanged);
@@ -38,12 +44,14 @@ bool CWVXWaveView::Create(int style) {
     connect(&chart, &CWaveChart::stepRecord, this, &CWVXWaveView::stepRecord);
     const auto toDialog = [this](void (JobAutogaugeDialog::*action)()) {
         return [this, action] {
-            if (JobAutogaugeDialog* dialog = m_pDoc ? m_pDoc->GetAutogaugeDialog() : nullptr) (dialog->*action)();
+            if (JobAutogaugeDialog* dialog = m_pDoc ? m_pDoc->GetAutogaugeDialog() : nullptr)
+                (dialog->*action)();
         };
     };
     connect(&chart, &CWaveChart::autogaugeNext, this, toDialog(&JobAutogaugeDialog::OnNext));
     connect(&chart, &CWaveChart::addGuideWave, this, toDialog(&JobAutogaugeDialog::OnAddGuideWave));
-    connect(&chart, &CWaveChart::removeGuideWave, this, toDialog(&JobAutogaugeDialog::OnRemoveGuideWave));
+    connect(&chart, &CWaveChart::removeGuideWave, this,
+            toDialog(&JobAutogaugeDialog::OnRemoveGuideWave));
     m_nCurRecord = -1;
     LayoutChildren();
     return true;
@@ -54,7 +62,8 @@ void CWVXWaveView::OnInitialUpdate() {
         m_wndLog->SetDataProvider(m_pDoc.data());
         m_bTableBound = true;
         // The tree's first selection may have come before the table was bound.
-        if (m_nCurRecord >= 0) m_wndLog->ShowRecord(m_nCurRecord);
+        if (m_nCurRecord >= 0)
+            m_wndLog->ShowRecord(m_nCurRecord);
     }
     m_cxWanted = std::max(m_wndWave->m_cxWanted, m_wndLog->WantedWidth());
     m_cyWanted = m_wndWave->m_cyWanted + m_wndLog->WantedHeight();
@@ -63,23 +72,30 @@ void CWVXWaveView::OnInitialUpdate() {
 }
 
 void CWVXWaveView::ShowInTable(int record) {
-    if (m_bTableBound && m_pDoc) m_wndLog->ShowRecord(record);
+    if (m_bTableBound && m_pDoc)
+        m_wndLog->ShowRecord(record);
 }
 
-void CWVXWaveView::OnUpdate(int recordHint) { Show(recordHint, true); }
+void CWVXWaveView::OnUpdate(int recordHint) {
+    Show(recordHint, true);
+}
 
 void CWVXWaveView::RefreshShownRecord() {
-    if (m_nCurRecord >= 0) Show(m_nCurRecord, false);
+    if (m_nCurRecord >= 0)
+        Show(m_nCurRecord, false);
 }
 
 void CWVXWaveView::Show(int recordHint, bool syncDialog) {
-    if (!m_pDoc) return;
+    if (!m_pDoc)
+        return;
     ShowInTable(recordHint);
     m_nCurRecord = recordHint;
 
-    const JobWaveModel::Shown shown = m_model.Show(recordHint, jobwave::LpfSetting(), AutoBaselineSetting());
+    const JobWaveModel::Shown shown =
+        m_model.Show(recordHint, jobwave::LpfSetting(), AutoBaselineSetting());
     emit viewStatus(JobWaveModel::kStatusRecordShown, shown.cutoff);
-    if (shown.calipersWritten) ShowInTable(recordHint);
+    if (shown.calipersWritten)
+        ShowInTable(recordHint);
 
     // The chart paints once, with its final data, window, gain and markers.
     CWaveCtrl& wave = *m_wndWave;
@@ -103,13 +119,17 @@ void CWVXWaveView::Show(int recordHint, bool syncDialog) {
     wave.m_bNotifyPainted = false;
     wave.ResumeRepaint();
 
-    if (!syncDialog) return;
-    if (JobAutogaugeDialog* dialog = m_pDoc->GetAutogaugeDialog()) dialog->SyncToCurrentRecord();
+    if (!syncDialog)
+        return;
+    if (JobAutogaugeDialog* dialog = m_pDoc->GetAutogaugeDialog())
+        dialog->SyncToCurrentRecord();
 }
 
 void CWVXWaveView::OnMarkersChanged(const std::vector<int>& positions) {
-    if (!m_pDoc || m_nCurRecord < 0) return;
-    if (!m_model.MarkersMoved(m_nCurRecord, positions)) return;
+    if (!m_pDoc || m_nCurRecord < 0)
+        return;
+    if (!m_model.MarkersMoved(m_nCurRecord, positions))
+        return;
     ShowInTable(m_nCurRecord);
 }
 
@@ -120,19 +140,22 @@ void CWVXWaveView::DetachDocument() {
 }
 
 int32_t CWVXWaveView::GetLpfCutoff() const {
-    const RefPtr<VekWVX::Record> record = m_pDoc ? m_pDoc->GetRecord(m_nCurRecord) : RefPtr<VekWVX::Record>();
+    const RefPtr<VekWVX::Record> record =
+        m_pDoc ? m_pDoc->GetRecord(m_nCurRecord) : RefPtr<VekWVX::Record>();
     return record ? JobWaveModel::LpfCutoff(jobwave::LpfSetting(), *record) : jobwave::kNoLpf;
 }
 
 RefPtr<Data<short>> CWVXWaveView::GetDisplayedWave() const {
-    if (m_nCurRecord < 0) return RefPtr<Data<short>>();
+    if (m_nCurRecord < 0)
+        return RefPtr<Data<short>>();
     return m_wndWave->GetDisplayedWave();
 }
 
 void CWVXWaveView::OnWaveOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t) {
     auto* view = dynamic_cast<CWVXWaveView*>(observer);
     auto* options = dynamic_cast<CWaveCtrlOptions*>(subject);
-    if (!view || !options || view->m_nCurRecord < 0) return;
+    if (!view || !options || view->m_nCurRecord < 0)
+        return;
     const uint32_t changed = options->m_dwChanged;
     if (changed & (CWaveCtrlOptions::kLpfCutoffChanged | CWaveCtrlOptions::kAutoBaselineChanged))
         view->OnUpdate(view->m_nCurRecord);
@@ -140,7 +163,9 @@ void CWVXWaveView::OnWaveOptionsChanged(CVekObserver* observer, CVekSubject* sub
         view->ShowInTable(view->m_nCurRecord);
 }
 
-QSize CWVXWaveView::sizeHint() const { return {m_cxWanted, m_cyWanted}; }
+QSize CWVXWaveView::sizeHint() const {
+    return {m_cxWanted, m_cyWanted};
+}
 
 // Too low for the two controls, the view keeps their wanted heights: the frame grows back.
 QSize CWVXWaveView::minimumSizeHint() const {
@@ -153,7 +178,8 @@ void CWVXWaveView::resizeEvent(QResizeEvent* event) {
 }
 
 void CWVXWaveView::LayoutChildren() {
-    if (!m_wndLog || !m_wndWave) return;
+    if (!m_wndLog || !m_wndWave)
+        return;
     const int tableHeight = m_wndLog->WantedHeight();
     m_wndLog->setGeometry(0, 0, width(), tableHeight);
     m_wndWave->setGeometry(0, tableHeight, width(), std::max(0, height() - tableHeight));

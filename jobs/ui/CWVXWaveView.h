@@ -5,9 +5,8 @@
 // record's caliper through the job document, which recomputes the layer thicknesses. What is
 // shown and written is decided by JobWaveModel; this view draws it and forwards the chart's keys.
 
-#include <QWidget>
-
 #include <QPointer>
+#include <QWidget>
 #include <memory>
 #include <vector>
 

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-
 #include <algorithm>
 
 CChart2D::~CChart2D() {
@@ -28,7 +27,9 @@ CWaveChart::CWaveChart(QWidget* parent) : CChart2D(parent) {
     setMouseTracking(true);
 
     WaveMarkerModel::Events& e = m_model.GetEvents();
-    e.markersChanged = [this](const std::vector<int>& positions) { emit markersChanged(positions); };
+    e.markersChanged = [this](const std::vector<int>& positions) {
+        emit markersChanged(positions);
+    };
     e.beep = [] { QApplication::beep(); };
     e.beginGuideWaveDrag = [this] { emit beginGuideWaveDrag(); };
     e.toggleViewFocus = [this] { emit toggleViewFocus(); };
@@ -92,7 +93,8 @@ QRect CWaveChart::ReadoutRect() const {
 
 void CWaveChart::RepaintChanged(const Snapshot& before) {
     const Snapshot after = Take();
-    if (after.positions != before.positions || after.sel != before.sel || after.readout != before.readout) {
+    if (after.positions != before.positions || after.sel != before.sel ||
+        after.readout != before.readout) {
         update();
         return;
     }
@@ -133,16 +135,19 @@ void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
     p.setFont(m_readoutFont);
     const QFontMetrics fm(m_readoutFont);
     const XrtPlotRect plot = m_hChart->Plot();
-    p.setClipRect(QRect(plot.left, plot.top, plot.Width() + m_nLabelOffset + fm.maxWidth() * 2, plot.Height()));
+    p.setClipRect(QRect(plot.left, plot.top, plot.Width() + m_nLabelOffset + fm.maxWidth() * 2,
+                        plot.Height()));
     for (int i = 0; i < count; ++i) {
         int x = 0;
         if (!m_model.PixelOfSample(m_model.DrawnPosition(i), &x) || x < plot.left || x > plot.right)
             continue;
-        QPen pen(m_crMarker, m_nLineWidth, i == m_model.SelectedMarker() ? Qt::DashLine : Qt::SolidLine);
+        QPen pen(m_crMarker, m_nLineWidth,
+                 i == m_model.SelectedMarker() ? Qt::DashLine : Qt::SolidLine);
         pen.setCosmetic(true);
         p.setPen(pen);
         p.drawLine(x, top, x, bottom);
-        const int labelTop = top + static_cast<int>(0.02 * (bottom - top)) + m_model.StackIndex(i) * fm.height();
+        const int labelTop =
+            top + static_cast<int>(0.02 * (bottom - top)) + m_model.StackIndex(i) * fm.height();
         p.drawText(QPoint(x + m_nLabelOffset, labelTop + fm.ascent()), QString::number(i + 1));
     }
     if (m_model.IsMoving()) {
@@ -211,7 +216,8 @@ void CWaveChart::OnPainted(QPainter* painter, const QRect& rect) {
 int CWaveChart::NearMarker(int x) const {
     for (int i = 0; i < m_model.MarkerCount(); ++i) {
         int mx = 0;
-        if (m_model.PixelOfSample(m_model.DrawnPosition(i), &mx) && std::abs(mx - x) <= WaveMarkerModel::kPickSlack)
+        if (m_model.PixelOfSample(m_model.DrawnPosition(i), &mx) &&
+            std::abs(mx - x) <= WaveMarkerModel::kPickSlack)
             return i;
     }
     return -1;
@@ -281,21 +287,21 @@ void CWaveChart::keyPressEvent(QKeyEvent* event) {
         return;
     char ch = 0;
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        ch = '\r';
-        break;
-    case Qt::Key_Escape:
-        ch = '\x1b';
-        break;
-    case Qt::Key_Tab:
-        ch = '\t';
-        break;
-    default: {
-        const QString text = event->text();
-        if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
-            ch = static_cast<char>(text[0].unicode());
-    }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            ch = '\r';
+            break;
+        case Qt::Key_Escape:
+            ch = '\x1b';
+            break;
+        case Qt::Key_Tab:
+            ch = '\t';
+            break;
+        default: {
+            const QString text = event->text();
+            if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F)
+                ch = static_cast<char>(text[0].unicode());
+        }
     }
     if (ch != 0)
         OnChar(ch);
@@ -314,4 +320,6 @@ void CWaveChart::focusOutEvent(QFocusEvent* event) {
 }
 
 // Tab is the chart's own key (it toggles the focus between the record tree and the chart).
-bool CWaveChart::focusNextPrevChild(bool) { return false; }
+bool CWaveChart::focusNextPrevChild(bool) {
+    return false;
+}

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTimer>
-
 #include <algorithm>
 #include <sstream>
 
@@ -28,7 +27,8 @@ public:
     QLineEdit* Field() const { return lineEdit(); }
 };
 
-QLabel* MakeLabel(const QString& text, QWidget* parent, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
+QLabel* MakeLabel(const QString& text, QWidget* parent,
+                  Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(align);
     return label;
@@ -66,7 +66,8 @@ bool CWaveCtrl::Create(const QString& name, int style) {
     setObjectName(name);
     setAccessibleName(name);
     m_wndTopLabel = MakeLabel(QStringLiteral("500 mV"), this, Qt::AlignRight | Qt::AlignVCenter);
-    m_wndBottomLabel = MakeLabel(QStringLiteral("-500 mV"), this, Qt::AlignRight | Qt::AlignVCenter);
+    m_wndBottomLabel =
+        MakeLabel(QStringLiteral("-500 mV"), this, Qt::AlignRight | Qt::AlignVCenter);
     m_wndStartLabel = MakeLabel(QString(), this);
     m_wndEndLabel = MakeLabel(QString(), this, Qt::AlignRight | Qt::AlignVCenter);
     m_wndGain = MakeReadOnlyField(this);
@@ -131,17 +132,20 @@ void CWaveCtrl::UpdateFontsAndLayout() {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(15);
     font.setWeight(QFont::Bold);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_wndTopLabel, m_wndBottomLabel, m_wndStartLabel,
-                                                     m_wndEndLabel, m_wndDb, m_wndNsDiv, m_wndGain, m_wndSpin})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_wndTopLabel, m_wndBottomLabel, m_wndStartLabel,
+                                         m_wndEndLabel, m_wndDb, m_wndNsDiv, m_wndGain, m_wndSpin})
         w->setFont(font);
     const QFontMetrics fm(font);
     m_g = std::max(2, fm.height() - font.pixelSize());
     const int g = m_g;
     const QSize s88(fm.horizontalAdvance(QStringLiteral("88")), fm.height());
     const QSize pad(fm.averageCharWidth() / 2 + 8, 6);
-    const QSize gain(fm.horizontalAdvance(QStringLiteral("-88")) + pad.width(), fm.height() + pad.height());
+    const QSize gain(fm.horizontalAdvance(QStringLiteral("-88")) + pad.width(),
+                     fm.height() + pad.height());
     const QSize spin = m_wndSpin->sizeHint().expandedTo(
-        QSize(fm.horizontalAdvance(QString::number(WaveTimeWindow::kMaxTimeBase)) + pad.width() + s88.width(),
+        QSize(fm.horizontalAdvance(QString::number(WaveTimeWindow::kMaxTimeBase)) + pad.width() +
+                  s88.width(),
               fm.height() + pad.height()));
     const int timeLabel = fm.horizontalAdvance(QString::number(m_nTotalLength));
     m_wndGain->setFixedSize(gain);
@@ -168,18 +172,36 @@ void CWaveCtrl::UpdateFontsAndLayout() {
 void CWaveCtrl::InitChart() {
     XrtHandle chart = m_wndChart.m_hChart;
     XrtSetValues(chart, {{XRT_REPAINT, 0}});
-    XrtSetValues(chart, {{0x5100, 1}, {0xB00, 0}, {0xB01, 0}, {0x4504, 5}, {0x60B, 0}, {0x109, 1},
-                         {0xB0B, 0}, {0xB09, 0}, {0xB0A, 0}, {0xB08, 0}, {0x4A00, 0}, {0x4A01, 0},
-                         {0x900, 1}, {0x901, 1}});
-    XrtSetValues(chart, {{0x706, 0.0}, {0x707, 0.0}, {XRT_AXIS_Y_MAX, 1.0}, {XRT_AXIS_Y_MIN, -1.0},
-                         {0x70A, 0.0}, {XRT_AXIS_X_MIN, 0.0}, {XRT_AXIS_X_MAX, 1.0}, {XRT_AXIS_X_STEP, 0.1}});
+    XrtSetValues(chart, {{0x5100, 1},
+                         {0xB00, 0},
+                         {0xB01, 0},
+                         {0x4504, 5},
+                         {0x60B, 0},
+                         {0x109, 1},
+                         {0xB0B, 0},
+                         {0xB09, 0},
+                         {0xB0A, 0},
+                         {0xB08, 0},
+                         {0x4A00, 0},
+                         {0x4A01, 0},
+                         {0x900, 1},
+                         {0x901, 1}});
+    XrtSetValues(chart, {{0x706, 0.0},
+                         {0x707, 0.0},
+                         {XRT_AXIS_Y_MAX, 1.0},
+                         {XRT_AXIS_Y_MIN, -1.0},
+                         {0x70A, 0.0},
+                         {XRT_AXIS_X_MIN, 0.0},
+                         {XRT_AXIS_X_MAX, 1.0},
+                         {XRT_AXIS_X_STEP, 0.1}});
     XrtSetValues(chart, {{XRT_DATA, m_hWorkData}, {XRT_DATA_SHOW, 0}, {XRT_REPAINT, 0}});
     XrtRemoveAllActions(chart);
 }
 
 void CWaveCtrl::UpdateScrollRange() {
     const QSignalBlocker block(m_wndScroll);
-    m_wndScroll->setRange(m_nMinStart, std::max(m_nMinStart, m_nTotalLength - m_nDivisions * m_nTimeBase));
+    m_wndScroll->setRange(m_nMinStart,
+                          std::max(m_nMinStart, m_nTotalLength - m_nDivisions * m_nTimeBase));
 }
 
 WaveTimeWindow CWaveCtrl::Window() const {
@@ -223,15 +245,32 @@ void CWaveCtrl::OnScrollAction(int action) {
     using Scroll = WaveTimeWindow::Scroll;
     Scroll code = Scroll::Other;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: code = Scroll::LineLeft; break;
-    case QAbstractSlider::SliderSingleStepAdd: code = Scroll::LineRight; break;
-    case QAbstractSlider::SliderPageStepSub: code = Scroll::PageLeft; break;
-    case QAbstractSlider::SliderPageStepAdd: code = Scroll::PageRight; break;
-    case QAbstractSlider::SliderMove: code = Scroll::ThumbTrack; break;
-    case QAbstractSlider::SliderToMinimum: code = Scroll::Left; break;
-    case QAbstractSlider::SliderToMaximum: code = Scroll::Right; break;
-    case QAbstractSlider::SliderNoAction: code = Scroll::ThumbPosition; break;
-    default: break;
+        case QAbstractSlider::SliderSingleStepSub:
+            code = Scroll::LineLeft;
+            break;
+        case QAbstractSlider::SliderSingleStepAdd:
+            code = Scroll::LineRight;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            code = Scroll::PageLeft;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            code = Scroll::PageRight;
+            break;
+        case QAbstractSlider::SliderMove:
+            code = Scroll::ThumbTrack;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            code = Scroll::Left;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            code = Scroll::Right;
+            break;
+        case QAbstractSlider::SliderNoAction:
+            code = Scroll::ThumbPosition;
+            break;
+        default:
+            break;
     }
     int start = m_nWindowStart;
     if (!Window().ScrollTo(code, m_wndScroll->sliderPosition(), &start)) {
@@ -349,11 +388,17 @@ void CWaveCtrl::SetGain(int dB) {
         m_wndGain->setText(text);
 }
 
-void CWaveCtrl::SetMarkerColour(int colour) { m_wndChart.SetMarkerColour(XrtColour(colour)); }
+void CWaveCtrl::SetMarkerColour(int colour) {
+    m_wndChart.SetMarkerColour(XrtColour(colour));
+}
 
-void CWaveCtrl::SetMarkerLock(bool lock) { m_wndChart.SetMarkerLock(lock); }
+void CWaveCtrl::SetMarkerLock(bool lock) {
+    m_wndChart.SetMarkerLock(lock);
+}
 
-void CWaveCtrl::SetHostKind(int kind) { m_wndChart.SetHostKind(kind); }
+void CWaveCtrl::SetHostKind(int kind) {
+    m_wndChart.SetHostKind(kind);
+}
 
 void CWaveCtrl::SuspendRepaint() {
     XrtSetValues(m_wndChart.m_hChart, {{XRT_REPAINT, 0}});
@@ -367,11 +412,21 @@ void CWaveCtrl::ResumeRepaint() {
     m_wndChart.m_bHoldRepaint = false;
 }
 
-QString CWaveCtrl::TopLabelText() const { return m_wndTopLabel ? m_wndTopLabel->text() : QString(); }
-QString CWaveCtrl::BottomLabelText() const { return m_wndBottomLabel ? m_wndBottomLabel->text() : QString(); }
-QString CWaveCtrl::GainText() const { return m_wndGain ? m_wndGain->text() : QString(); }
-QString CWaveCtrl::StartLabelText() const { return m_wndStartLabel ? m_wndStartLabel->text() : QString(); }
-QString CWaveCtrl::EndLabelText() const { return m_wndEndLabel ? m_wndEndLabel->text() : QString(); }
+QString CWaveCtrl::TopLabelText() const {
+    return m_wndTopLabel ? m_wndTopLabel->text() : QString();
+}
+QString CWaveCtrl::BottomLabelText() const {
+    return m_wndBottomLabel ? m_wndBottomLabel->text() : QString();
+}
+QString CWaveCtrl::GainText() const {
+    return m_wndGain ? m_wndGain->text() : QString();
+}
+QString CWaveCtrl::StartLabelText() const {
+    return m_wndStartLabel ? m_wndStartLabel->text() : QString();
+}
+QString CWaveCtrl::EndLabelText() const {
+    return m_wndEndLabel ? m_wndEndLabel->text() : QString();
+}
 
 void CWaveCtrl::OnChartPainted(QPainter* painter, const QRect& rect) {
     m_wndChart.OnPainted(painter, rect);
@@ -388,7 +443,8 @@ QByteArray CWaveCtrl::GuideWavePayload() const {
     const std::vector<int> markers = m_wndChart.GetMarkers();
     guide->SetMarkerCount(static_cast<int16_t>(std::min<size_t>(markers.size(), 32767)));
     for (int i = 0; i < guide->GetMarkerCount(); ++i)
-        guide->SetMarkerPosition(static_cast<int16_t>(i), static_cast<int16_t>(markers[static_cast<size_t>(i)]));
+        guide->SetMarkerPosition(static_cast<int16_t>(i),
+                                 static_cast<int16_t>(markers[static_cast<size_t>(i)]));
     std::ostringstream os;
     guide->Write(os);
     const std::string bytes = os.str();
@@ -436,8 +492,9 @@ void CWaveCtrl::LayoutChildren() {
     const int right = W - g;
     const int topY = std::max(0, plot.top - m_wndTopLabel->height() / 2);
     m_wndTopLabel->move(right - m_wndTopLabel->width(), topY);
-    m_wndBottomLabel->move(right - m_wndBottomLabel->width(),
-                           std::min(h - m_wndBottomLabel->height(), plot.bottom - m_wndBottomLabel->height() / 2));
+    m_wndBottomLabel->move(
+        right - m_wndBottomLabel->width(),
+        std::min(h - m_wndBottomLabel->height(), plot.bottom - m_wndBottomLabel->height() / 2));
     const int middle = (plot.top + plot.bottom) / 2;
     m_wndDb->move(right - m_wndDb->width(), middle - m_wndDb->height() / 2);
     m_wndGain->move(m_wndDb->x() - g - m_wndGain->width(), middle - m_wndGain->height() / 2);

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QWidget>
-
 #include <vector>
 
 #include "core/Data.h"

@@ -8,17 +8,14 @@
 
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "platform/Cp1252Text.h"
 
 namespace {
 
 QString DialogText(int controlId) {
     return QString::fromStdString(
-        VekLoadString(static_cast<uint32_t>(DataExportDlg::kDialogId) * 100000u + static_cast<uint32_t>(controlId)));
-}
-
-std::string ToCodePage(const QString& text) {
-    const QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+        VekLoadString(static_cast<uint32_t>(DataExportDlg::kDialogId) * 100000u +
+                      static_cast<uint32_t>(controlId)));
 }
 
 }  // namespace
@@ -39,8 +36,10 @@ DataExportDlg::DataExportDlg(QWidget* parent) : QDialog(parent) {
     m_booth = addField(kIdBooth);
     m_styleNumber = addField(kIdStyleNumber);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QString::fromStdString(VekLoadString(kIdCancel)), QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(QString::fromStdString(VekLoadString(kIdOk)), QDialogButtonBox::AcceptRole);
+    QPushButton* cancel = buttons->addButton(QString::fromStdString(VekLoadString(kIdCancel)),
+                                             QDialogButtonBox::RejectRole);
+    QPushButton* ok = buttons->addButton(QString::fromStdString(VekLoadString(kIdOk)),
+                                         QDialogButtonBox::AcceptRole);
     cancel->setObjectName("2");
     ok->setObjectName("1");
     ok->setDefault(true);
@@ -50,12 +49,18 @@ DataExportDlg::DataExportDlg(QWidget* parent) : QDialog(parent) {
 }
 
 XmlJobFields DataExportDlg::Fields() const {
-    return {ToCodePage(m_baseColor->text()), ToCodePage(m_booth->text()), ToCodePage(m_styleNumber->text())};
+    return {ToCp1252(m_baseColor->text()), ToCp1252(m_booth->text()),
+            ToCp1252(m_styleNumber->text())};
 }
 
 void DataExportDlg::accept() {
+    // The export writes the job's code page: a text it cannot hold stays for correction.
+    for (const QLineEdit* edit : {m_baseColor, m_booth, m_styleNumber})
+        if (!CheckCp1252(edit->text()))
+            return;
     QDialog::accept();
-    if (m_baseColor->text().isEmpty() || m_booth->text().isEmpty() || m_styleNumber->text().isEmpty())
+    if (m_baseColor->text().isEmpty() || m_booth->text().isEmpty() ||
+        m_styleNumber->text().isEmpty())
         ShowMessageBox(VekLoadString(kMsgRequiredFieldEmpty), kMbOk);
 }
 

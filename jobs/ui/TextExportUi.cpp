@@ -5,8 +5,8 @@
 #include "jobs/ui/DataExportDlg.h"
 
 void InstallTextExportDialogs(CTextExport& exporter, QWidget* parent) {
-    exporter.chooseFile = [parent](const std::string& folder, const std::string& name, const char* defaultExtension,
-                                   const char*) -> std::string {
+    exporter.chooseFile = [parent](const std::string& folder, const std::string& name,
+                                   const char* defaultExtension, const char*) -> std::string {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
@@ -19,5 +19,7 @@ void InstallTextExportDialogs(CTextExport& exporter, QWidget* parent) {
             return {};
         return dialog.selectedFiles().first().toStdString();
     };
-    exporter.askJobFields = [parent](XmlJobFields& fields) { return DataExportDlg::Ask(parent, fields); };
+    exporter.askJobFields = [parent](XmlJobFields& fields) {
+        return DataExportDlg::Ask(parent, fields);
+    };
 }

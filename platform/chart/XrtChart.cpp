@@ -5,7 +5,9 @@
 
 namespace {
 
-bool ValidSet(XrtDataHandle data, int set) { return data != nullptr && set == 0; }
+bool ValidSet(XrtDataHandle data, int set) {
+    return data != nullptr && set == 0;
+}
 
 bool ValidIndex(XrtDataHandle data, int set, int index) {
     return ValidSet(data, set) && index >= 0 && index < static_cast<int>(data->x.size());
@@ -89,9 +91,13 @@ void XrtChart::Changed() {
         requestRepaint();
 }
 
-XrtHandle XrtCreate() { return new XrtChart(); }
+XrtHandle XrtCreate() {
+    return new XrtChart();
+}
 
-void XrtDestroy(XrtHandle chart) { delete chart; }
+void XrtDestroy(XrtHandle chart) {
+    delete chart;
+}
 
 void XrtAttachWindow(XrtHandle chart, void* window, std::function<void()> requestRepaint) {
     if (!chart)
@@ -109,18 +115,26 @@ void XrtSetValues(XrtHandle chart, std::initializer_list<XrtSetting> settings) {
     chart->Changed();
 }
 
-int XrtGetInt(XrtHandle chart, int id) { return chart ? chart->Int(id) : 0; }
+int XrtGetInt(XrtHandle chart, int id) {
+    return chart ? chart->Int(id) : 0;
+}
 
-double XrtGetDouble(XrtHandle chart, int id) { return chart ? chart->Double(id) : 0.0; }
+double XrtGetDouble(XrtHandle chart, int id) {
+    return chart ? chart->Double(id) : 0.0;
+}
 
-XrtDataHandle XrtGetData(XrtHandle chart) { return chart ? chart->Data() : nullptr; }
+XrtDataHandle XrtGetData(XrtHandle chart) {
+    return chart ? chart->Data() : nullptr;
+}
 
 void XrtRemoveAllActions(XrtHandle chart) {
     if (chart)
         chart->actions = false;
 }
 
-bool XrtHasActions(XrtHandle chart) { return chart && chart->actions; }
+bool XrtHasActions(XrtHandle chart) {
+    return chart && chart->actions;
+}
 
 bool XrtGetNthDataStyle(XrtHandle chart, int set, XrtDataStyle* style) {
     if (!chart || set != 0 || !style)
@@ -143,8 +157,10 @@ bool XrtUnpick(XrtHandle chart, int set, int point, XrtMapResult* result) {
     if (!chart || !result || !ValidIndex(chart->Data(), set, point))
         return false;
     const XrtPlotRect plot = chart->Plot();
-    result->words[0] = static_cast<int32_t>(std::lround(chart->PixelX(plot, chart->Data()->x[point])));
-    result->words[1] = static_cast<int32_t>(std::lround(chart->PixelY(plot, chart->Data()->y[point])));
+    result->words[0] =
+        static_cast<int32_t>(std::lround(chart->PixelX(plot, chart->Data()->x[point])));
+    result->words[1] =
+        static_cast<int32_t>(std::lround(chart->PixelY(plot, chart->Data()->y[point])));
     result->words[4] = point;
     return true;
 }
@@ -166,8 +182,8 @@ int XrtPick(XrtHandle chart, int set, int pixelX, int pixelY, XrtMapResult* resu
     if (!chart || !result)
         return XRT_RGN_NOWHERE;
     const XrtPlotRect plot = chart->Plot();
-    const bool over = pixelX >= plot.left && pixelX <= plot.right && pixelY >= plot.top &&
-                      pixelY <= plot.bottom;
+    const bool over =
+        pixelX >= plot.left && pixelX <= plot.right && pixelY >= plot.top && pixelY <= plot.bottom;
     result->words[0] = pixelX;
     result->words[1] = pixelY;
     result->words[4] = -1;
@@ -210,7 +226,9 @@ XrtDataHandle XrtDataCopy(XrtDataHandle data) {
     return copy;
 }
 
-void XrtDataDestroy(XrtDataHandle data) { delete data; }
+void XrtDataDestroy(XrtDataHandle data) {
+    delete data;
+}
 
 bool XrtDataSetNPoints(XrtDataHandle data, int set, int count) {
     if (!ValidSet(data, set) || count < 0 || count > kXrtMaxPoints)

@@ -21,10 +21,10 @@ using XrtDataHandle = XrtData*;
 
 // Property identifiers.
 enum XrtProperty : int {
-    XRT_DATA_SHOW = 0x100,   // 1 the data is drawn, 0 only axes and grid
-    XRT_REPAINT = 0x111,     // 0 holds drawing, 1 draws again
-    XRT_DATA = 0x300,        // the data object; setting the same handle again redraws the data
-    XRT_GRAPH_WIDTH = 0x600, // chart area, pixels
+    XRT_DATA_SHOW = 0x100,    // 1 the data is drawn, 0 only axes and grid
+    XRT_REPAINT = 0x111,      // 0 holds drawing, 1 draws again
+    XRT_DATA = 0x300,         // the data object; setting the same handle again redraws the data
+    XRT_GRAPH_WIDTH = 0x600,  // chart area, pixels
     XRT_GRAPH_HEIGHT = 0x601,
     XRT_AXIS_X_STEP = 0x709,
     XRT_AXIS_X_MAX = 0x713,
@@ -57,8 +57,8 @@ struct XrtMapResult {
 
 // Region codes returned by XrtPick.
 enum : int {
-    XRT_RGN_IN_GRAPH = 0,     // the pixel lies over the plot
-    XRT_RGN_NOWHERE = -100,   // beside the plot (the nearest point is still given)
+    XRT_RGN_IN_GRAPH = 0,    // the pixel lies over the plot
+    XRT_RGN_NOWHERE = -100,  // beside the plot (the nearest point is still given)
 };
 
 // The plot rectangle inside the chart area, in pixels (left, top inclusive; right, bottom

@@ -6,36 +6,43 @@
 CDocManager::CDocManager() = default;
 
 CDocManager::~CDocManager() {
-    for (auto& doc : m_documents) doc->OnCloseDocument();
+    for (auto& doc : m_documents)
+        doc->OnCloseDocument();
 }
 
 CDocTemplate* CDocManager::AddDocTemplate(std::unique_ptr<CDocTemplate> docTemplate) {
-    if (!docTemplate) return nullptr;
+    if (!docTemplate)
+        return nullptr;
     m_templates.push_back(std::move(docTemplate));
     return m_templates.back().get();
 }
 
 std::vector<CDocTemplate*> CDocManager::GetTemplates() const {
     std::vector<CDocTemplate*> list;
-    for (const auto& t : m_templates) list.push_back(t.get());
+    for (const auto& t : m_templates)
+        list.push_back(t.get());
     return list;
 }
 
 CDocTemplate* CDocManager::FindTemplate(int resourceId) const {
     for (const auto& t : m_templates)
-        if (t->GetResourceId() == resourceId) return t.get();
+        if (t->GetResourceId() == resourceId)
+            return t.get();
     return nullptr;
 }
 
 CDocTemplate* CDocManager::MatchTemplate(const QString& path) const {
-    if (m_templates.empty()) return nullptr;
+    if (m_templates.empty())
+        return nullptr;
     for (const auto& t : m_templates)
-        if (t->MatchesExtension(path)) return t.get();
+        if (t->MatchesExtension(path))
+            return t.get();
     return m_templates.front().get();
 }
 
 QString CDocManager::NormalisePath(const QString& path) {
-    if (path.isEmpty()) return path;
+    if (path.isEmpty())
+        return path;
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()).absoluteFilePath() : canonical;
@@ -50,19 +57,23 @@ CDocument* CDocManager::FindOpenDocument(const QString& path) const {
 }
 
 CDocument* CDocManager::OpenDocumentFile(const QString& path) {
-    if (path.isEmpty()) return nullptr;
+    if (path.isEmpty())
+        return nullptr;
     const QString full = NormalisePath(path);
     if (CDocument* open = FindOpenDocument(full)) {
         emit documentActivated(open);
         return open;
     }
     CDocTemplate* docTemplate = MatchTemplate(full);
-    if (!docTemplate) return nullptr;
+    if (!docTemplate)
+        return nullptr;
     std::unique_ptr<CDocument> doc = docTemplate->CreateNewDocument();
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     doc->m_docTemplate = docTemplate;
     // A document starts unmodified; one that corrected what it read stays modified.
-    if (!doc->OnOpenDocument(full)) return nullptr;
+    if (!doc->OnOpenDocument(full))
+        return nullptr;
     doc->SetPathName(full);
     m_recentFiles.Add(full);
     emit recentFilesChanged();
@@ -70,13 +81,17 @@ CDocument* CDocManager::OpenDocumentFile(const QString& path) {
 }
 
 CDocument* CDocManager::OpenNewDocument(CDocTemplate* docTemplate) {
-    if (!docTemplate) return nullptr;
+    if (!docTemplate)
+        return nullptr;
     std::unique_ptr<CDocument> doc = docTemplate->CreateNewDocument();
-    if (!doc) return nullptr;
+    if (!doc)
+        return nullptr;
     doc->m_docTemplate = docTemplate;
-    if (!doc->OnNewDocument()) return nullptr;
+    if (!doc->OnNewDocument())
+        return nullptr;
     // A family that names its new documents itself keeps that name.
-    if (doc->GetTitle().isEmpty()) doc->SetTitle(docTemplate->NextNewTitle());
+    if (doc->GetTitle().isEmpty())
+        doc->SetTitle(docTemplate->NextNewTitle());
     doc->SetModifiedFlag(false);
     return Adopt(std::move(doc), docTemplate);
 }
@@ -91,19 +106,23 @@ CDocument* CDocManager::Adopt(std::unique_ptr<CDocument> doc, CDocTemplate*) {
 std::vector<CDocTemplate*> CDocManager::GetNewFileTemplates() const {
     std::vector<CDocTemplate*> list;
     for (const auto& t : m_templates)
-        if (!t->GetStrings().newFileName.isEmpty()) list.push_back(t.get());
+        if (!t->GetStrings().newFileName.isEmpty())
+            list.push_back(t.get());
     return list;
 }
 
 bool CDocManager::DoSave(CDocument& doc, bool askForPath) {
     QString path = doc.GetPathName();
     if (askForPath || path.isEmpty()) {
-        if (!m_saveAsPrompt) return false;
+        if (!m_saveAsPrompt)
+            return false;
         path = m_saveAsPrompt(doc);
-        if (path.isEmpty()) return false;
+        if (path.isEmpty())
+            return false;
         path = NormalisePath(path);
     }
-    if (!doc.OnSaveDocument(path)) return false;
+    if (!doc.OnSaveDocument(path))
+        return false;
     if (path != doc.GetPathName()) {
         doc.SetPathName(path);
         m_recentFiles.Add(path);
@@ -114,13 +133,17 @@ bool CDocManager::DoSave(CDocument& doc, bool askForPath) {
 }
 
 bool CDocManager::SaveModified(CDocument& doc) {
-    if (!doc.IsModified()) return true;
+    if (!doc.IsModified())
+        return true;
     // Without a way to ask, a modified document is not saved behind the user's back.
     const SaveAnswer answer = m_savePrompt ? m_savePrompt(doc) : SaveAnswer::No;
     switch (answer) {
-    case SaveAnswer::Cancel: return false;
-    case SaveAnswer::No: return true;
-    case SaveAnswer::Yes: return DoSave(doc, false);
+        case SaveAnswer::Cancel:
+            return false;
+        case SaveAnswer::No:
+            return true;
+        case SaveAnswer::Yes:
+            return DoSave(doc, false);
     }
     return false;
 }
@@ -128,8 +151,10 @@ bool CDocManager::SaveModified(CDocument& doc) {
 bool CDocManager::CloseDocument(CDocument* doc, bool askToSave) {
     auto it = std::find_if(m_documents.begin(), m_documents.end(),
                            [doc](const auto& owned) { return owned.get() == doc; });
-    if (it == m_documents.end()) return false;
-    if (askToSave && !SaveModified(*doc)) return false;
+    if (it == m_documents.end())
+        return false;
+    if (askToSave && !SaveModified(*doc))
+        return false;
     // Take it out of the list first, so that nothing reached from the signal finds it again.
     std::unique_ptr<CDocument> owned = std::move(*it);
     m_documents.erase(it);
@@ -141,14 +166,17 @@ bool CDocManager::CloseDocument(CDocument* doc, bool askToSave) {
 bool CDocManager::CloseAllDocuments(bool askToSave) {
     if (askToSave) {
         for (CDocument* doc : GetDocuments())
-            if (!SaveModified(*doc)) return false;
+            if (!SaveModified(*doc))
+                return false;
     }
-    for (CDocument* doc : GetDocuments()) CloseDocument(doc, false);
+    for (CDocument* doc : GetDocuments())
+        CloseDocument(doc, false);
     return true;
 }
 
 std::vector<CDocument*> CDocManager::GetDocuments() const {
     std::vector<CDocument*> list;
-    for (const auto& doc : m_documents) list.push_back(doc.get());
+    for (const auto& doc : m_documents)
+        list.push_back(doc.get());
     return list;
 }

@@ -7,10 +7,12 @@ CDocTemplate::~CDocTemplate() = default;
 
 bool CDocTemplate::MatchesExtension(const QString& path) const {
     const QString& ext = m_strings.extension;
-    if (ext.isEmpty() || path.size() < ext.size()) return false;
+    if (ext.isEmpty() || path.size() < ext.size())
+        return false;
     const int slash = path.lastIndexOf(QLatin1Char('/'));
     // The extension belongs to the file name, never to a folder name.
-    if (path.size() - ext.size() < slash + 1) return false;
+    if (path.size() - ext.size() < slash + 1)
+        return false;
     return path.endsWith(ext, Qt::CaseInsensitive);
 }
 
@@ -19,6 +21,7 @@ std::unique_ptr<CDocument> CDocTemplate::CreateNewDocument() const {
 }
 
 QString CDocTemplate::NextNewTitle() {
-    const QString root = m_strings.docName.isEmpty() ? QStringLiteral("Untitled") : m_strings.docName;
+    const QString root =
+        m_strings.docName.isEmpty() ? QStringLiteral("Untitled") : m_strings.docName;
     return root + QString::number(++m_newCount);
 }

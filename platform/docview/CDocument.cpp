@@ -11,18 +11,26 @@ void CDocument::SetPathName(const QString& path) {
 }
 
 void CDocument::SetTitle(const QString& title) {
-    if (title == m_title) return;
+    if (title == m_title)
+        return;
     m_title = title;
     emit titleChanged(m_title);
 }
 
 void CDocument::SetModifiedFlag(bool modified) {
-    if (modified == m_modified) return;
+    if (modified == m_modified)
+        return;
     m_modified = modified;
     emit modifiedChanged(m_modified);
 }
 
-bool CDocument::OnNewDocument() { return true; }
-bool CDocument::OnOpenDocument(const QString&) { return false; }
-bool CDocument::OnSaveDocument(const QString&) { return false; }
+bool CDocument::OnNewDocument() {
+    return true;
+}
+bool CDocument::OnOpenDocument(const QString&) {
+    return false;
+}
+bool CDocument::OnSaveDocument(const QString&) {
+    return false;
+}
 void CDocument::OnCloseDocument() {}

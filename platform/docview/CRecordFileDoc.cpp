@@ -3,16 +3,19 @@
 void CRecordFileDoc::SetPathName(const QString& path) {
     CDocument::SetPathName(path);
     // Both separators count: paths from the gauge's world use backslashes.
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     QString title = path.mid(cut + 1);
-    if (IsModified()) title += QLatin1String(kModifiedMark);
+    if (IsModified())
+        title += QLatin1String(kModifiedMark);
     SetTitle(title);
 }
 
 bool CRecordFileDoc::MarkTitle(bool modified) {
     const QLatin1String mark(kModifiedMark);
     QString title = GetTitle();
-    if (modified == title.endsWith(mark)) return false;
+    if (modified == title.endsWith(mark))
+        return false;
     if (modified)
         title += mark;
     else

@@ -8,7 +8,8 @@ namespace docframe {
 
 bool OpensMaximized() {
     std::string text;
-    if (!ReadRegistryString(kPlacementKey, kMaximizedValue, text)) return false;
+    if (!ReadRegistryString(kPlacementKey, kMaximizedValue, text))
+        return false;
     // A profile integer: leading digits count, anything unreadable is 0.
     long value = 0;
     try {
@@ -19,6 +20,8 @@ bool OpensMaximized() {
     return value != 0;
 }
 
-void RememberMaximized(bool maximized) { WriteRegistryString(kPlacementKey, kMaximizedValue, maximized ? "1" : "0"); }
+void RememberMaximized(bool maximized) {
+    WriteRegistryString(kPlacementKey, kMaximizedValue, maximized ? "1" : "0");
+}
 
 }  // namespace docframe

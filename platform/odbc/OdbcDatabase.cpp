@@ -9,16 +9,24 @@
 
 namespace {
 
-bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool Succeeded(SQLRETURN rc) {
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 std::string ReturnCodeText(SQLRETURN rc) {
     switch (rc) {
-    case SQL_ERROR: return "SQL_ERROR";
-    case SQL_INVALID_HANDLE: return "SQL_INVALID_HANDLE";
-    case SQL_NO_DATA: return "SQL_NO_DATA";
-    case SQL_NEED_DATA: return "SQL_NEED_DATA";
-    case SQL_STILL_EXECUTING: return "SQL_STILL_EXECUTING";
-    default: return "return code " + std::to_string(rc);
+        case SQL_ERROR:
+            return "SQL_ERROR";
+        case SQL_INVALID_HANDLE:
+            return "SQL_INVALID_HANDLE";
+        case SQL_NO_DATA:
+            return "SQL_NO_DATA";
+        case SQL_NEED_DATA:
+            return "SQL_NEED_DATA";
+        case SQL_STILL_EXECUTING:
+            return "SQL_STILL_EXECUTING";
+        default:
+            return "return code " + std::to_string(rc);
     }
 }
 
@@ -162,10 +170,10 @@ bool OdbcStatement::BindTimestamp(int index, const OdbcTimestamp& value) {
     b.stamp.second = static_cast<SQLUSMALLINT>(value.second);
     b.stamp.fraction = 0;
     b.indicator = sizeof(b.stamp);
-    return Check(SQLBindParameter(m_handle, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                  SQL_TYPE_TIMESTAMP, 19, 0, &b.stamp, sizeof(b.stamp),
-                                  &b.indicator),
-                 "SQLBindParameter");
+    return Check(
+        SQLBindParameter(m_handle, index, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                         19, 0, &b.stamp, sizeof(b.stamp), &b.indicator),
+        "SQLBindParameter");
 }
 
 bool OdbcStatement::Execute() {
@@ -229,11 +237,15 @@ int OdbcStatement::ColumnCount() {
     return count;
 }
 
-void OdbcStatement::CloseCursor() { SQLFreeStmt(m_handle, SQL_CLOSE); }
+void OdbcStatement::CloseCursor() {
+    SQLFreeStmt(m_handle, SQL_CLOSE);
+}
 
 OdbcConnection::OdbcConnection() = default;
 
-OdbcConnection::~OdbcConnection() { Close(); }
+OdbcConnection::~OdbcConnection() {
+    Close();
+}
 
 bool OdbcConnection::Check(short rc, const char* function) {
     if (Succeeded(rc))
@@ -254,8 +266,8 @@ bool OdbcConnection::Open(const std::string& connectionString) {
         m_error = OdbcError{"SQLAllocHandle", "The ODBC environment could not be created.", {}};
         return false;
     }
-    if (!Check(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
-                             0),
+    if (!Check(SQLSetEnvAttr(m_env, SQL_ATTR_ODBC_VERSION,
+                             reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                "SQLSetEnvAttr") ||
         !Check(SQLAllocHandle(SQL_HANDLE_DBC, m_env, &m_dbc), "SQLAllocHandle")) {
         Close();
@@ -325,9 +337,10 @@ bool OdbcConnection::Commit() {
         return false;
     }
     m_inTransaction = false;
-    return Check(SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
-                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER),
-                 "SQLSetConnectAttr");
+    return Check(
+        SQLSetConnectAttr(m_dbc, SQL_ATTR_AUTOCOMMIT,
+                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER),
+        "SQLSetConnectAttr");
 }
 
 bool OdbcConnection::Rollback() {
@@ -348,7 +361,9 @@ std::string OdbcConnection::InfoText(unsigned short infoType) {
     return reinterpret_cast<const char*>(value);
 }
 
-std::string OdbcConnection::DbmsName() { return InfoText(SQL_DBMS_NAME); }
+std::string OdbcConnection::DbmsName() {
+    return InfoText(SQL_DBMS_NAME);
+}
 
 std::string OdbcConnection::IdentifierQuote() {
     if (!m_quoteKnown) {
@@ -381,9 +396,9 @@ std::optional<std::string> OdbcConnection::FindTable(std::string_view name) {
     SQLHANDLE h = statement->m_handle;
     std::string pattern = "%";
     std::string types = "TABLE,VIEW";
-    if (!statement->Check(SQLTables(h, nullptr, 0, nullptr, 0, Text(pattern), SQL_NTS, Text(types),
-                                    SQL_NTS),
-                          "SQLTables"))
+    if (!statement->Check(
+            SQLTables(h, nullptr, 0, nullptr, 0, Text(pattern), SQL_NTS, Text(types), SQL_NTS),
+            "SQLTables"))
         return std::nullopt;
     std::vector<std::string> names;
     while (statement->Fetch())
@@ -393,7 +408,8 @@ std::optional<std::string> OdbcConnection::FindTable(std::string_view name) {
         return std::nullopt;
     auto found = MatchName(names, name);
     if (!found)
-        m_error = OdbcError{"SQLTables", "The database has no table " + std::string(name) + ".", {}};
+        m_error =
+            OdbcError{"SQLTables", "The database has no table " + std::string(name) + ".", {}};
     return found;
 }
 
@@ -404,9 +420,9 @@ std::optional<std::string> OdbcConnection::FindColumn(const std::string& table,
         return std::nullopt;
     SQLHANDLE h = statement->m_handle;
     std::string pattern = "%";
-    if (!statement->Check(SQLColumns(h, nullptr, 0, nullptr, 0, Text(table), SQL_NTS,
-                                     Text(pattern), SQL_NTS),
-                          "SQLColumns"))
+    if (!statement->Check(
+            SQLColumns(h, nullptr, 0, nullptr, 0, Text(table), SQL_NTS, Text(pattern), SQL_NTS),
+            "SQLColumns"))
         return std::nullopt;
     std::vector<std::string> names;
     while (statement->Fetch())
@@ -416,7 +432,7 @@ std::optional<std::string> OdbcConnection::FindColumn(const std::string& table,
         return std::nullopt;
     auto found = MatchName(names, name);
     if (!found)
-        m_error = OdbcError{"SQLColumns",
-                            "The table " + table + " has no column " + std::string(name) + ".", {}};
+        m_error = OdbcError{
+            "SQLColumns", "The table " + table + " has no column " + std::string(name) + ".", {}};
     return found;
 }

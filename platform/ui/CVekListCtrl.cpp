@@ -23,13 +23,15 @@ int CVekHeaderCtrl::SetSortColumn(int column, bool ascending) {
 
 void CVekHeaderCtrl::KeepSortIndicator() {
     const Qt::SortOrder order = m_ascending ? Qt::AscendingOrder : Qt::DescendingOrder;
-    if (m_sortColumn < 0 || (sortIndicatorSection() == m_sortColumn && sortIndicatorOrder() == order))
+    if (m_sortColumn < 0 ||
+        (sortIndicatorSection() == m_sortColumn && sortIndicatorOrder() == order))
         return;
     const QSignalBlocker block(this);
     setSortIndicator(m_sortColumn, order);
 }
 
-CVekListCtrl::CVekListCtrl(QWidget* parent) : QTreeWidget(parent), m_header(new CVekHeaderCtrl(this)) {
+CVekListCtrl::CVekListCtrl(QWidget* parent)
+    : QTreeWidget(parent), m_header(new CVekHeaderCtrl(this)) {
     setHeader(m_header);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

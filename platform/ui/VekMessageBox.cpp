@@ -112,7 +112,9 @@ int ShowQtMessageBox(const std::string& text, unsigned type, const unsigned* cap
     return MessageBoxResult(*box, type);
 }
 
-void InstallQtMessageBox() { SetMessageBoxHandler(ShowQtMessageBox); }
+void InstallQtMessageBox() {
+    SetMessageBoxHandler(ShowQtMessageBox);
+}
 
 void InstallQtEventLogEffects(std::function<void(const std::string&)> statusText) {
     EventLog::Effects effects;

@@ -4,7 +4,6 @@
 // table (entries 1 to 9, or the caller's table) so they follow the language in use.
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <string>

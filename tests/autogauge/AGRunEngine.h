@@ -28,7 +28,9 @@ class RunEngine : public VekAGX {
 public:
     RunEngine() { SetParameters(RefPtr<AsciiVar1Table>(new AsciiVar1Table(256, 120))); }
 
-    int32_t Step(const int32_t* means, const int32_t* sigmas) override { return Autogage(means, sigmas); }
+    int32_t Step(const int32_t* means, const int32_t* sigmas) override {
+        return Autogage(means, sigmas);
+    }
     int32_t GetGuideWaveCount() override { return static_cast<int32_t>(guides.size()); }
     int32_t LoadGuideWave(int32_t n) override {
         if (n < 0 || n >= GetGuideWaveCount() || !m_pGuideWave)
@@ -44,7 +46,8 @@ public:
         return 0;
     }
 
-    void Report(int level, int code, const char* format, ...) override __attribute__((format(printf, 4, 5))) {
+    void Report(int level, int code, const char* format, ...) override
+        __attribute__((format(printf, 4, 5))) {
         char text[512] = {};
         if (format) {
             va_list args;
@@ -62,7 +65,8 @@ public:
     // Samples given directly, for markerCount markers.
     void LoadData(const std::vector<double>& samples, int32_t markerCount, double intervalNs = 0.5,
                   const char* panel = "Test") {
-        m_pDataWave->LoadSamples(0, static_cast<int32_t>(samples.size()), samples.data(), 0.0, intervalNs);
+        m_pDataWave->LoadSamples(0, static_cast<int32_t>(samples.size()), samples.data(), 0.0,
+                                 intervalNs);
         m_nSampleCount = static_cast<int32_t>(samples.size());
         m_nLastMarker = markerCount - 1;
         m_bNewRecord = 1;
@@ -74,7 +78,8 @@ public:
         RefPtr<Data<short>> wave = record->GetWave();
         const Data<double> samples(*wave);
         SetJobRecord(record);
-        m_pDataWave->LoadSamples(0, samples.count, samples.samples, record->GetStartTime(), wave->interval * 1e9);
+        m_pDataWave->LoadSamples(0, samples.count, samples.samples, record->GetStartTime(),
+                                 wave->interval * 1e9);
         m_nSampleCount = samples.count;
         m_nLastMarker = layerCount >= 2 ? layerCount - 2 : 0;
         m_bNewRecord = 1;

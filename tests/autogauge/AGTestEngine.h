@@ -2,11 +2,12 @@
 // A minimal engine for the tests: parameters from INI text, a data wave loaded from samples, a
 // guide wave made on demand, final calipers set by hand and reports recorded.
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,8 +70,8 @@ public:
 
     void LoadData(const std::vector<double>& samples, double intervalNs = 0.5,
                   double startNs = 0.0) {
-        m_pDataWave->LoadSamples(0, static_cast<int32_t>(samples.size()), samples.data(),
-                                 startNs, intervalNs);
+        m_pDataWave->LoadSamples(0, static_cast<int32_t>(samples.size()), samples.data(), startNs,
+                                 intervalNs);
         m_nSampleCount = static_cast<int32_t>(samples.size());
     }
 
@@ -94,7 +95,8 @@ inline void AddEcho(std::vector<double>& wave, double centre, double amplitude, 
                     double sigma) {
     for (size_t i = 0; i < wave.size(); ++i) {
         const double t = static_cast<double>(i) - centre;
-        wave[i] += amplitude * std::cos(2.0 * M_PI * t / period) * std::exp(-t * t / (2 * sigma * sigma));
+        wave[i] +=
+            amplitude * std::cos(2.0 * M_PI * t / period) * std::exp(-t * t / (2 * sigma * sigma));
     }
 }
 

@@ -153,8 +153,7 @@ TEST(DoubleCC, ThresholdOneHalfPeriodIntoTheWindowIs75Percent) {
         // h = 7, the window starts at 100 + 10: the candidate lies one half period into it.
         ASSERT_NEAR(percent(engine), target, 0.5) << "premise";
         CDoubleCC test(&engine);
-        EXPECT_EQ(test.Detect(), target > 75 ? CDoubleCC::kSecondEcho : CDoubleCC::kNone)
-            << target;
+        EXPECT_EQ(test.Detect(), target > 75 ? CDoubleCC::kSecondEcho : CDoubleCC::kNone) << target;
         EXPECT_FLOAT_EQ(test.GetHalfPeriod(), 7.0f);
     }
 }

@@ -78,20 +78,26 @@ TEST(EngineDiagnostics, FilesOfOneRun) {
     const std::string scores = ReadAll(fs::path(dir.path) / "scores.dat");
     const std::string header =
         "Panel: Hood, Guide Wave: 1\n"
-        "                  SHAPE            ESIZE            SPACE            ZEROX            ESRAT            Caliper\n"
-        "Caliper Position  Score  Weight    Score  Weight    Score  Weight    Score  Weight    Score  Weight    Score\n";
+        "                  SHAPE            ESIZE            SPACE            ZEROX            "
+        "ESRAT            Caliper\n"
+        "Caliper Position  Score  Weight    Score  Weight    Score  Weight    Score  Weight    "
+        "Score  Weight    Score\n";
     EXPECT_EQ(scores.rfind(header, 0), 0u) << scores.substr(0, 400);
-    EXPECT_NE(scores.find("Panel: Hood, Guide Wave: 2\n"), std::string::npos) << "the second guide's placements";
+    EXPECT_NE(scores.find("Panel: Hood, Guide Wave: 2\n"), std::string::npos)
+        << "the second guide's placements";
     const std::regex row(R"(0[12]      [0-9]{3}( +[0-9]+\.[0-9]{3}){10}    [0-9]\.[0-9]{3})");
     EXPECT_TRUE(std::regex_search(scores, row));
     EXPECT_NE(scores.find("\nOverall score: "), std::string::npos);
     EXPECT_NE(scores.find("\nLayer Too Thin:\n\nLayer 1: fTao="), std::string::npos);
-    EXPECT_NE(scores.find("\n\nBest Placements Score:\n\nPanel: Hood, Guide Wave: 1\n"), std::string::npos);
+    EXPECT_NE(scores.find("\n\nBest Placements Score:\n\nPanel: Hood, Guide Wave: 1\n"),
+              std::string::npos);
     EXPECT_TRUE(fs::exists(fs::path(dir.path) / "OffsetLookupTable.dat"));
     const std::string table = ReadAll(fs::path(dir.path) / "OffsetLookupTable.dat");
     EXPECT_EQ(table.rfind("Echo: 1, Panel: Hood\n\nFeature types: NONE = 0x0", 0), 0u);
     const std::string rank = ReadAll(fs::path(dir.path) / "Rank.dat");
-    EXPECT_NE(rank.find("Feature#  Maj#    Offset     Value Rank        Area Rank   Magnitude Rank\n"), std::string::npos);
+    EXPECT_NE(
+        rank.find("Feature#  Maj#    Offset     Value Rank        Area Rank   Magnitude Rank\n"),
+        std::string::npos);
 }
 
 TEST(EngineDiagnostics, ThresholdAndSwitch) {
@@ -134,5 +140,6 @@ TEST(EngineDiagnostics, AFailedRunDoesNotStopLaterFiles) {
     engine.guides = guides;
     engine.LoadData(data, 2);
     ASSERT_EQ(engine.Run(), agresult::kFinished);
-    EXPECT_NE(ReadAll(fs::path(dir.path) / "scores.dat").find("Best Placements Score"), std::string::npos);
+    EXPECT_NE(ReadAll(fs::path(dir.path) / "scores.dat").find("Best Placements Score"),
+              std::string::npos);
 }

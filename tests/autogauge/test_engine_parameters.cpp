@@ -67,18 +67,18 @@ TEST(EngineParameters, LookupByGroupAndRecordId) {
         const char* name;
         const char* expected;
     } cases[] = {
-        {"PR1", "", "EchoSPACEWeight", "0.7"},          // the matching group first
-        {"PR1", "REC7", "EchoSIZEWeight", "0.2"},       // group with the record's qualifier
-        {"PR1", "REC9", "EchoSIZEWeight", "-1"},        // qualifier of another record: default
-        {"XY", "REC7", "EchoSIZEWeight", "0.5"},        // default group with the qualifier
-        {"ZZ", "", "EchoSPACEWeight", "0.9"},           // no pattern matches: default group
-        {"XY", "", "EchoSPACEWeight", "0.3"},           // no pattern matches XY: looked up as XY
-        {"PR1", "", "EchoZEROXWeight", "0.4"},          // absent in the group: default group
-        {"Clear", "", "EchoSPACEWeight", "0.25"},       // no pattern: the group's own name
-        {"Clearcoat", "", "EchoSPACEWeight", "0.9"},    // ... matched exactly
-        {"pr1", "", "EchoSPACEWeight", "0.9"},          // patterns are case-sensitive
-        {"PR1", "", "DiagFiles", ""},                   // plain keys are not group parameters
-        {"PR1", "", "Pattern", "P*"},                   // the group's own pattern text
+        {"PR1", "", "EchoSPACEWeight", "0.7"},        // the matching group first
+        {"PR1", "REC7", "EchoSIZEWeight", "0.2"},     // group with the record's qualifier
+        {"PR1", "REC9", "EchoSIZEWeight", "-1"},      // qualifier of another record: default
+        {"XY", "REC7", "EchoSIZEWeight", "0.5"},      // default group with the qualifier
+        {"ZZ", "", "EchoSPACEWeight", "0.9"},         // no pattern matches: default group
+        {"XY", "", "EchoSPACEWeight", "0.3"},         // no pattern matches XY: looked up as XY
+        {"PR1", "", "EchoZEROXWeight", "0.4"},        // absent in the group: default group
+        {"Clear", "", "EchoSPACEWeight", "0.25"},     // no pattern: the group's own name
+        {"Clearcoat", "", "EchoSPACEWeight", "0.9"},  // ... matched exactly
+        {"pr1", "", "EchoSPACEWeight", "0.9"},        // patterns are case-sensitive
+        {"PR1", "", "DiagFiles", ""},                 // plain keys are not group parameters
+        {"PR1", "", "Pattern", "P*"},                 // the group's own pattern text
         {"PR1", "", "NoSuchKey", ""},
     };
     for (const char* ini : {kGroupFirst, kDefaultFirst}) {
@@ -115,8 +115,8 @@ TEST(EngineParameters, WithoutARecordOrAPatternForEmptyGroups) {
 TEST(EngineParameters, TextsAreCutAndLaterNamesWin) {
     const std::string longText(140, 'x');
     TestEngine engine;
-    ASSERT_TRUE(engine.LoadIni("[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " +
-                               longText + "\n"));
+    ASSERT_TRUE(engine.LoadIni(
+        "[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " + longText + "\n"));
     EXPECT_EQ(engine.GetPlainParameter("Key"), "second");
     EXPECT_EQ(engine.LookupParameter("Long"), std::string(119, 'x'));
 }
@@ -172,9 +172,18 @@ TEST(EngineParameters, GroupIntegers) {
         const char* text;
         int32_t expected;
     } cases[] = {
-        {"0x10", 16},       {"0X1f", 31},     {"12abc", 12},  {"  42", 42}, {"-5", -5},
-        {"+8", 8},          {"abc", 0},       {"0x", 0},      {"0xZZ", 0},  {"99999999999", INT32_MAX},
-        {"-99999999999", INT32_MIN},          {"0x7fffffff", INT32_MAX},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"12abc", 12},
+        {"  42", 42},
+        {"-5", -5},
+        {"+8", 8},
+        {"abc", 0},
+        {"0x", 0},
+        {"0xZZ", 0},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
+        {"0x7fffffff", INT32_MAX},
     };
     for (const Case& c : cases) {
         TestEngine engine;
@@ -194,9 +203,9 @@ TEST(EngineParameters, TruthWords) {
         const char* text;
         int word;
     } cases[] = {
-        {"1", 1},     {"1x", 1},   {"Y", 1},      {"yes", 1},   {"TRUE", 1},  {"On", 1},
-        {"in", 1},    {"0", 0},    {"0.5", 0},    {"n", 0},     {"No", 0},    {"false", 0},
-        {"OFF", 0},   {"Out", 0},  {"maybe", -1}, {"yes ", -1}, {"", -1},     {"2", -1},
+        {"1", 1},   {"1x", 1},  {"Y", 1},      {"yes", 1},   {"TRUE", 1}, {"On", 1},
+        {"in", 1},  {"0", 0},   {"0.5", 0},    {"n", 0},     {"No", 0},   {"false", 0},
+        {"OFF", 0}, {"Out", 0}, {"maybe", -1}, {"yes ", -1}, {"", -1},    {"2", -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AGTruthWord(c.text), c.word) << c.text;

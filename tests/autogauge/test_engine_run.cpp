@@ -31,7 +31,8 @@ samplegen::Options GeneratedOptions() {
 // With the default parameters the marker before the substrate keeps only the last two candidates
 // before the substrate echo: a record whose layout puts more same-kind features there cannot be
 // gauged to its answer by design. Such records are checked with the restriction switched off.
-bool MarkerBeforeSubstrateIsAmongTheLastTwo(RunEngine& engine, const samplegen::RecordAnswer& answer) {
+bool MarkerBeforeSubstrateIsAmongTheLastTwo(RunEngine& engine,
+                                            const samplegen::RecordAnswer& answer) {
     const size_t m = answer.echoes.size();
     const samplegen::Echo& inner = answer.echoes[m - 2];
     const samplegen::Echo& substrate = answer.echoes[m - 1];
@@ -67,9 +68,10 @@ TEST(EngineRun, GeneratedRecordsGaugeToTheirKnownAnswers) {
             const auto& features = engine.GetDataWave()->GetFeatures();
             for (const samplegen::Echo& e : answer.echoes) {
                 const int32_t kind = e.amplitude > 0 ? CWaveFeature::MAX : CWaveFeature::MIN;
-                ASSERT_TRUE(std::any_of(features.begin(), features.end(), [&](const CWaveFeature& f) {
-                    return f.index == e.peak && f.type == kind;
-                })) << "premise: echo at " << e.peak;
+                ASSERT_TRUE(std::any_of(
+                    features.begin(), features.end(),
+                    [&](const CWaveFeature& f) { return f.index == e.peak && f.type == kind; }))
+                    << "premise: echo at " << e.peak;
             }
             if (restrict && !MarkerBeforeSubstrateIsAmongTheLastTwo(engine, answer))
                 continue;
@@ -111,7 +113,8 @@ std::vector<samplegen::Echo> FiveLayerEchoes() {
     return echoes;
 }
 
-std::vector<double> Samples(std::vector<samplegen::Echo>& echoes, uint64_t noise = 7, int32_t count = 500) {
+std::vector<double> Samples(std::vector<samplegen::Echo>& echoes, uint64_t noise = 7,
+                            int32_t count = 500) {
     RefPtr<Data<short>> wave = samplegen::MakeWave(count, echoes, noise);
     return std::vector<double>(wave->samples, wave->samples + wave->count);
 }
@@ -215,11 +218,14 @@ TEST(EngineRun, MismatchesLowerTheConfidenceOrMoveTheCalipers) {
         RunEngine engine;
         engine.guides = {GuideOf(c.guideEchoes)};
         const Outcome o = Gauge(engine, Samples(c.dataEchoes), 4);
-        ASSERT_TRUE(o.result == agresult::kFinished || o.result == agresult::kInvalidCorrelogram) << c.what;
+        ASSERT_TRUE(o.result == agresult::kFinished || o.result == agresult::kInvalidCorrelogram)
+            << c.what;
         if (o.result != agresult::kFinished)
             continue;
-        EXPECT_TRUE(o.calipers != peaks || Lowest(o.confidence) < Lowest(reference.confidence) - 0.05)
-            << c.what << ": lowest confidence " << Lowest(o.confidence) << " against " << Lowest(reference.confidence);
+        EXPECT_TRUE(o.calipers != peaks ||
+                    Lowest(o.confidence) < Lowest(reference.confidence) - 0.05)
+            << c.what << ": lowest confidence " << Lowest(o.confidence) << " against "
+            << Lowest(reference.confidence);
     }
 }
 
@@ -247,8 +253,10 @@ TEST(EngineRun, AGuideAtAnotherIntervalGivesTheSameSpacingsAndAnswer) {
     ASSERT_EQ(coarse.result, agresult::kFinished);
     ASSERT_EQ(fineOutcome.result, agresult::kFinished);
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_DOUBLE_EQ(fineEngine.GetSpacingMean(i), coarseEngine.GetSpacingMean(i)) << "spacing " << i;
-        EXPECT_DOUBLE_EQ(fineEngine.GetSpacingSigma(i), coarseEngine.GetSpacingSigma(i)) << "spacing " << i;
+        EXPECT_DOUBLE_EQ(fineEngine.GetSpacingMean(i), coarseEngine.GetSpacingMean(i))
+            << "spacing " << i;
+        EXPECT_DOUBLE_EQ(fineEngine.GetSpacingSigma(i), coarseEngine.GetSpacingSigma(i))
+            << "spacing " << i;
     }
     EXPECT_EQ(fineOutcome.calipers, coarse.calipers);
 }
@@ -272,12 +280,32 @@ TEST(EngineRun, FailuresEndTheRunWithTheirCode) {
         AGResult expected;
     } cases[] = {
         {"more than 7 markers", {good}, {}, data, 8, agresult::kInvalidGuideWave},
-        {"markers out of order", {good}, {120, 200, 160, 231}, data, 4, agresult::kMarkersOutOfOrder},
-        {"markers on one sample", {good}, {120, 160, 160, 231}, data, 4, agresult::kMarkersCoincide},
+        {"markers out of order",
+         {good},
+         {120, 200, 160, 231},
+         data,
+         4,
+         agresult::kMarkersOutOfOrder},
+        {"markers on one sample",
+         {good},
+         {120, 160, 160, 231},
+         data,
+         4,
+         agresult::kMarkersCoincide},
         {"poor data", {good}, {}, faint, 4, agresult::kPoorDataQuality},
         {"no guide wave", {}, {}, data, 4, agresult::kGuideWaveNotLoaded},
-        {"guide marker outside the wave", {good}, {120, 160, 200, 32767}, data, 4, agresult::kGuideWaveNotLoaded},
-        {"guide with fewer markers", {good}, {120, 160, 200}, data, 4, agresult::kGuideWaveNotLoaded},
+        {"guide marker outside the wave",
+         {good},
+         {120, 160, 200, 32767},
+         data,
+         4,
+         agresult::kGuideWaveNotLoaded},
+        {"guide with fewer markers",
+         {good},
+         {120, 160, 200},
+         data,
+         4,
+         agresult::kGuideWaveNotLoaded},
         {"flat guide: no echo to find", {flat}, {}, data, 4, agresult::kInvalidCorrelogram},
         {"one marker", {good}, {120}, data, 1, agresult::kFinished},
     };

@@ -20,8 +20,8 @@ void LoadRecord(TestEngine& engine, const RefPtr<VekWVX::Record>& record) {
     RefPtr<Data<short>> wave = record->GetWave();
     const Data<double> samples(*wave);
     engine.SetJobRecord(record);
-    engine.GetDataWave()->LoadSamples(0, samples.count, samples.samples,
-                                      record->GetStartTime(), wave->interval * 1e9);
+    engine.GetDataWave()->LoadSamples(0, samples.count, samples.samples, record->GetStartTime(),
+                                      wave->interval * 1e9);
 }
 
 // Loads guide wave g of the calibration record as the driver does: its samples as doubles on
@@ -32,8 +32,8 @@ CGuideWave& LoadGuide(TestEngine& engine, const RefPtr<VekCaX::Record>& cal, int
     const Data<double> samples(*wave);
     const int32_t markers = guideWave->GetMarkerCount();
     CGuideWave& guide = engine.MakeGuide(engine.GetDataWave()->GetCount(), markers);
-    guide.LoadSamples(markers, samples.count, samples.samples,
-                      engine.GetDataWave()->GetStartTime(), wave->interval * 1e9);
+    guide.LoadSamples(markers, samples.count, samples.samples, engine.GetDataWave()->GetStartTime(),
+                      wave->interval * 1e9);
     for (int32_t k = 0; k < markers; ++k)
         guide.GetEcho(k).centre.index = guideWave->GetMarkerPosition(static_cast<int16_t>(k));
     return guide;
@@ -73,8 +73,8 @@ TEST(GeneratedRecords, EchoesAreFeaturesAndGuideEchoesStayOnTheirMarkers) {
         for (int32_t k = 0; k < guide.GetMarkerCount(); ++k) {
             const CWaveFeature& echo = guide.GetEcho(k).centre;
             EXPECT_EQ(echo.index, markers[static_cast<size_t>(k)]) << "marker " << k;
-            EXPECT_EQ(echo.type, guide.GetSample(echo.index) > 0 ? CWaveFeature::MAX
-                                                                 : CWaveFeature::MIN)
+            EXPECT_EQ(echo.type,
+                      guide.GetSample(echo.index) > 0 ? CWaveFeature::MAX : CWaveFeature::MIN)
                 << "marker " << k;
             if (k > 0) {
                 EXPECT_GT(echo.number, guide.GetEcho(k - 1).centre.number) << "marker " << k;

@@ -69,7 +69,7 @@ TEST(GuideWave, StartOffsetAndFractionalRatioInterpolate) {
     CGuideWave& guide = LoadGuide(engine, ramp, 0.5, {40}, 0.0);
     const double amp = engine.GetDataWave()->GetRange() / guide.GetRange();
     ASSERT_EQ(guide.ConformTo(*engine.GetDataWave()), 0);
-    EXPECT_EQ(guide.GetCount(), 133);  // 200 / 1.5
+    EXPECT_EQ(guide.GetCount(), 133);              // 200 / 1.5
     EXPECT_EQ(guide.GetEcho(0).centre.index, 20);  // (40 - 10) / 1.5
     // The ramp stays a ramp of 1.5 guide samples per data sample, until it runs past the
     // guide's end and the samples become 0.
@@ -97,8 +97,8 @@ TEST(GuideWave, MarkersMoveOntoTheirEchoes) {
         int32_t index0;
         int32_t type;
     } cases[] = {
-        {0, 100, CWaveFeature::MAX},  {2, 100, CWaveFeature::MAX},  {-2, 100, CWaveFeature::MAX},
-        {4, 100, CWaveFeature::MAX},  {-4, 100, CWaveFeature::MAX}, {6, 109, CWaveFeature::MIN},
+        {0, 100, CWaveFeature::MAX}, {2, 100, CWaveFeature::MAX},  {-2, 100, CWaveFeature::MAX},
+        {4, 100, CWaveFeature::MAX}, {-4, 100, CWaveFeature::MAX}, {6, 109, CWaveFeature::MIN},
         {-6, 91, CWaveFeature::MIN},
     };
     const std::vector<double> w = Echoes(300, 20, 8, {100, 200}, {1800, 1000});
@@ -203,7 +203,10 @@ TEST(GuideWave, GuidesThatCannotBeBroughtOntoTheDataAreRefused) {
         {"interval 0", 0.0, {100, 200}, 300, agresult::kInvalidGuideWave},
         {"negative interval", -0.5, {100, 200}, 300, agresult::kInvalidGuideWave},
         {"interval not a number", NAN, {100, 200}, 300, agresult::kInvalidGuideWave},
-        {"guide far coarser than the data: too long", 1e9, {100, 200}, 300,
+        {"guide far coarser than the data: too long",
+         1e9,
+         {100, 200},
+         300,
          agresult::kInvalidGuideWave},
         {"marker beyond the end", 0.5, {100, 300}, 300, agresult::kInvalidGuideWave},
         {"unplaced marker", 0.5, {-1, 200}, 300, agresult::kInvalidGuideWave},

@@ -30,7 +30,8 @@ public:
     CPlacement& Best() { return *m_pBest; }
 };
 
-CWaveFeature Feature(int32_t index, int32_t number, int32_t type, double value, double sample = 0.0) {
+CWaveFeature Feature(int32_t index, int32_t number, int32_t type, double value,
+                     double sample = 0.0) {
     CWaveFeature f;
     f.index = index;
     f.number = number;
@@ -58,7 +59,8 @@ public:
     std::vector<int32_t> Current() const {
         std::vector<int32_t> chosen;
         for (int32_t i = 0; i < m_n; ++i)
-            chosen.push_back(m_positions[static_cast<size_t>(i)][static_cast<size_t>(m_digits[i].start + m_digits[i].digit)]);
+            chosen.push_back(m_positions[static_cast<size_t>(i)][static_cast<size_t>(
+                m_digits[i].start + m_digits[i].digit)]);
         return chosen;
     }
 };
@@ -98,7 +100,8 @@ TEST(Scores, PlacementScoresAreCachedUntilAPairIsWritten) {
     p.GetLayer(0).SetPair(agattr::kSpace, 0.9, 1.0);
     EXPECT_LT(p.GetAttributeScore(agattr::kSpace, nullptr), 1e-60);
     p.GetLayer(1).SetPair(agattr::kShape, 0.5, 1.0);
-    EXPECT_NEAR(p.GetAttributeScore(agattr::kShape, nullptr), 0.5, 1e-12) << "recomputed after a write";
+    EXPECT_NEAR(p.GetAttributeScore(agattr::kShape, nullptr), 0.5, 1e-12)
+        << "recomputed after a write";
     EXPECT_EQ(p.GetAttributeScore(7, nullptr), 0.0);
 
     // A copy takes the scores; copying layers in marks them stale again.
@@ -148,8 +151,9 @@ TEST(Scores, Space) {
             engine.SetParam("*:SpaceCloseFeatureDegradeFactor", c.degrade);
         engine.Configure();
         engine.SetSpacing(0, 30.7, 10.0);  // the mean is truncated to 30
-        const std::vector<CWaveFeature> features = {Feature(100, 1, CWaveFeature::MAX, 1.0),
-                                                    Feature(c.second, c.secondNumber, CWaveFeature::MAX, 1.0)};
+        const std::vector<CWaveFeature> features = {
+            Feature(100, 1, CWaveFeature::MAX, 1.0),
+            Feature(c.second, c.secondNumber, CWaveFeature::MAX, 1.0)};
         CPlacement p(2);
         Place(p, features);
         engine.ScorePlacement(p);
@@ -169,11 +173,15 @@ TEST(Scores, SizeAndSizeRatio) {
         double ratioScore;
     } cases[] = {
         {"as the guide", 100.0, CWaveFeature::MAX, 1.0, 1.0, 0.45},
-        {"a fifth larger", 122.5, CWaveFeature::MAX, std::exp(-std::pow(std::log(1.225), 2) / 0.35), 1.225, 0.9},
-        {"twice as large", 200.0, CWaveFeature::MAX, std::exp(-std::pow(std::log(2.0), 2) / 0.35), 2.0, 0.9},
-        {"half as large", 50.0, CWaveFeature::MAX, std::exp(-std::pow(std::log(0.5), 2) / 0.35), 0.5, 0.45},
+        {"a fifth larger", 122.5, CWaveFeature::MAX, std::exp(-std::pow(std::log(1.225), 2) / 0.35),
+         1.225, 0.9},
+        {"twice as large", 200.0, CWaveFeature::MAX, std::exp(-std::pow(std::log(2.0), 2) / 0.35),
+         2.0, 0.9},
+        {"half as large", 50.0, CWaveFeature::MAX, std::exp(-std::pow(std::log(0.5), 2) / 0.35),
+         0.5, 0.45},
         {"opposite sign", -100.0, CWaveFeature::MAX, 0.0, 1.0, 0.45},
-        {"a kink where the guide has an extremum", 100.0, CWaveFeature::MAX | CWaveFeature::KINK, 0.0, 1.0, 0.0},
+        {"a kink where the guide has an extremum", 100.0, CWaveFeature::MAX | CWaveFeature::KINK,
+         0.0, 1.0, 0.0},
     };
     for (const Case& c : cases) {
         ScoreEngine engine(3);
@@ -192,8 +200,10 @@ TEST(Scores, SizeAndSizeRatio) {
         EXPECT_NEAR(inner.GetPair(agattr::kSize).score, c.score, 1e-9) << c.what;
         EXPECT_NEAR(inner.GetPair(agattr::kSize).weight, c.weight, 1e-9) << c.what;
         EXPECT_NEAR(inner.GetPair(agattr::kSizeRatio).score, c.ratioScore, 1e-9) << c.what;
-        EXPECT_EQ(p.GetLayer(0).GetPair(agattr::kSize).weight, 0.0) << c.what << ": first marker left out";
-        EXPECT_EQ(p.GetLayer(2).GetPair(agattr::kSize).weight, 0.0) << c.what << ": last marker left out";
+        EXPECT_EQ(p.GetLayer(0).GetPair(agattr::kSize).weight, 0.0)
+            << c.what << ": first marker left out";
+        EXPECT_EQ(p.GetLayer(2).GetPair(agattr::kSize).weight, 0.0)
+            << c.what << ": last marker left out";
     }
 }
 
@@ -233,7 +243,9 @@ TEST(Scores, OdometerVisitsEveryOrderedCombinationAndTheAllZeroOneLast) {
         std::vector<std::vector<int32_t>> visits;
     } cases[] = {
         {"no ordering restriction", {{10, 20}, {30, 40}}, {{10, 40}, {20, 30}, {20, 40}, {10, 30}}},
-        {"later markers follow the earlier choice", {{10, 30}, {20, 40}}, {{10, 40}, {30, 40}, {10, 20}}},
+        {"later markers follow the earlier choice",
+         {{10, 30}, {20, 40}},
+         {{10, 40}, {30, 40}, {10, 20}}},
         {"one candidate each", {{10}, {20}, {30}}, {{10, 20, 30}}},
     };
     for (const Case& c : cases) {
@@ -267,11 +279,13 @@ TEST(Scores, AdjacentCalipersLowerTheirConfidences) {
             engine.SetParam("*:SuspectAdjacentCalipers", c.mask);
         std::vector<CWaveFeature> features;
         for (size_t i = 0; i < c.numbers.size(); ++i)
-            features.push_back(Feature(static_cast<int32_t>(100 + 30 * i), c.numbers[i], CWaveFeature::MAX, 1.0));
+            features.push_back(
+                Feature(static_cast<int32_t>(100 + 30 * i), c.numbers[i], CWaveFeature::MAX, 1.0));
         Place(engine.Best(), features);
         engine.CheckForAdjacentCalipers();
         for (int32_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(engine.GetConfidence(i)->GetSum(), 20.0 * c.contributions[static_cast<size_t>(i)], 1e-9)
+            EXPECT_NEAR(engine.GetConfidence(i)->GetSum(),
+                        20.0 * c.contributions[static_cast<size_t>(i)], 1e-9)
                 << c.what << ", marker " << i;
     }
 }

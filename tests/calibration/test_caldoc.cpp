@@ -48,7 +48,8 @@ void AddRecord(VekCa2& file, const char* id, int layers, std::vector<int> guides
     record->SetLayerCount(static_cast<int16_t>(layers));
     for (int l = 0; l < layers; ++l) {
         record->GetLayer(static_cast<int16_t>(l))->SetName(("Layer" + std::to_string(l)).c_str());
-        record->GetLayer(static_cast<int16_t>(l))->SetVelocity(40000.0f + 1000.0f * static_cast<float>(l));
+        record->GetLayer(static_cast<int16_t>(l))
+            ->SetVelocity(40000.0f + 1000.0f * static_cast<float>(l));
     }
     record->SetGuideWaveCount(static_cast<int16_t>(guides.size()));
     for (size_t g = 0; g < guides.size(); ++g) {
@@ -56,7 +57,8 @@ void AddRecord(VekCa2& file, const char* id, int layers, std::vector<int> guides
         guide->SetNsPerDivision(25);
         RefPtr<Data<short>> wave(new Data<short>(40));
         wave->interval = 5e-10;
-        for (int i = 0; i < 40; ++i) wave->samples[i] = static_cast<short>(i * 3 - 50);
+        for (int i = 0; i < 40; ++i)
+            wave->samples[i] = static_cast<short>(i * 3 - 50);
         guide->SetWave(wave);
         guide->SetMarkerCount(static_cast<int16_t>(guides[g]));
         for (int m = 0; m < guides[g]; ++m)
@@ -72,11 +74,12 @@ protected:
         // Remembered folders go to a settings store of the test's own.
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_store.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_store.path());
-        m_oldBox = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
-            m_messages.push_back(text);
-            m_types.push_back(type);
-            return (type & kMbTypeMask) == kMbYesNo ? m_answer : kIdOk;
-        });
+        m_oldBox =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                m_messages.push_back(text);
+                m_types.push_back(type);
+                return (type & kMbTypeMask) == kMbYesNo ? m_answer : kIdOk;
+            });
         m_oldPrompt = CCaXDoc::SetSavePathPrompt([this](const QString& proposed) {
             m_proposed.push_back(proposed);
             return m_chosen;
@@ -92,7 +95,8 @@ protected:
     // Opens as the document manager does: the document reads, then takes the path.
     bool Open(CCaXDoc& doc, const char* name) const {
         const QString path = CDocManager::NormalisePath(Path(name));
-        if (!doc.OnOpenDocument(path)) return false;
+        if (!doc.OnOpenDocument(path))
+            return false;
         doc.SetPathName(path);
         return true;
     }
@@ -162,11 +166,16 @@ TEST(CalDocExtension, SavesAlwaysGetCa2) {
         const char* typed;
         const char* saved;
     } cases[] = {
-        {"cal.txt", "cal.ca2"},       {"noext", "noext.ca2"},         {"old.cal", "old.ca2"},
-        {"x.CA2", "x.ca2"},           {"/d/a.b/noext", "/d/a.b/noext.ca2"}, {"/d/two.dots.ca2", "/d/two.dots.ca2"},
+        {"cal.txt", "cal.ca2"},
+        {"noext", "noext.ca2"},
+        {"old.cal", "old.ca2"},
+        {"x.CA2", "x.ca2"},
+        {"/d/a.b/noext", "/d/a.b/noext.ca2"},
+        {"/d/two.dots.ca2", "/d/two.dots.ca2"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CCaXDoc::WithCa2Extension(QString::fromUtf8(c.typed)), QString::fromUtf8(c.saved)) << c.typed;
+        EXPECT_EQ(CCaXDoc::WithCa2Extension(QString::fromUtf8(c.typed)), QString::fromUtf8(c.saved))
+            << c.typed;
 }
 
 TEST_F(CalDocTest, OpenCorrectsGuideWavesWithTheWrongMarkerCount) {
@@ -175,11 +184,14 @@ TEST_F(CalDocTest, OpenCorrectsGuideWavesWithTheWrongMarkerCount) {
     ASSERT_TRUE(doc.OnOpenDocument(Path("markers.ca2")));
     // Only the 3-layer record's guide wave is wrong; the 2-layer record is skipped.
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_NE(m_messages[0].find("Guide #1 for Calibration Record #2 (THREE) has\ninconsistant number"),
-              std::string::npos)
+    EXPECT_NE(
+        m_messages[0].find("Guide #1 for Calibration Record #2 (THREE) has\ninconsistant number"),
+        std::string::npos)
         << m_messages[0];
     EXPECT_EQ(m_types[0], kMbOk | kMbIconExclamation);
-    const auto guide = [&](int r, int g) { return doc.GetFile()->GetCa2Record(r)->GetGuideWave(static_cast<int16_t>(g)); };
+    const auto guide = [&](int r, int g) {
+        return doc.GetFile()->GetCa2Record(r)->GetGuideWave(static_cast<int16_t>(g));
+    };
     EXPECT_EQ(guide(0, 0)->GetMarkerCount(), 5);
     ASSERT_EQ(guide(1, 0)->GetMarkerCount(), 2);
     EXPECT_EQ(guide(1, 0)->GetMarkerPosition(0), 7);
@@ -193,8 +205,9 @@ TEST_F(CalDocTest, OpeningThroughTheManagerKeepsTheCorrectionModified) {
     WriteAll(Path("markers.ca2"), Bytes(MarkerFixture()));
     CDocManager manager;
     manager.AddDocTemplate(std::make_unique<CDocTemplate>(
-        CCaXDoc::kTemplateId, CDocTemplate::Strings{".ca2", "Cal Files (*.ca2)", "Calibration File [ .ca2 ]",
-                                                    "TROV Cal File", "ca2.File", ""},
+        CCaXDoc::kTemplateId,
+        CDocTemplate::Strings{".ca2", "Cal Files (*.ca2)", "Calibration File [ .ca2 ]",
+                              "TROV Cal File", "ca2.File", ""},
         [] { return std::make_unique<CCaXDoc>(); }));
     CDocument* doc = manager.OpenDocumentFile(Path("markers.ca2"));
     ASSERT_NE(doc, nullptr);
@@ -339,7 +352,8 @@ TEST_F(CalDocTest, AFailedSaveAsLeavesAWriteProtectedTargetIntact) {
     m_chosen = Path("locked.txt");
     EXPECT_FALSE(doc.OnFileSaveAs());
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0], "Unable to save file.  The file may be write protected or inaccessible.");
+    EXPECT_EQ(m_messages[0],
+              "Unable to save file.  The file may be write protected or inaccessible.");
     // Neither replaced nor deleted; the document keeps its own path.
     EXPECT_EQ(ReadAll(Path("locked.ca2")), "locked");
     EXPECT_EQ(doc.GetPathName(), CDocManager::NormalisePath(Path("orig.ca2")));
@@ -356,15 +370,17 @@ bool SaveIntoReadOnlyFolderFails(const QString& folder, const std::string& origi
     });
     const QString path = folder + QStringLiteral("/orig.ca2");
     CCaXDoc doc;
-    if (!doc.OnOpenDocument(path)) return false;
+    if (!doc.OnOpenDocument(path))
+        return false;
     doc.SetPathName(path);
     doc.SetRecordId(0, "CHANGED");
     messages.clear();
     const bool saved = doc.OnFileSave();
     return !saved && messages.size() == 1 &&
-           messages[0] == "Unable to save file.  The file may be write protected or inaccessible." &&
-           ReadAll(path) == original && QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1 &&
-           doc.IsModified();
+           messages[0] ==
+               "Unable to save file.  The file may be write protected or inaccessible." &&
+           ReadAll(path) == original &&
+           QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1 && doc.IsModified();
 }
 
 TEST_F(CalDocTest, AFailedSaveIntoAReadOnlyFolderLeavesTheOriginalIntact) {
@@ -382,7 +398,8 @@ TEST_F(CalDocTest, AFailedSaveIntoAReadOnlyFolderLeavesTheOriginalIntact) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                std::_Exit(2);
             std::_Exit(SaveIntoReadOnlyFolderFails(m_dir.path(), original) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -14,7 +14,8 @@ std::string WriteBlock(AsciiVar1Table& t, int* result = nullptr) {
     const int r = t.Write(os);
     if (result)
         *result = r;
-    return std::string(reinterpret_cast<const char*>(os.GetData()), static_cast<size_t>(os.GetLength()));
+    return std::string(reinterpret_cast<const char*>(os.GetData()),
+                       static_cast<size_t>(os.GetLength()));
 }
 
 TEST(AsciiVarTable, TwentyFourByteBlock) {
@@ -26,7 +27,8 @@ TEST(AsciiVarTable, TwentyFourByteBlock) {
     int r = 0;
     const std::string block = WriteBlock(t, &r);
     EXPECT_EQ(r, 24);
-    const std::string expected = std::string("\x02\x00\x00\x00", 4) + "a=1\nb=2\n" + std::string(12, '\0');
+    const std::string expected =
+        std::string("\x02\x00\x00\x00", 4) + "a=1\nb=2\n" + std::string(12, '\0');
     EXPECT_EQ(block, expected);
 
     AsciiVar1Table back(4, 20);
@@ -125,7 +127,8 @@ TEST(AsciiVar, LineForms) {
         EXPECT_EQ(v.Value(), c.value) << c.input;
         VekOMemStream os;
         v.Write(os);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(os.GetData()), os.GetLength()), c.written);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(os.GetData()), os.GetLength()),
+                  c.written);
     }
 
     // 256 characters without a line end: the read fails and leaves the variable as it was.

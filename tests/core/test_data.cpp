@@ -114,7 +114,8 @@ TEST(Data, MedianTable) {
         double median;
     };
     const std::vector<Case> cases = {
-        {{3, 1, 2}, 2}, {{1, 2, 3, 4}, 2.5}, {{2, 1, 1, 1}, 2}, {{}, 0}, {{7}, 7}, {{5, 5, 5, 5}, 5},
+        {{3, 1, 2}, 2}, {{1, 2, 3, 4}, 2.5}, {{2, 1, 1, 1}, 2}, {{}, 0},
+        {{7}, 7},       {{5, 5, 5, 5}, 5},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Make<double>(c.values).Median(), c.median);
@@ -153,8 +154,8 @@ TEST(Data, LowPassMatchesIndependentDesign) {
     x[10] = 1000.0;
     Data<double> d = Make<double>(x, 0.5e-9);
     d.LowPassFilter(175.0);
-    const double expected[] = {42.75426074, 82.14500347, 129.30219459, 171.28555767, 188.69536709,
-                               171.28575819, 129.30260017, 82.14560277, 42.75498635};
+    const double expected[] = {42.75426074,  82.14500347,  129.30219459, 171.28555767, 188.69536709,
+                               171.28575819, 129.30260017, 82.14560277,  42.75498635};
     for (int i = 0; i < 9; ++i)
         EXPECT_NEAR(d.samples[6 + i], expected[i], 0.01) << i;
 
@@ -171,11 +172,11 @@ TEST(Data, LowPassLeavesSamplesWhereTheDesignHasNoMeaning) {
         size_t n;
     };
     const Case cases[] = {
-        {0.0, 175.0, 16},     // no interval
-        {-1e-9, 175.0, 16},   // negative interval
-        {0.5e-9, 1000.0, 16}, // exactly half the sampling rate
-        {0.5e-9, 5000.0, 16}, // above it
-        {0.5e-9, 175.0, 2},   // too few samples
+        {0.0, 175.0, 16},      // no interval
+        {-1e-9, 175.0, 16},    // negative interval
+        {0.5e-9, 1000.0, 16},  // exactly half the sampling rate
+        {0.5e-9, 5000.0, 16},  // above it
+        {0.5e-9, 175.0, 2},    // too few samples
     };
     for (const auto& c : cases) {
         std::vector<double> x(c.n);

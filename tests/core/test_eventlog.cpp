@@ -115,7 +115,8 @@ TEST_F(EventLogTest, ErrorEndsTheProgramAfterTheLine) {
     EventLog().Write(5, "Out of memory");
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
-              "Fatal Error:\n\nOut of memory\n\nTerminating application. See event log file for message.");
+              "Fatal Error:\n\nOut of memory\n\nTerminating application. See event log file for "
+              "message.");
     EXPECT_EQ(boxes_[0].type, 0x30u);
     ASSERT_EQ(exits_, std::vector<int>{1});
     EXPECT_EQ(logAtExit_, "Error:       Fri 02/13/09  23:31:30    Out of memory\n");
@@ -132,7 +133,8 @@ TEST_F(EventLogTest, SuspendAsksWhetherToGoOn) {
     answer_ = kIdCancel;
     EventLog().Write(6, "Still low");
     ASSERT_EQ(exits_, std::vector<int>{1});
-    EXPECT_NE(logAtExit_.find("Suspend:     Fri 02/13/09  23:31:30    Still low\n"), std::string::npos);
+    EXPECT_NE(logAtExit_.find("Suspend:     Fri 02/13/09  23:31:30    Still low\n"),
+              std::string::npos);
 }
 
 TEST_F(EventLogTest, LogFormatsAStringAndInsertsABlankAfterTheNinthCharacter) {
@@ -164,17 +166,11 @@ TEST(MessageBox, ButtonsDefaultsAndCaptions) {
         std::vector<int> buttons;
         int defaultButton;
     } cases[] = {
-        {0x30, {1}, 1},
-        {0x01, {1, 2}, 1},
-        {0x101, {1, 2}, 2},
-        {0x02, {3, 4, 5}, 3},
-        {0x202, {3, 4, 5}, 5},
-        {0x23, {6, 7, 2}, 6},
-        {0x34, {6, 7}, 6},
-        {0x124, {6, 7}, 7},
-        {0x05, {4, 2}, 4},
-        {0x4004, {6, 7, 9}, 6},
-        {0x304, {6, 7}, 6},  // no fourth button: the first stays the default
+        {0x30, {1}, 1},        {0x01, {1, 2}, 1},      {0x101, {1, 2}, 2}, {0x02, {3, 4, 5}, 3},
+        {0x202, {3, 4, 5}, 5}, {0x23, {6, 7, 2}, 6},   {0x34, {6, 7}, 6},  {0x124, {6, 7}, 7},
+        {0x05, {4, 2}, 4},     {0x4004, {6, 7, 9}, 6}, {0x304, {6, 7}, 6},  // no fourth button: the
+                                                                            // first stays the
+                                                                            // default
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageBoxButtons(c.type), c.buttons) << std::hex << c.type;

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <fnmatch.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -77,8 +76,8 @@ TEST_F(FolderTreeTest, StopsAtAParentThatCannotBeCreated) {
     if (geteuid() == 0)
         GTEST_SKIP() << "root may write anywhere";
     std::filesystem::create_directory(dir_ + "/locked");
-    std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_read |
-                                                       std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir_ + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     EXPECT_FALSE(CreateFolderTree(dir_ + "/locked/A/B"));
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/locked/A"));
 }
@@ -90,10 +89,12 @@ TEST_F(FolderTreeTest, FileSize) {
 }
 
 TEST(Wildcard, AgreesWithFnmatch) {
-    const char* patterns[] = {"*Base*", "B?se", "base", "*", "?", "", "*a*b", "a*b*c", "**", "*?",
-                              "?*?", "Clear*Coat", "*Coat", "Cl*", "a*", "*.*", "x?y*z"};
-    const char* texts[] = {"ClearBaseCoat", "Base", "base", "", "a", "ab", "aXbYc", "acb",
-                           "ClearCoat",     "ClearBlueCoat", "a.b", "xayz", "xyz", "aaab", "abab"};
+    const char* patterns[] = {"*Base*", "B?se",  "base", "*",   "?",    "",
+                              "*a*b",   "a*b*c", "**",   "*?",  "?*?",  "Clear*Coat",
+                              "*Coat",  "Cl*",   "a*",   "*.*", "x?y*z"};
+    const char* texts[] = {
+        "ClearBaseCoat", "Base",          "base", "",     "a",   "ab",   "aXbYc", "acb",
+        "ClearCoat",     "ClearBlueCoat", "a.b",  "xayz", "xyz", "aaab", "abab"};
     for (const char* p : patterns)
         for (const char* t : texts)
             EXPECT_EQ(WildcardMatch(p, t), fnmatch(p, t, 0) == 0) << p << " vs " << t;
@@ -108,15 +109,15 @@ TEST(ProgramConstants, AllowedFileNames) {
         const char* name;
         bool allowed;
     } cases[] = {
-        {"Job 1.wv3", true},   {"a=b_c-(d)&[e]!#$%@^~+{f}.ca2", true},
-        {".hidden", true},     {"a/b", false},
-        {"a\\b", false},       {"c:x", false},
-        {"a*", false},         {"a?", false},
-        {"a\"b", false},       {"a<b", false},
-        {"a>b", false},        {"a|b", false},
-        {"it's", false},       {"a,b", false},
-        {"..", false},         {".", false},
-        {"...", false},        {"", false},
+        {"Job 1.wv3", true}, {"a=b_c-(d)&[e]!#$%@^~+{f}.ca2", true},
+        {".hidden", true},   {"a/b", false},
+        {"a\\b", false},     {"c:x", false},
+        {"a*", false},       {"a?", false},
+        {"a\"b", false},     {"a<b", false},
+        {"a>b", false},      {"a|b", false},
+        {"it's", false},     {"a,b", false},
+        {"..", false},       {".", false},
+        {"...", false},      {"", false},
         {"caf\xe9", false},
     };
     for (const auto& c : cases)

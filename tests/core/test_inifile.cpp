@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -97,9 +96,9 @@ TEST_F(IniFileTest, NumbersAndBooleans) {
         const char* name;
         int32_t expected;
     } numbers[] = {
-        {"hex", 31}, {"hex2", 31},         {"dec", 42},        {"unit", 42},
-        {"neg", INT32_MIN}, {"word", INT32_MIN}, {"bare", INT32_MIN}, {"big", INT32_MAX},
-        {"wide", -1}, {"real", 1},         {"absent", INT32_MIN},
+        {"hex", 31},        {"hex2", 31},        {"dec", 42},           {"unit", 42},
+        {"neg", INT32_MIN}, {"word", INT32_MIN}, {"bare", INT32_MIN},   {"big", INT32_MAX},
+        {"wide", -1},       {"real", 1},         {"absent", INT32_MIN},
     };
     for (const auto& c : numbers)
         EXPECT_EQ(ini.GetValueI("N", c.name), c.expected) << c.name;
@@ -108,7 +107,7 @@ TEST_F(IniFileTest, NumbersAndBooleans) {
     const struct {
         const char* name;
         int expected;
-    } booleans[] = {{"a", 1}, {"b", 1}, {"c", 1}, {"d", 1}, {"e", 0},
+    } booleans[] = {{"a", 1}, {"b", 1}, {"c", 1},  {"d", 1}, {"e", 0},
                     {"f", 0}, {"g", 0}, {"h", -1}, {"i", 0}, {"absent", -1}};
     for (const auto& c : booleans)
         EXPECT_EQ(ini.GetValueB("B", c.name), c.expected) << c.name;
@@ -117,8 +116,8 @@ TEST_F(IniFileTest, NumbersAndBooleans) {
 TEST_F(IniFileTest, ALongLineEndsTheReading) {
     CIniFile ini;
     const std::string fits(2047 - 2, 'x');
-    ASSERT_TRUE(Load(ini, "[K]\nfits=" + fits.substr(5) + "\nbefore=1\nlong=" + std::string(2043, 'y') +
-                              "\nafter=2\n"));
+    ASSERT_TRUE(Load(ini, "[K]\nfits=" + fits.substr(5) +
+                              "\nbefore=1\nlong=" + std::string(2043, 'y') + "\nafter=2\n"));
     EXPECT_EQ(ini.GetValue("K", "before"), "1");
     EXPECT_EQ(ini.GetValue("K", "fits").size(), 2040u);
     EXPECT_EQ(ini.GetValue("K", "long"), CIniFile::NotFound);
@@ -154,7 +153,9 @@ TEST_F(IniFileTest, FileTimeIsTheLastWriteTime) {
     EXPECT_GT(before, 1000000000);  // the time of construction
     ASSERT_TRUE(Load(ini, "[K]\nv=1\n"));
     const std::string path = ini.Path();
-    struct utimbuf times {1234567890, 1234567890};
+    struct utimbuf times {
+        1234567890, 1234567890
+    };
     ASSERT_EQ(utime(path.c_str(), &times), 0);
     ASSERT_TRUE(ini.ReadFile());
     EXPECT_EQ(ini.FileTime().GetTime(), 1234567890);

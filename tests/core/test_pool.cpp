@@ -100,7 +100,8 @@ TEST(Pool, AJobReadOnOneThreadIsClosedOnAnotherAndItsBlocksComeBack) {
     RefPtr<VekWV3> job;
     std::thread reader([&] { job = ReadJob(bytes); });
     reader.join();  // the reader's last block stays in use by the job
-    const size_t takenByTheReader = keptBefore + (vekpool::BlocksMade() - madeBefore) - vekpool::KeptBlocks();
+    const size_t takenByTheReader =
+        keptBefore + (vekpool::BlocksMade() - madeBefore) - vekpool::KeptBlocks();
     EXPECT_GE(takenByTheReader, 2u);
     ASSERT_EQ(job->GetRecordCount(), 1500);
     EXPECT_EQ(job->GetRecord(1499)->GetWave()->samples[499], 4000 + 1499 * 7 + 499);

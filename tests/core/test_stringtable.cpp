@@ -73,7 +73,8 @@ TEST(StringTable, ShippedTablesAreWellFormed) {
 TEST(StringTable, GlobalTableHoldsTheProgramsTexts) {
     EXPECT_EQ(VekLoadString(6), "Yes");
     EXPECT_EQ(VekFormatString(9292, "disk full"), "Warning: disk full");
-    EXPECT_EQ(VekFormatString(9291, "Low memory"), "Low memory\n\nOK to continue, Cancel to abort.");
+    EXPECT_EQ(VekFormatString(9291, "Low memory"),
+              "Low memory\n\nOK to continue, Cancel to abort.");
     VekStringTable table;
     EXPECT_FALSE(table.LoadLanguage("xx"));  // unknown language keeps the English texts
     EXPECT_EQ(table.Language(), "en");

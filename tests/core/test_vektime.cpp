@@ -54,7 +54,7 @@ TEST_F(VekTimeTest, ParseTable) {
         {"2009-2-28", 0, -1},                   // single-digit month: two fields only
         {"2009-02-30", 0, -1},
         {"2008-02-29", 0, Epoch(2008, 2, 29)},
-        {"09-02-28", 1, -1},  // the year field takes "09-0"
+        {"09-02-28", 1, -1},    // the year field takes "09-0"
         {"28-02-2009", 2, -1},  // month must be a name
         {"2009-02-28", 2, -1},
         {"28-Feb-2009", 1, -1},

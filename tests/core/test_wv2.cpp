@@ -142,9 +142,9 @@ TEST(WV2File, UnknownBytesSurviveARoundTrip) {
             fill(rec + 704 + 54 * l + 46, 8);  // the two words after the velocity
             fill(rec + 1236 + 38 * l, 34);
         }
-        fill(rec + 1082, 112);      // parts B to E
-        fill(rec + 1194, 14);       // part F
-        fill(rec + 1222, 14);       // part H
+        fill(rec + 1082, 112);  // parts B to E
+        fill(rec + 1194, 14);   // part F
+        fill(rec + 1222, 14);   // part H
         std::memcpy(&bytes[rec + 428], "07080912312021", 14);
     }
     VekWV2 back;
@@ -183,8 +183,8 @@ TEST(WV2Record, LayerCountIsStoredAsCountMinusTwoAndHeldToSevenSlots) {
         uint16_t word;
         int32_t count;
     };
-    for (const Case& c : {Case{3, 5}, Case{0, 2}, Case{5, 7}, Case{6, 7}, Case{200, 7},
-                          Case{0xFFFF, 1}}) {
+    for (const Case& c :
+         {Case{3, 5}, Case{0, 2}, Case{5, 7}, Case{6, 7}, Case{200, 7}, Case{0xFFFF, 1}}) {
         Put<uint16_t>(bytes, 268 + 374, c.word);
         VekWV2 back;
         ASSERT_EQ(ReadFromBytes(back, bytes), 1);
@@ -209,7 +209,7 @@ TEST(WV2Record, LayerSlotsMoveOnInsertAndErase) {
     EXPECT_EQ(r->GetLayerCount(), 3);
     EXPECT_STREQ(r->GetLayer(1)->GetName(), "b");
     EXPECT_STREQ(r->GetLayer(3)->GetName(), "");  // the slot last in use is emptied
-    EXPECT_TRUE(r->InsertLayer(6));                // beyond the count: at the count
+    EXPECT_TRUE(r->InsertLayer(6));               // beyond the count: at the count
     EXPECT_EQ(r->GetLayerCount(), 4);
     r->SetLayerCount(7);
     EXPECT_FALSE(r->InsertLayer(0));  // all seven slots in use

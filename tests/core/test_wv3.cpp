@@ -46,7 +46,8 @@ RefPtr<VekWV3Record> Record3x500() {
 }
 
 // A job of records with the given dates and times, written and read back.
-std::vector<RefPtr<VekWVX::Record>> ReadBackStamps(const std::vector<std::pair<const char*, const char*>>& stamps) {
+std::vector<RefPtr<VekWVX::Record>> ReadBackStamps(
+    const std::vector<std::pair<const char*, const char*>>& stamps) {
     VekWV3 job;
     job.SetRecordCount(static_cast<int16_t>(stamps.size()));
     for (size_t i = 0; i < stamps.size(); ++i) {
@@ -81,8 +82,7 @@ TEST(WV3File, RecordWithThreeLayersAndFiveHundredSamplesLaysOutAsStored) {
     job.InsertRecord(0);
     auto r = Record3x500();
     // Put the prepared record in place of the empty one through the file form.
-    ASSERT_EQ(ReadFromBytes(*static_cast<VekWV3Record*>(job.GetRecord(0).Get()),
-                            WriteToBytes(*r)),
+    ASSERT_EQ(ReadFromBytes(*static_cast<VekWV3Record*>(job.GetRecord(0).Get()), WriteToBytes(*r)),
               1);
     const std::string bytes = WriteToBytes(job);
     ASSERT_EQ(bytes.size(), 224u + 1666u);

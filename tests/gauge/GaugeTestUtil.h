@@ -42,7 +42,8 @@ inline std::string RandomBytes(size_t n, unsigned seed = 7) {
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string ReadFile(const std::string& path) {
@@ -68,7 +69,7 @@ inline void SetMTime(const std::string& path, int64_t t) {
 }
 
 inline int64_t MTime(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
 }
 

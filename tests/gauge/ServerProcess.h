@@ -152,7 +152,8 @@ inline int FreeLoopbackPort() {
 // Starts the fake gauge over root; returns its port, 0 when it did not start.
 inline int StartFakeGauge(ServerProcess& p, const std::string& root,
                           const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{"/usr/bin/python3", std::string(TROV_SOURCE_DIR) + "/tests/gauge/fake_gauge.py", root};
+    std::vector<std::string> argv{
+        "/usr/bin/python3", std::string(TROV_SOURCE_DIR) + "/tests/gauge/fake_gauge.py", root};
     argv.insert(argv.end(), extra.begin(), extra.end());
     if (!p.Start(argv))
         return 0;

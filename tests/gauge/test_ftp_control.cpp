@@ -1,8 +1,7 @@
 // The control connection against a scripted server on loopback: greeting and multi-line
 // replies, the logon state machine, PWD, masking of the password, time-outs and cancel.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,7 +74,8 @@ private:
                     m_received.push_back(buf.substr(0, lf));
                 }
                 buf.erase(0, lf + 2);
-                const std::string reply = next < m_replies.size() ? m_replies[next++] : "502 unscripted\r\n";
+                const std::string reply =
+                    next < m_replies.size() ? m_replies[next++] : "502 unscripted\r\n";
                 if (reply != "<silent>")
                     Send(c, reply);
             }
@@ -133,22 +133,60 @@ TEST(FtpControl, GreetingAndLogonType0) {
         bool loginError;
     } cases[] = {
         {"USER answered 230", "220 hi\r\n", {"230 ok\r\n"}, true, {"USER u"}, false},
-        {"USER, PASS", "220 hi\r\n", {"331 pw\r\n", "230 ok\r\n"}, true, {"USER u", "PASS pw"}, false},
-        {"PASS answered 332 asks ACCT", "220 hi\r\n", {"331 pw\r\n", "332 acct\r\n", "230 ok\r\n"}, true,
-         {"USER u", "PASS pw", "ACCT "}, false},
-        {"ACCT answered 3xx", "220 hi\r\n", {"331 pw\r\n", "332 acct\r\n", "331 again\r\n"}, false,
-         {"USER u", "PASS pw", "ACCT "}, true},
-        {"wrong password", "220 hi\r\n", {"331 pw\r\n", "530 no\r\n"}, false, {"USER u", "PASS pw"}, false},
+        {"USER, PASS",
+         "220 hi\r\n",
+         {"331 pw\r\n", "230 ok\r\n"},
+         true,
+         {"USER u", "PASS pw"},
+         false},
+        {"PASS answered 332 asks ACCT",
+         "220 hi\r\n",
+         {"331 pw\r\n", "332 acct\r\n", "230 ok\r\n"},
+         true,
+         {"USER u", "PASS pw", "ACCT "},
+         false},
+        {"ACCT answered 3xx",
+         "220 hi\r\n",
+         {"331 pw\r\n", "332 acct\r\n", "331 again\r\n"},
+         false,
+         {"USER u", "PASS pw", "ACCT "},
+         true},
+        {"wrong password",
+         "220 hi\r\n",
+         {"331 pw\r\n", "530 no\r\n"},
+         false,
+         {"USER u", "PASS pw"},
+         false},
         {"USER refused", "220 hi\r\n", {"530 no\r\n"}, false, {"USER u"}, false},
-        {"multi-line greeting", "220-one\r\n220-two\r\n text\r\n220 done\r\n", {"230 ok\r\n"}, true, {"USER u"}, false},
-        {"other numbers inside", "220-one\r\n230 not the end\r\n220 done\r\n", {"230 ok\r\n"}, true, {"USER u"}, false},
+        {"multi-line greeting",
+         "220-one\r\n220-two\r\n text\r\n220 done\r\n",
+         {"230 ok\r\n"},
+         true,
+         {"USER u"},
+         false},
+        {"other numbers inside",
+         "220-one\r\n230 not the end\r\n220 done\r\n",
+         {"230 ok\r\n"},
+         true,
+         {"USER u"},
+         false},
         {"bare code ends", "220-one\r\n220\r\n", {"230 ok\r\n"}, true, {"USER u"}, false},
-        {"preliminary then 220", "120 soon\r\n220 now\r\n", {"230 ok\r\n"}, true, {"USER u"}, false},
+        {"preliminary then 220",
+         "120 soon\r\n220 now\r\n",
+         {"230 ok\r\n"},
+         true,
+         {"USER u"},
+         false},
         {"two preliminaries", "120 soon\r\n120 later\r\n", {}, false, {}, false},
         {"greeting 421", "421 busy\r\n", {}, false, {}, false},
         {"empty line", "\r\n", {}, false, {}, false},
         {"not a reply", "hello there\r\n", {}, false, {}, false},
-        {"multi-line USER reply", "220 hi\r\n", {"331-a\r\n331 b\r\n", "230-x\r\n230 y\r\n"}, true, {"USER u", "PASS pw"}, false},
+        {"multi-line USER reply",
+         "220 hi\r\n",
+         {"331-a\r\n331 b\r\n", "230-x\r\n230 y\r\n"},
+         true,
+         {"USER u", "PASS pw"},
+         false},
     };
     for (const auto& c : cases) {
         ScriptedServer server(c.greeting, c.replies);
@@ -177,11 +215,14 @@ TEST(FtpControl, PasswordMaskedAndFirewallHostText) {
     }
     {
         // Type 1 connects to the firewall and names the server with its port in SITE.
-        ScriptedServer server("220 fw\r\n", {"331 fw pw\r\n", "230 fw ok\r\n", "331 site\r\n", "230 ok\r\n"});
+        ScriptedServer server("220 fw\r\n",
+                              {"331 fw pw\r\n", "230 fw ok\r\n", "331 site\r\n", "230 ok\r\n"});
         CFTPclient client;
-        ASSERT_TRUE(client.Logon("10.9.9.9", 8021, "u", "p", "", "127.0.0.1", "fu", "fp", server.Port(), 1));
+        ASSERT_TRUE(client.Logon("10.9.9.9", 8021, "u", "p", "", "127.0.0.1", "fu", "fp",
+                                 server.Port(), 1));
         client.CloseControlChannel();
-        EXPECT_EQ(server.Received(), (std::vector<std::string>{"USER fu", "PASS fp", "SITE 10.9.9.9:8021", "USER u"}));
+        EXPECT_EQ(server.Received(),
+                  (std::vector<std::string>{"USER fu", "PASS fp", "SITE 10.9.9.9:8021", "USER u"}));
     }
 }
 
@@ -205,8 +246,9 @@ TEST(FtpControl, RefusalsBeforeAnyTraffic) {
 }
 
 TEST(FtpControl, PwdAndCommandLines) {
-    ScriptedServer server("220 hi\r\n", {"230 ok\r\n", "257 \"/Storage Card/TROV\" is current\r\n",
-                                         "257 no quotes here\r\n", "257 \"/open only\r\n", "250 ok\r\n"});
+    ScriptedServer server("220 hi\r\n",
+                          {"230 ok\r\n", "257 \"/Storage Card/TROV\" is current\r\n",
+                           "257 no quotes here\r\n", "257 \"/open only\r\n", "250 ok\r\n"});
     CFTPclient client;
     ASSERT_TRUE(Logon0(client, server.Port()));
     EXPECT_EQ(client.GetCurrentDir(), "/Storage Card/TROV");
@@ -251,10 +293,10 @@ TEST(FtpControl, SilentServerTimesOutAndCancelEndsTheWait) {
 TEST(FtpControl, MdtmOffOnlyWhenNotImplemented) {
     // 550 for one file keeps MDTM for the others; 500 turns it off, and setting a time then sends
     // nothing.
-    ScriptedServer server("220 hi\r\n", {"230 ok\r\n",
-                                         "550 no such file\r\n", "550 no pwd\r\n", "500 no type\r\n",
-                                         "213 20240115103000\r\n",
-                                         "500 unknown command\r\n", "550 no pwd\r\n", "500 no type\r\n"});
+    ScriptedServer server(
+        "220 hi\r\n",
+        {"230 ok\r\n", "550 no such file\r\n", "550 no pwd\r\n", "500 no type\r\n",
+         "213 20240115103000\r\n", "500 unknown command\r\n", "550 no pwd\r\n", "500 no type\r\n"});
     CFTPclient client;
     ASSERT_TRUE(Logon0(client, server.Port()));
     int64_t t = -1;

@@ -18,10 +18,12 @@ TEST(FtpReply, CodesAndMultiLineMarkers) {
         int code;  // -1: no reply line
         bool opens;
     } cases[] = {
-        {"220 ready", 220, false}, {"220-welcome", 220, true}, {"226", 226, false},
-        {"", -1, false},           {"hello", -1, false},       {"22", -1, false},
-        {"2x0 odd", -1, false},    {"620 bad class", -1, false}, {"022 bad", -1, false},
-        {"2200 too long", -1, false}, {"331 password", 331, false},
+        {"220 ready", 220, false},    {"220-welcome", 220, true},
+        {"226", 226, false},          {"", -1, false},
+        {"hello", -1, false},         {"22", -1, false},
+        {"2x0 odd", -1, false},       {"620 bad class", -1, false},
+        {"022 bad", -1, false},       {"2200 too long", -1, false},
+        {"331 password", 331, false},
     };
     for (const auto& c : cases) {
         const auto code = ReplyCode(c.line);
@@ -52,17 +54,27 @@ TEST(FtpLogon, TableRowsCommandsAndHostText) {
         const auto row = LogonRow(t);
         for (const auto& s : row)
             for (int next : {s.onClass2, s.onClass3})
-                EXPECT_TRUE(next < 0 || (next % 3 == 0 && static_cast<size_t>(next / 3) < row.size())) << t;
+                EXPECT_TRUE(next < 0 ||
+                            (next % 3 == 0 && static_cast<size_t>(next / 3) < row.size()))
+                    << t;
     }
 
     LogonArgs a{"u", "p", "", LogonHostText("10.0.0.1", 8021), "fu", "fp"};
     EXPECT_EQ(a.hostText, "10.0.0.1:8021");
     EXPECT_EQ(LogonHostText("10.0.0.1", 21), "10.0.0.1");
     const std::pair<int, const char*> lines[] = {
-        {0, "USER u"}, {1, "PASS p"}, {2, "ACCT "}, {3, "USER fu"}, {4, "PASS fp"},
-        {5, "SITE 10.0.0.1:8021"}, {6, "USER u@10.0.0.1:8021"}, {7, "OPEN 10.0.0.1:8021"},
-        {8, "USER fu@10.0.0.1:8021"}, {9, "USER u@10.0.0.1:8021 fu"},
-        {10, "USER u@fu@10.0.0.1:8021"}, {11, "PASS p@fp"},
+        {0, "USER u"},
+        {1, "PASS p"},
+        {2, "ACCT "},
+        {3, "USER fu"},
+        {4, "PASS fp"},
+        {5, "SITE 10.0.0.1:8021"},
+        {6, "USER u@10.0.0.1:8021"},
+        {7, "OPEN 10.0.0.1:8021"},
+        {8, "USER fu@10.0.0.1:8021"},
+        {9, "USER u@10.0.0.1:8021 fu"},
+        {10, "USER u@fu@10.0.0.1:8021"},
+        {11, "PASS p@fp"},
     };
     for (const auto& [code, text] : lines)
         EXPECT_EQ(LogonCommandLine(code, a), text);
@@ -144,8 +156,10 @@ TEST(FtpListing, DosLines) {
         EXPECT_EQ(e->time, LocalTime(2024, 1, 15, c.hour, c.minute)) << c.line;
     }
     // Years: 60 or less are 20xx, above 60 19xx; before 1970 there is no time, but the file stays.
-    EXPECT_EQ(ParseListLine("01-15-99  10:30AM                    1 a")->time, LocalTime(1999, 1, 15, 10, 30));
-    EXPECT_EQ(ParseListLine("01-15-60  10:30AM                    1 a")->time, LocalTime(2060, 1, 15, 10, 30));
+    EXPECT_EQ(ParseListLine("01-15-99  10:30AM                    1 a")->time,
+              LocalTime(1999, 1, 15, 10, 30));
+    EXPECT_EQ(ParseListLine("01-15-60  10:30AM                    1 a")->time,
+              LocalTime(2060, 1, 15, 10, 30));
     EXPECT_EQ(ParseListLine("01-15-65  10:30AM                    1 a")->time, 0);
     EXPECT_EQ(ParseListLine("13-15-24  10:30AM                    1 a")->time, 0);
     EXPECT_EQ(ParseListLine("01-15-24  24:30                      1 a")->time, 0);
@@ -154,7 +168,8 @@ TEST(FtpListing, DosLines) {
 }
 
 TEST(FtpListing, LineCutter) {
-    auto collect = [](std::initializer_list<std::string_view> chunks, std::string* pending = nullptr) {
+    auto collect = [](std::initializer_list<std::string_view> chunks,
+                      std::string* pending = nullptr) {
         FtpLineCutter cut;
         std::vector<std::string> lines;
         for (auto c : chunks)
@@ -166,7 +181,8 @@ TEST(FtpListing, LineCutter) {
     using V = std::vector<std::string>;
     EXPECT_EQ(collect({"a\r\nb\r\n"}), (V{"a", "b"}));
     // A line split across reads (even between CR and LF) is given once, whole.
-    EXPECT_EQ(collect({"01-15-24  10:3", "0AM  5 x\r", "\ny\r\n"}), (V{"01-15-24  10:30AM  5 x", "y"}));
+    EXPECT_EQ(collect({"01-15-24  10:3", "0AM  5 x\r", "\ny\r\n"}),
+              (V{"01-15-24  10:30AM  5 x", "y"}));
     // A piece without CR is joined with what follows; text pending at the end is not given.
     std::string pending;
     EXPECT_EQ(collect({"a\nb\r\nc"}, &pending), (V{"ab"}));
@@ -209,7 +225,8 @@ TEST(FtpSizeAndTime, Replies) {
     EXPECT_EQ(ParseMdtmReply("213"), 0);
 
     EXPECT_EQ(FormatMdtmStamp(LocalTime(2024, 1, 15, 10, 30)), "20240115103000");
-    EXPECT_EQ(ParseMdtmReply("213 " + FormatMdtmStamp(LocalTime(2023, 7, 4, 23, 59, 58))), LocalTime(2023, 7, 4, 23, 59, 58));
+    EXPECT_EQ(ParseMdtmReply("213 " + FormatMdtmStamp(LocalTime(2023, 7, 4, 23, 59, 58))),
+              LocalTime(2023, 7, 4, 23, 59, 58));
 
     EXPECT_TRUE(IsCommandSafe("RETR a b.wv3"));
     EXPECT_FALSE(IsCommandSafe("RETR a\r\nDELE b"));

@@ -1,7 +1,6 @@
 // The FTP client against vsftpd, an independent stock server, started here on a loopback port
 // with a private configuration: logon, PWD, SIZE, RETR, STOR, DELE and both forms of MDTM.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,14 +35,17 @@ protected:
             << "listen=YES\nlisten_ipv6=NO\nlisten_address=127.0.0.1\nlisten_port=" << port
             << "\nbackground=NO\nanonymous_enable=YES\nlocal_enable=NO\nwrite_enable=YES\n"
                "anon_upload_enable=YES\nanon_other_write_enable=YES\nanon_umask=022\n"
-               "anon_root=" << dir / "root" << "\nno_anon_password=YES\nuse_localtime=YES\n"
-               "mdtm_write=YES\npasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port=" << pasv
-            << "\npasv_max_port=" << pasv + 40 << "\nsecure_chroot_dir=" << dir / "empty"
+               "anon_root="
+            << dir / "root"
+            << "\nno_anon_password=YES\nuse_localtime=YES\n"
+               "mdtm_write=YES\npasv_enable=YES\npasv_address=127.0.0.1\npasv_min_port="
+            << pasv << "\npasv_max_port=" << pasv + 40 << "\nsecure_chroot_dir=" << dir / "empty"
             << "\nseccomp_sandbox=NO\nisolate=NO\nisolate_network=NO\nxferlog_enable=NO\n"
                "dirmessage_enable=NO\nconnect_from_port_20=NO\n";
         if (!server.Start({"/usr/sbin/vsftpd", dir / "vsftpd.conf"}, dir / "vsftpd.err") ||
             !server.WaitForPort(port, 5000))
-            GTEST_SKIP() << "vsftpd could not start here: " << trovtest::ReadFile(dir / "vsftpd.err");
+            GTEST_SKIP() << "vsftpd could not start here: "
+                         << trovtest::ReadFile(dir / "vsftpd.err");
     }
 
     trovtest::TempDir dir;
@@ -62,7 +64,8 @@ TEST_F(Vsftpd, StockServerTransfersAndTimes) {
 
     CFTPclient c;
     c.SetTimeouts({3000, 5000, 5000, 2000});
-    ASSERT_TRUE(c.Logon("127.0.0.1", port, "anonymous", "guest@example.com", "", "", "", "", 0, 0)) << c.m_strMessage;
+    ASSERT_TRUE(c.Logon("127.0.0.1", port, "anonymous", "guest@example.com", "", "", "", "", 0, 0))
+        << c.m_strMessage;
     EXPECT_EQ(c.GetCurrentDir(), "/");
     ASSERT_TRUE(c.SendCommand("CWD up", 2));
 

@@ -19,8 +19,8 @@ namespace {
 class FakeUi : public CuTROVCommUi {
 public:
     FakeUi() {
-        m_previous = SetMessageBoxHandler(
-            [this](const std::string& text, unsigned type, const unsigned*) { return Box(text, type); });
+        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type,
+                                                 const unsigned*) { return Box(text, type); });
     }
     ~FakeUi() override { SetMessageBoxHandler(m_previous); }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
@@ -68,7 +68,9 @@ public:
             return std::nullopt;
         return it->second;
     }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override { m_values[Key(s, k)] = v; }
+    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
+        m_values[Key(s, k)] = v;
+    }
     void Erase(const std::string& s, const std::string& k) { m_values.erase(Key(s, k)); }
 
 private:
@@ -107,7 +109,9 @@ protected:
         c->SetTimeouts({2000, 5000, 5000, 1000});
         return c;
     }
-    std::string Trov(const std::string& rel) const { return gaugeRoot / ("Storage Card/TROV/" + rel); }
+    std::string Trov(const std::string& rel) const {
+        return gaugeRoot / ("Storage Card/TROV/" + rel);
+    }
     std::string Log(const char* name) const { return trovtest::ReadFile(dataFolder / name); }
 
     TempDir gaugeRoot, dataFolder, local;
@@ -130,10 +134,30 @@ TEST(GaugeSettings, FtpClientKeys) {
     } cases[] = {
         {{}, 8021, "anonymous", "guest@example.com", true, "\\Storage Card"},
         {{{"User", ""}, {"Password", ""}, {"Root", ""}}, 8021, "", "", true, ""},
-        {{{"Port", "0x1F55"}, {"Log", "No"}}, 8021, "anonymous", "guest@example.com", false, "\\Storage Card"},
-        {{{"Port", "2121"}, {"Log", "maybe"}, {"Root", "\\Data"}}, 2121, "anonymous", "guest@example.com", true, "\\Data"},
-        {{{"Port", "abc"}, {"Log", "OFF"}, {"User", "vek"}}, 8021, "vek", "guest@example.com", false, "\\Storage Card"},
-        {{{"Port", ""}, {"Log", "y"}}, 8021, "anonymous", "guest@example.com", true, "\\Storage Card"},
+        {{{"Port", "0x1F55"}, {"Log", "No"}},
+         8021,
+         "anonymous",
+         "guest@example.com",
+         false,
+         "\\Storage Card"},
+        {{{"Port", "2121"}, {"Log", "maybe"}, {"Root", "\\Data"}},
+         2121,
+         "anonymous",
+         "guest@example.com",
+         true,
+         "\\Data"},
+        {{{"Port", "abc"}, {"Log", "OFF"}, {"User", "vek"}},
+         8021,
+         "vek",
+         "guest@example.com",
+         false,
+         "\\Storage Card"},
+        {{{"Port", ""}, {"Log", "y"}},
+         8021,
+         "anonymous",
+         "guest@example.com",
+         true,
+         "\\Storage Card"},
     };
     for (const auto& c : cases) {
         const auto s = Settings(c.keys);
@@ -151,11 +175,18 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
     TempDir data;
     CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
     const std::pair<int, std::string> cases[] = {
-        {0, "Success"}, {-607, "Failure during file I/O."}, {-901, "User cancelled"},
-        {-957, "File engine time/date error"}, {-601, VekLoadString(9601)}, {-627, VekLoadString(9627)},
-        {-935, VekLoadString(9734)}, {-950, VekLoadString(9735)},
-        {-900, "Unkown Error Code: 0xFFFFFC7C"}, {-940, "Unkown Error Code: 0xFFFFFC54"},
-        {-628, "Unkown Error Code: 0xFFFFFD8C"}, {1, ""},
+        {0, "Success"},
+        {-607, "Failure during file I/O."},
+        {-901, "User cancelled"},
+        {-957, "File engine time/date error"},
+        {-601, VekLoadString(9601)},
+        {-627, VekLoadString(9627)},
+        {-935, VekLoadString(9734)},
+        {-950, VekLoadString(9735)},
+        {-900, "Unkown Error Code: 0xFFFFFC7C"},
+        {-940, "Unkown Error Code: 0xFFFFFC54"},
+        {-628, "Unkown Error Code: 0xFFFFFD8C"},
+        {1, ""},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(comm.GetResultText(code), text) << code;
@@ -181,7 +212,8 @@ TEST_F(GaugeComm, ConnectLogsAndDisconnects) {
     EXPECT_FALSE(comm->m_pFtp);
 
     const std::string log = Log("ftp.log");
-    EXPECT_TRUE(std::regex_search(log, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Log Started\n)")));
+    EXPECT_TRUE(
+        std::regex_search(log, std::regex(R"(^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d Log Started\n)")));
     EXPECT_NE(log.find("CWD \\Storage Card\\TROV\n"), std::string::npos);
     EXPECT_NE(log.find("PASS ********"), std::string::npos);
     EXPECT_NE(log.find("QUIT"), std::string::npos);
@@ -235,7 +267,8 @@ TEST_F(GaugeComm, GetDirListsEveryFolderInOrder) {
     EXPECT_EQ(got, (std::vector<std::string>{
                        "/Storage Card/TROV|readme.txt", "/Storage Card/TROV/jobs|JOB1.WV3",
                        "/Storage Card/TROV/cal|C.CA2", "/Storage Card/TROV/Panels|evil.marker",
-                       "/Storage Card/TROV/Settings|Autogage.ini", "/Storage Card/TROV/Settings|Autogage.ini"}));
+                       "/Storage Card/TROV/Settings|Autogage.ini",
+                       "/Storage Card/TROV/Settings|Autogage.ini"}));
     EXPECT_EQ(comm->m_dirList[1].m_nSize, 2000);
     EXPECT_EQ(comm->m_dirList[1].m_tTime, trovtest::LocalTime(2024, 1, 15, 12, 10));
     EXPECT_EQ(comm->m_pFtp->GetCurrentDir(), "/Storage Card/TROV");
@@ -276,7 +309,9 @@ TEST_F(GaugeComm, DownloadFileKeepsTheGaugeTime) {
     EXPECT_NE(Log("ftp.log").find(" [000050003]\n"), std::string::npos);
 
     // Names that are no plain file name never become local paths.
-    for (const char* bad : {"jobs/..", "jobs/", "..", "jobs/a\x01" "b"}) {
+    for (const char* bad : {"jobs/..", "jobs/", "..",
+                            "jobs/a\x01"
+                            "b"}) {
         ui.boxes.clear();
         EXPECT_FALSE(comm->DownloadFile(bad, local.Path(), 1, 0)) << bad;
         EXPECT_EQ(ui.boxes.size(), 1u);
@@ -314,7 +349,8 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), 1);
     EXPECT_EQ(trovtest::ReadFile(Trov("jobs/My_Job_1.wv3")), "job bytes");
     EXPECT_EQ(trovtest::MTime(Trov("jobs/My_Job_1.wv3")), t);
-    EXPECT_NE(Log("ftp.log").find("  MTDM cmd set time of jobs/My_Job_1.wv3. Result: 1"), std::string::npos);
+    EXPECT_NE(Log("ftp.log").find("  MTDM cmd set time of jobs/My_Job_1.wv3. Result: 1"),
+              std::string::npos);
     EXPECT_EQ(comm->ExportFiles(local / "JOB1.txt", 4), 1);
     EXPECT_EQ(trovtest::ReadFile(Trov("JOB1.txt")), "text");
     EXPECT_EQ(comm->ExportFiles(local / "Autogage.ini", 3), 1);
@@ -338,7 +374,8 @@ TEST_F(GaugeComm, ExportMapsFoldersSetsTimesAndAsksBeforeReplacing) {
     std::filesystem::remove(Trov("jobs/My_Job_1.wv3"));
     ui.answers = {kIdYes};
     EXPECT_EQ(comm->ExportFiles(local / "My Job 1.wv3", 9), CuTROVComm::kDeleteFailed);
-    EXPECT_EQ(ui.boxes.back().rfind("Error deleting file jobs/My_Job_1.wv3:\n\n550", 0), 0u) << ui.boxes.back();
+    EXPECT_EQ(ui.boxes.back().rfind("Error deleting file jobs/My_Job_1.wv3:\n\n550", 0), 0u)
+        << ui.boxes.back();
 
     // A missing local file is reported, nothing is sent.
     ui.boxes.clear();
@@ -358,9 +395,10 @@ TEST_F(GaugeComm, TemporaryCopiesArePrivateAndNamedForTheGauge) {
     EXPECT_EQ(trovtest::ReadFile(t1), "a");
     const std::string t2 = comm->CopyToTemp(local / (base40 + ".wv3"));
     EXPECT_EQ(std::filesystem::path(t2).filename(), std::string(27, 'b') + ".wv3");
-    EXPECT_EQ(std::filesystem::path(comm->CopyToTemp(local / "tab\there*.ca2")).filename(), "tab_here.ca2");
+    EXPECT_EQ(std::filesystem::path(comm->CopyToTemp(local / "tab\there*.ca2")).filename(),
+              "tab_here.ca2");
     // The folder is the user's own.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(std::filesystem::path(t1).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(comm->CopyToTemp(local / "missing.wv3"), "");

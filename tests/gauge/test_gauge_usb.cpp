@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -37,12 +37,12 @@ TEST(GaugeAddressRule, ProductTexts) {
 
 TEST(GaugeAddressRule, OnlyIpv4LiteralsAreAddresses) {
     const std::map<std::string, bool> cases = {
-        {"10.0.0.5", true},      {"192.168.1.254", true}, {"12", false},
-        {"", false},             {"gauge.local", false},  {"10.0.0.256", false},
-        {"::1", false},          {"10.0.0.5 ", false},    {"010.0.0.5", false},
-        {"1.2.3.4.5", false},
+        {"10.0.0.5", true},     {"192.168.1.254", true}, {"12", false},  {"", false},
+        {"gauge.local", false}, {"10.0.0.256", false},   {"::1", false}, {"10.0.0.5 ", false},
+        {"010.0.0.5", false},   {"1.2.3.4.5", false},
     };
-    for (const auto& [text, ok] : cases) EXPECT_EQ(gaugeusb::IsIpv4Literal(text), ok) << text;
+    for (const auto& [text, ok] : cases)
+        EXPECT_EQ(gaugeusb::IsIpv4Literal(text), ok) << text;
 }
 
 TEST(GaugeAboutText, ModelAndAddress) {
@@ -58,7 +58,8 @@ TEST(GaugeAboutText, ModelAndAddress) {
         {"uTts_1", std::nullopt},  // 6 characters or fewer
         {"uTtsX9999", std::nullopt},
     };
-    for (const Case& c : cases) EXPECT_EQ(gaugeusb::AboutGaugeText(c.text), c.shown) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(gaugeusb::AboutGaugeText(c.text), c.shown) << c.text;
     // The address field keeps at most 63 characters before the "/" is looked for.
     const std::string longRest(70, '1');
     EXPECT_EQ(gaugeusb::AboutGaugeText("uTts_" + longRest), "uTts at " + std::string(63, '1'));
@@ -67,8 +68,8 @@ TEST(GaugeAboutText, ModelAndAddress) {
 TEST(GaugeProductString, NarrowsToLowBytes) {
     EXPECT_EQ(gaugeusb::NarrowProductString("uTts_10.0.0.5"), "uTts_10.0.0.5");
     EXPECT_EQ(gaugeusb::NarrowProductString(""), "");
-    EXPECT_EQ(gaugeusb::NarrowProductString("\xC3\xA9"), "\xE9");       // U+00E9
-    EXPECT_EQ(gaugeusb::NarrowProductString("\xE2\x82\xAC"), "\xAC");   // U+20AC -> 0xAC
+    EXPECT_EQ(gaugeusb::NarrowProductString("\xC3\xA9"), "\xE9");      // U+00E9
+    EXPECT_EQ(gaugeusb::NarrowProductString("\xE2\x82\xAC"), "\xAC");  // U+20AC -> 0xAC
     EXPECT_EQ(gaugeusb::NarrowProductString(std::string(300, 'a')).size(), 126u);
 }
 
@@ -85,14 +86,16 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     void Device(const std::string& name, const std::string& vendor, const std::string& product,
-                const std::string& config, const char* productText, const char* deviceClass = "00") {
+                const std::string& config, const char* productText,
+                const char* deviceClass = "00") {
         const fs::path dir = root_ / name;
         fs::create_directories(dir);
         Write(dir / "idVendor", vendor + "\n");
         Write(dir / "idProduct", product + "\n");
         Write(dir / "bConfigurationValue", config.empty() ? "\n" : config + "\n");
         Write(dir / "bDeviceClass", std::string(deviceClass) + "\n");
-        if (productText) Write(dir / "product", std::string(productText) + "\n");
+        if (productText)
+            Write(dir / "product", std::string(productText) + "\n");
     }
     void Gauge(const std::string& name, const char* productText) {
         Device(name, "2301", "1000", "1", productText);
@@ -165,10 +168,10 @@ TEST_F(FakeSysfs, FindGaugeAddressUsesTheEnvironmentRoot) {
     };
     const Case cases[] = {
         {"uTROV-TS_10.0.0.5/1", true, "10.0.0.5"},
-        {"uTts_12", false, ""},              // the rule takes "12", but it is no IPv4 literal
-        {"uTROV-TS_/x", false, ""},          // empty address
+        {"uTts_12", false, ""},      // the rule takes "12", but it is no IPv4 literal
+        {"uTROV-TS_/x", false, ""},  // empty address
         {"uTts_evil.example.com", false, ""},
-        {nullptr, false, ""},                // only a gauge without text
+        {nullptr, false, ""},  // only a gauge without text
     };
     for (const Case& c : cases) {
         fs::remove_all(root_);

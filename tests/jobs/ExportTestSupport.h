@@ -4,12 +4,10 @@
 // checkers (Python, xmllint).
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
-
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -103,12 +101,14 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(store_.isValid());
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, store_.path() + "/machine");
-        previous_ = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
-            messages_.push_back(text);
-            types_.push_back(type);
-            return kIdOk;
-        });
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope,
+                           store_.path() + "/machine");
+        previous_ =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                messages_.push_back(text);
+                types_.push_back(type);
+                return kIdOk;
+            });
     }
     void TearDown() override { SetMessageBoxHandler(previous_); }
 
@@ -116,7 +116,8 @@ protected:
 
     // An exporter with explicit settings whose dialog chooses `chosen` (and records what it was
     // offered).
-    CTextExport MakeExporter(const std::filesystem::path& chosen, TextExportSettings settings = {}) {
+    CTextExport MakeExporter(const std::filesystem::path& chosen,
+                             TextExportSettings settings = {}) {
         CTextExport exporter;
         exporter.settings = std::move(settings);
         exporter.chooseFile = [this, chosen](const std::string& folder, const std::string& name,

@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,8 +20,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/ShowMessageBox.h"
 #include "jobs/CIPQCExport.h"
@@ -60,7 +59,9 @@ inline int FreeLoopbackPort() {
 }
 
 // Runs a command line through the shell; true when it exits with 0.
-inline bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+inline bool Run(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
 
 // The driver manager reads where its configuration lies once per process and keeps the driver it
 // found for a data source, so one process serves one backend: the folder and the data source
@@ -82,8 +83,8 @@ inline const fs::path& OdbcConfigFolder() {
             if (equals != std::string::npos &&
                 (line.rfind("Driver", 0) == 0 || line.rfind("Setup", 0) == 0)) {
                 const std::string library = line.substr(equals + 1);
-                for (const char* prefix : {"", "/usr/lib/x86_64-linux-gnu/odbc/",
-                                           "/usr/lib/aarch64-linux-gnu/odbc/"})
+                for (const char* prefix :
+                     {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/"})
                     if (dlopen((prefix + library).c_str(), RTLD_NOW | RTLD_GLOBAL))
                         break;
             }
@@ -176,8 +177,9 @@ private:
         }
         const std::string options = "-p " + std::to_string(m_port) + " -k " + m_dir.string() +
                                     " -c listen_addresses=127.0.0.1 -c fsync=off";
-        if (!Run(AsPostgres(m_bin + "/pg_ctl -D " + data + " -l " + (m_dir / "server.log").string() +
-                            " -w -o '" + options + "' start >/dev/null 2>&1"))) {
+        if (!Run(AsPostgres(m_bin + "/pg_ctl -D " + data + " -l " +
+                            (m_dir / "server.log").string() + " -w -o '" + options +
+                            "' start >/dev/null 2>&1"))) {
             m_problem = "the server did not start: " + ReadFile(m_dir / "server.log");
             return;
         }
@@ -223,14 +225,16 @@ public:
                 return false;
             }
             ConfigureDsn("Driver=PostgreSQL ANSI\nServername=127.0.0.1\nPort=" +
-                         std::to_string(server.Port()) + "\nDatabase=postgres\nUsername=postgres\n");
+                         std::to_string(server.Port()) +
+                         "\nDatabase=postgres\nUsername=postgres\n");
             schema = "postgresql.sql";
         }
         if (!m_db.Open("DSN=DSN")) {
             ADD_FAILURE() << m_db.LastError().Description();
             return false;
         }
-        return RunScript(m_db, ReadFile(fs::path(TROV_SOURCE_DIR) / "tests/fixtures/ipqc" / schema)) &&
+        return RunScript(m_db,
+                         ReadFile(fs::path(TROV_SOURCE_DIR) / "tests/fixtures/ipqc" / schema)) &&
                RunScript(m_db, kPlantLists);
     }
 
@@ -238,7 +242,9 @@ public:
 
     bool skipped = false;
 
-    bool Exec(const std::string& sql) { return RunScript(m_db, sql + (sql.back() == ';' ? "" : ";")); }
+    bool Exec(const std::string& sql) {
+        return RunScript(m_db, sql + (sql.back() == ';' ? "" : ";"));
+    }
 
     // The rows of a query, each column as text ("NULL" for none).
     std::vector<std::vector<std::string>> Query(const std::string& sql) {
@@ -265,7 +271,8 @@ public:
 
     OdbcConnection& Db() { return m_db; }
 
-    static constexpr const char* kPlantLists = R"(INSERT INTO Model (ModelID, Name) VALUES (12, 'Sedan');
+    static constexpr const char* kPlantLists =
+        R"(INSERT INTO Model (ModelID, Name) VALUES (12, 'Sedan');
 INSERT INTO Model (ModelID, Name) VALUES (7, 'Coupe');
 INSERT INTO Model (ModelID, Name) VALUES (120, 'Wagon');
 INSERT INTO Line (LineID, Name) VALUES (3, 'Line Three');
@@ -371,10 +378,11 @@ public:
 class MessageLog {
 public:
     MessageLog() {
-        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
-            texts.push_back(text);
-            return kIdOk;
-        });
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
+                texts.push_back(text);
+                return kIdOk;
+            });
     }
     ~MessageLog() { SetMessageBoxHandler(m_previous); }
     std::vector<std::string> texts;

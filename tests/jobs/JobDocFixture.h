@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "app/settings/COptions.h"
 #include "core/CIniFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/JobWaveFilter.h"
-#include "jobs/options/CWaveCtrlOptions.h"
 #include "platform/docview/CDocManager.h"
+#include "settings/COptions.h"
+#include "settings/CWaveCtrlOptions.h"
 
 struct RecordedBox {
     std::string text;
@@ -45,14 +45,16 @@ inline std::string BytesOf(VekObj& object) {
 
 inline std::string FileBytes(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll().toStdString();
 }
 
 // Fills a record: the given revision and LPF, a wave of `samples` zero samples at 0.5 ns (or the
 // given samples), and the layers.
 inline void FillRecord(VekWVX::Record& record, float revision, const std::vector<LayerSpec>& layers,
-                       const std::vector<short>& wave = std::vector<short>(500, 0), float lpf = 175.0f) {
+                       const std::vector<short>& wave = std::vector<short>(500, 0),
+                       float lpf = 175.0f) {
     record.SetRevision(revision);
     record.SetLPF(lpf);
     record.SetPanel("Hood");
@@ -60,7 +62,8 @@ inline void FillRecord(VekWVX::Record& record, float revision, const std::vector
     record.SetTime("10:15:30");
     RefPtr<Data<short>> data(new Data<short>(static_cast<int32_t>(wave.size())));
     data->interval = 0.5e-9;
-    for (size_t i = 0; i < wave.size(); ++i) data->samples[i] = wave[i];
+    for (size_t i = 0; i < wave.size(); ++i)
+        data->samples[i] = wave[i];
     record.SetWave(data);
     record.SetLayerCount(static_cast<int32_t>(layers.size()));
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -68,7 +71,8 @@ inline void FillRecord(VekWVX::Record& record, float revision, const std::vector
         layer->SetVelocity(layers[i].velocity);
         layer->SetThickness(layers[i].thickness);
         layer->SetConfidence(layers[i].confidence);
-        if (i + 1 < layers.size()) layer->SetPeakIndex(layers[i].caliper);
+        if (i + 1 < layers.size())
+            layer->SetPeakIndex(layers[i].caliper);
     }
 }
 
@@ -76,21 +80,23 @@ class JobDocTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_previousBox = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
-            m_boxes.push_back({text, type});
-            if (!m_answers.empty()) {
-                const int answer = m_answers.front();
-                m_answers.pop_front();
-                return answer;
-            }
-            return MessageBoxDefaultButton(type);
-        });
+        m_previousBox =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                m_boxes.push_back({text, type});
+                if (!m_answers.empty()) {
+                    const int answer = m_answers.front();
+                    m_answers.pop_front();
+                    return answer;
+                }
+                return MessageBoxDefaultButton(type);
+            });
         m_ini.SetPath("");
         COptions::GetInstance()->IniFile = &m_ini;
         // No custom cut-off unless a test sets one.
         m_lpfSetting = jobwave::kNoCustomLpf;
         CWaveCtrlOptions::GetInstance()->m_pLpfCutoff = &m_lpfSetting;
-        for (int id : {CWVXDoc::kTemplateWv2, CWVXDoc::kTemplateWv3}) AddTemplate(id);
+        for (int id : {CWVXDoc::kTemplateWv2, CWVXDoc::kTemplateWv3})
+            AddTemplate(id);
     }
 
     void TearDown() override {
@@ -120,7 +126,9 @@ protected:
         return path;
     }
 
-    CWVXDoc* Open(const QString& path) { return dynamic_cast<CWVXDoc*>(m_manager.OpenDocumentFile(path)); }
+    CWVXDoc* Open(const QString& path) {
+        return dynamic_cast<CWVXDoc*>(m_manager.OpenDocumentFile(path));
+    }
 
     // A ".wv3" job of `count` records of three layers each, calipers placed.
     QString WriteSimpleJob(const QString& name, int count = 3, float revision = 100000.0f) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <cmath>
 
 #include "core/Data.h"
@@ -28,7 +27,8 @@ protected:
 
 // A gauge-like wave from the sample generator: echoes at the given centres, weakening with
 // depth and alternating in sign, with a little noise. The echoes' peaks come back in `peaks`.
-inline Data<double> EchoWave(int count, std::initializer_list<int> centres, std::vector<int>* peaks = nullptr) {
+inline Data<double> EchoWave(int count, std::initializer_list<int> centres,
+                             std::vector<int>* peaks = nullptr) {
     std::vector<samplegen::Echo> echoes;
     int k = 0;
     for (int c : centres) {
@@ -59,9 +59,13 @@ XrtHandle PixelPerSampleChart(int n, F y, XrtDataHandle* dataOut) {
         XrtDataSetXElement(data, 0, i, i);
         XrtDataSetYElement(data, 0, i, y(i));
     }
-    XrtSetValues(chart, {{XRT_GRAPH_WIDTH, n + 16}, {XRT_GRAPH_HEIGHT, 216},
-                         {XRT_AXIS_X_MIN, 0.0}, {XRT_AXIS_X_MAX, static_cast<double>(n - 1)},
-                         {XRT_AXIS_Y_MIN, -1.0}, {XRT_AXIS_Y_MAX, 1.0}, {XRT_DATA, data},
+    XrtSetValues(chart, {{XRT_GRAPH_WIDTH, n + 16},
+                         {XRT_GRAPH_HEIGHT, 216},
+                         {XRT_AXIS_X_MIN, 0.0},
+                         {XRT_AXIS_X_MAX, static_cast<double>(n - 1)},
+                         {XRT_AXIS_Y_MIN, -1.0},
+                         {XRT_AXIS_Y_MAX, 1.0},
+                         {XRT_DATA, data},
                          {XRT_DATA_SHOW, 1}});
     *dataOut = data;
     return chart;

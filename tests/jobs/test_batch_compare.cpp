@@ -11,7 +11,8 @@ RefPtr<VekWV3> MakeJob(int records, int layers, float revision = 3200000.0f) {
     job->SetRecordCount(static_cast<int16_t>(records));
     for (int r = 0; r < records; ++r) {
         std::vector<LayerSpec> specs;
-        for (int j = 0; j < layers; ++j) specs.push_back({2500.0f, -1.0f, 0.0f, static_cast<int16_t>(100 + 40 * j + r)});
+        for (int j = 0; j < layers; ++j)
+            specs.push_back({2500.0f, -1.0f, 0.0f, static_cast<int16_t>(100 + 40 * j + r)});
         FillRecord(*job->GetRecord(r), revision, specs);
         job->GetRecord(r)->GetLayer(layers - 1)->SetPeakIndex(static_cast<int16_t>(400 + r));
     }
@@ -42,16 +43,21 @@ TEST_F(BatchCompare, CalipersAgainstTheReference) {
         std::vector<std::string> lines;  // after the opening line
     };
     const Case cases[] = {
-        {"identical", [](VekWV3&, VekWV3&) {}, 1, {"Compared 12 calipers in 3 records, No Differences found."}},
+        {"identical",
+         [](VekWV3&, VekWV3&) {},
+         1,
+         {"Compared 12 calipers in 3 records, No Differences found."}},
         {"one moved caliper",
          [](VekWV3&, VekWV3& reference) { reference.GetRecord(1)->GetLayer(1)->SetPeakIndex(77); },
          2,
-         {"Difference Detected at record[  2], layer[1] this caliper: 141, compare wv3 caliper:  77",
+         {"Difference Detected at record[  2], layer[1] this caliper: 141, compare wv3 caliper:  "
+          "77",
           "Compared 3 records, Found 1 of 12 caliper locations did not match (8.333333 percent)."}},
         {"the last layer counts too",
          [](VekWV3& job, VekWV3&) { job.GetRecord(2)->GetLayer(3)->SetPeakIndex(0); },
          2,
-         {"Difference Detected at record[  3], layer[3] this caliper:   0, compare wv3 caliper: 402",
+         {"Difference Detected at record[  3], layer[3] this caliper:   0, compare wv3 caliper: "
+          "402",
           "Compared 3 records, Found 1 of 12 caliper locations did not match (8.333333 percent)."}},
         {"one revision family",
          [](VekWV3& job, VekWV3& reference) {
@@ -88,7 +94,8 @@ TEST_F(BatchCompare, CalipersAgainstTheReference) {
         m_log.clear();
         EXPECT_TRUE(doc->LoadCompareFile(referencePath.toStdString()));
         EXPECT_EQ(doc->CompareAutogaugeResult(), c.result);
-        std::vector<std::string> expected = {"Comparing Autogauge Result to file '" + referencePath.toStdString() + "'"};
+        std::vector<std::string> expected = {"Comparing Autogauge Result to file '" +
+                                             referencePath.toStdString() + "'"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
         EXPECT_EQ(m_log, expected);
         // The opening line is never the message; the last line is.
@@ -101,8 +108,9 @@ TEST_F(BatchCompare, WithoutAReferenceNothingIsCompared) {
     CWVXDoc* doc = Open(WriteSimpleJob("job.wv3"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->CompareAutogaugeResult(), 0);
-    const std::string text = "No compare file was specified with the 'AutogaugeCompareFile=' cmd line option.";
-    EXPECT_EQ(m_log, std::vector<std::string> {text});
+    const std::string text =
+        "No compare file was specified with the 'AutogaugeCompareFile=' cmd line option.";
+    EXPECT_EQ(m_log, std::vector<std::string>{text});
     EXPECT_EQ(doc->GetComparisonMessage(), text);
 }
 
@@ -136,7 +144,10 @@ TEST_F(BatchCompare, ADamagedReferenceIsReported) {
         EXPECT_FALSE(doc->LoadCompareFile(path.toStdString()));
         EXPECT_EQ(doc->CompareAutogaugeResult(), -1);
         const std::string& message = doc->GetComparisonMessage();
-        EXPECT_EQ(message.rfind("Did not do compare because compare file '" + path.toStdString() + "' could not be read: ", 0), 0u)
+        EXPECT_EQ(message.rfind("Did not do compare because compare file '" + path.toStdString() +
+                                    "' could not be read: ",
+                                0),
+                  0u)
             << message;
         m_manager.CloseDocument(doc, false);
     }

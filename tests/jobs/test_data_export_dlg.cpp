@@ -14,10 +14,11 @@ class DataExportDialog : public JobsWidgetTest {};
 
 TEST_F(DataExportDialog, OkTakesTheFieldsAndWarnsOfAnEmptyOne) {
     std::vector<std::string> messages;
-    MessageBoxHandler previous = SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
-        messages.push_back(text);
-        return kIdOk;
-    });
+    MessageBoxHandler previous =
+        SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
+            messages.push_back(text);
+            return kIdOk;
+        });
     for (const bool fillBooth : {true, false}) {
         SCOPED_TRACE(fillBooth);
         messages.clear();
@@ -35,8 +36,38 @@ TEST_F(DataExportDialog, OkTakesTheFieldsAndWarnsOfAnEmptyOne) {
         if (fillBooth)
             EXPECT_TRUE(messages.empty());
         else
-            EXPECT_EQ(messages, std::vector<std::string>{VekLoadString(DataExportDlg::kMsgRequiredFieldEmpty)});
+            EXPECT_EQ(messages, std::vector<std::string>{
+                                    VekLoadString(DataExportDlg::kMsgRequiredFieldEmpty)});
     }
+    SetMessageBoxHandler(previous);
+}
+
+// The export writes Windows-1252: the euro sign is stored, a character the code page lacks keeps
+// the dialog open with a message instead of becoming '?'.
+TEST_F(DataExportDialog, TextTheCodePageCannotHoldStaysForCorrection) {
+    std::vector<std::string> messages;
+    MessageBoxHandler previous =
+        SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
+            messages.push_back(text);
+            return kIdOk;
+        });
+    DataExportDlg dialog;
+    dialog.findChild<QLineEdit*>("1209")->setText(QString::fromUtf8("Blau \u4E2D"));
+    dialog.findChild<QLineEdit*>("1208")->setText(QString::fromUtf8("\u20AC1"));
+    dialog.findChild<QLineEdit*>("1211")->setText("S-1");
+    dialog.accept();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\u4E2D"), std::string::npos);
+
+    messages.clear();
+    dialog.findChild<QLineEdit*>("1209")->setText("Blau");
+    dialog.accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dialog.Fields().booth,
+              "\x80"
+              "1");
     SetMessageBoxHandler(previous);
 }
 

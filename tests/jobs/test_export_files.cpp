@@ -33,7 +33,9 @@ std::string DayFirst(const std::string& date) {
     return VekFormat("%02d/%02d/%04d", d, m, y);
 }
 
-float LayerTime(int32_t record, int32_t layer) { return 10.0f * static_cast<float>(record) + static_cast<float>(layer) + 0.125f; }
+float LayerTime(int32_t record, int32_t layer) {
+    return 10.0f * static_cast<float>(record) + static_cast<float>(layer) + 0.125f;
+}
 
 // The generated job with a few records made to show the rules: an inner confidence of 0.85 and
 // one of 0.4 (below the limit of 50), a record not to be logged and a layer name that XML must
@@ -58,13 +60,14 @@ struct Format {
 };
 
 // What the export must write, worked out from the job itself.
-std::string Expectations(const VekWVX& job, const Format& format, const std::string& prn, const std::string& xml,
-                         int32_t skip) {
+std::string Expectations(const VekWVX& job, const Format& format, const std::string& prn,
+                         const std::string& xml, int32_t skip) {
     const char point = format.decimalComma == 1 ? ',' : '.';
     std::string json = "{";
     json += "\"prn\": " + (prn.empty() ? std::string("null") : JsonText(prn)) + ",";
     json += "\"xml\": " + (xml.empty() ? std::string("null") : JsonText(xml)) + ",";
-    json += VekFormat("\"decimal\": \"%c\", \"separator\": \"%c\",", point, format.decimalComma == 1 ? ';' : ',');
+    json += VekFormat("\"decimal\": \"%c\", \"separator\": \"%c\",", point,
+                      format.decimalComma == 1 ? ';' : ',');
     json += VekFormat("\"units\": \"%s\",", format.units == 1 ? "Microns" : "Mils");
     json += "\"fields\": {\"color\": \"Red & Blue\", \"booth\": \"B<2>\", \"style\": \"\"},";
     json += "\"records\": [";
@@ -77,24 +80,29 @@ std::string Expectations(const VekWVX& job, const Format& format, const std::str
         json += ", \"time\": " + JsonText(logged ? rec->GetTime() : "00:00:00");
         json += VekFormat(", \"revision\": %.1f", rec->GetRevision());
         json += ", \"operator\": " + JsonText(logged ? rec->GetOperator() : "none");
-        json += ", \"job\": " + JsonText(rec->GetJob()) + ", \"panel\": " + JsonText(rec->GetPanel());
+        json +=
+            ", \"job\": " + JsonText(rec->GetJob()) + ", \"panel\": " + JsonText(rec->GetPanel());
         json += VekFormat(", \"atten\": %d", logged ? rec->GetGain() : 0);
         const int32_t layers = logged ? rec->GetLayerCount() : 0;
         double sum = 0;
         for (int32_t j = 1; j < layers - 1; ++j)
             sum += std::lround(rec->GetLayer(j)->GetConfidence() * 100.0f);
-        json += ", \"grade\": " + JsonText(layers < 3 ? "0" : std::to_string(static_cast<int>(sum / (layers - 2))));
+        json += ", \"grade\": " +
+                JsonText(layers < 3 ? "0" : std::to_string(static_cast<int>(sum / (layers - 2))));
         json += ", \"layers\": [";
         for (int32_t j = 0; j < layers; ++j) {
             const RefPtr<VekWVX::Record::Layer> layer = rec->GetLayer(j);
             const bool inner = j > 0 && j < layers - 1;
-            const long percent = inner ? std::lround(std::fabs(layer->GetConfidence()) * 100.0f) : 0;
-            const double thickness = percent < 50 ? -1.0 : layer->GetThickness() * (format.units == 1 ? 25.4 : 1.0);
+            const long percent =
+                inner ? std::lround(std::fabs(layer->GetConfidence()) * 100.0f) : 0;
+            const double thickness =
+                percent < 50 ? -1.0 : layer->GetThickness() * (format.units == 1 ? 25.4 : 1.0);
             json += j > 0 ? "," : "";
-            json += "{\"name\": " + JsonText(layer->GetName()) + ", \"code\": " + JsonText(layer->GetCode()) +
+            json += "{\"name\": " + JsonText(layer->GetName()) +
+                    ", \"code\": " + JsonText(layer->GetCode()) +
                     ", \"vendor\": " + JsonText(layer->GetVendor());
-            json += VekFormat(", \"velocity\": %.3f, \"time\": %.4f, \"thickness\": %.6f", layer->GetVelocity(),
-                              LayerTime(r, j), thickness);
+            json += VekFormat(", \"velocity\": %.3f, \"time\": %.4f, \"thickness\": %.6f",
+                              layer->GetVelocity(), LayerTime(r, j), thickness);
             json += VekFormat(", \"xmlConfidence\": \"%ld%c000000\"}", percent, point);
         }
         json += "]}";
@@ -113,7 +121,8 @@ protected:
                                    Folder() / "TROVWave.dtd");
     }
 
-    void Export(const VekWVX& job, const Format& format, const std::filesystem::path& target, int32_t skip) {
+    void Export(const VekWVX& job, const Format& format, const std::filesystem::path& target,
+                int32_t skip) {
         TextExportSettings settings;
         settings.units = format.units;
         settings.decimalComma = format.decimalComma;
@@ -127,20 +136,23 @@ protected:
             fields.booth = "B<2>";
             return true;
         };
-        ASSERT_EQ(exporter.ExportJob(job, "/jobs/Line 4.wv3", LayerTime), CTextExport::Outcome::Written);
+        ASSERT_EQ(exporter.ExportJob(job, "/jobs/Line 4.wv3", LayerTime),
+                  CTextExport::Outcome::Written);
         EXPECT_TRUE(Messages().empty());
     }
 
     void Check(const VekWVX& job, const Format& format, const std::filesystem::path& prn,
                const std::filesystem::path& xml, int32_t skip) {
         std::string output;
-        EXPECT_EQ(RunCommand(std::string(kXmllint) + " --valid --noout " + Quoted(xml), &output), 0) << output;
+        EXPECT_EQ(RunCommand(std::string(kXmllint) + " --valid --noout " + Quoted(xml), &output), 0)
+            << output;
         const auto expect = Folder() / (std::string(format.name) + ".json");
         WriteFile(expect, Expectations(job, format, prn.string(), xml.string(), skip));
-        EXPECT_EQ(RunCommand(std::string(kPython) + " " + Quoted(std::filesystem::path(TROV_SOURCE_DIR) / "tests" / "jobs" /
-                                                           "check_export.py") +
-                          " " + Quoted(expect),
-                      &output),
+        EXPECT_EQ(RunCommand(std::string(kPython) + " " +
+                                 Quoted(std::filesystem::path(TROV_SOURCE_DIR) / "tests" / "jobs" /
+                                        "check_export.py") +
+                                 " " + Quoted(expect),
+                             &output),
                   0)
             << output;
     }
@@ -180,7 +192,8 @@ TEST(XmlLines, Builders) {
     EXPECT_EQ(CXMLData::StartTag("Layers"), "<Layers>\n");
     EXPECT_EQ(CXMLData::EndTag("Layers"), "</Layers>\n");
     EXPECT_EQ(CXMLData::TextElement("Booth", ""), "<Booth />\n");
-    EXPECT_EQ(CXMLData::TextElement("LayerName", "A&B <x>"), "<LayerName>A&amp;B &lt;x&gt;</LayerName>\n");
+    EXPECT_EQ(CXMLData::TextElement("LayerName", "A&B <x>"),
+              "<LayerName>A&amp;B &lt;x&gt;</LayerName>\n");
     // Windows-1252 letters become UTF-8; control characters XML cannot carry are left out.
     EXPECT_EQ(CXMLData::ToElementText("\xE9\x80\x01\tx"), "\xC3\xA9\xE2\x82\xAC\tx");
     EXPECT_EQ(CXMLData::NumberElement("Confidence", 85.0, MakeXmlNumberFormat(",")),
@@ -201,7 +214,8 @@ TEST(XmlLines, TheWriterIsReusedForASecondExport) {
         EXPECT_TRUE(writer.WriteExport(log, 1, {}, MakeXmlNumberFormat(".")));
         EXPECT_TRUE(writer.Close());
         EXPECT_FALSE(writer.IsOpen());
-        EXPECT_NE(ReadFile(path).find("<MeasurementUnits>Microns</MeasurementUnits>"), std::string::npos);
+        EXPECT_NE(ReadFile(path).find("<MeasurementUnits>Microns</MeasurementUnits>"),
+                  std::string::npos);
     }
     // Nothing open: nothing to put in place.
     EXPECT_FALSE(writer.Close());

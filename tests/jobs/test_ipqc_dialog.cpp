@@ -1,6 +1,8 @@
 // The IPQC export dialog over an SQLite plant database: its lists, its preselections, its
 // failures, and the whole export road through the windows.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -10,13 +12,11 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
-#include "app/settings/COptions.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CIPQCExportDlg.h"
 #include "jobs/ui/CIPQCExportUi.h"
 #include "jobs/ui/CIPQCProgress.h"
+#include "settings/COptions.h"
 #include "tests/jobs/IPQCTestSupport.h"
 
 using namespace ipqctest;
@@ -161,7 +161,8 @@ TEST_F(IPQCDialog, AListThatCannotBeReadEndsTheDialogWithItsMessages) {
         CIPQCExportDlg dialog(&exporter);
         EXPECT_EQ(dialog.DoModal(), -1);
         ASSERT_EQ(messages.texts.size(), c.lastMessages.size() + 1);
-        EXPECT_EQ(messages.texts[0].rfind("COM error exporting data.\n", 0), 0u) << messages.texts[0];
+        EXPECT_EQ(messages.texts[0].rfind("COM error exporting data.\n", 0), 0u)
+            << messages.texts[0];
         for (size_t i = 0; i < c.lastMessages.size(); ++i)
             EXPECT_EQ(messages.texts[i + 1], VekLoadString(c.lastMessages[i]));
     }
@@ -186,8 +187,9 @@ TEST_F(IPQCDialog, TheExportRunsThroughItsWindows) {
     RunIPQCExport(job, nullptr);
     EXPECT_TRUE(dialogSeen);
     ASSERT_EQ(messages.texts, std::vector<std::string>{VekLoadString(9223)});
-    const auto rows = plant.Query("SELECT VIN, ModelID, PaintLineID, BaseColorID, PrimeColorID, "
-                                  "ClearColorID FROM Vehicle");
+    const auto rows = plant.Query(
+        "SELECT VIN, ModelID, PaintLineID, BaseColorID, PrimeColorID, "
+        "ClearColorID FROM Vehicle");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"WINDOWS-1", "12", "3", "5", "8", "9"}));
     EXPECT_EQ(plant.Count("FilmReadingResult"), 33);

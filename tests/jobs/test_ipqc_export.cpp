@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/settings/COptions.h"
 #include "core/VekStringTable.h"
+#include "settings/COptions.h"
 #include "tests/jobs/IPQCTestSupport.h"
 
 using namespace ipqctest;
@@ -119,7 +119,8 @@ TEST_P(IPQCExportDb, AVerifiedJobWritesTheVehicleTheStationAndEveryFilmLayer) {
 
 TEST_P(IPQCExportDb, AMissingSensorLocationRollsBackEveryRow) {
     // The model still has eleven locations, but none for point 7.
-    ASSERT_TRUE(plant.Exec("UPDATE SensorLocation SET SeqByVehicle = 70 WHERE SensorLocationID = 107"));
+    ASSERT_TRUE(
+        plant.Exec("UPDATE SensorLocation SET SeqByVehicle = 70 WHERE SensorLocationID = 107"));
     Export(FakeJob::Standard(11));
     ASSERT_FALSE(messages.texts.empty());
     EXPECT_EQ(messages.texts.back(), VekLoadString(9222));
@@ -133,7 +134,8 @@ TEST_P(IPQCExportDb, AMissingFilmZoneRollsBackTheVehicleRow) {
     Export(FakeJob::Standard(11));
     ASSERT_GE(messages.texts.size(), 2u);
     EXPECT_EQ(messages.texts.back(), VekLoadString(9219));
-    EXPECT_EQ(messages.texts[messages.texts.size() - 2].rfind("COM error exporting data.\n", 0), 0u);
+    EXPECT_EQ(messages.texts[messages.texts.size() - 2].rfind("COM error exporting data.\n", 0),
+              0u);
     ExpectNothingWritten();
 }
 
@@ -180,7 +182,8 @@ TEST_P(IPQCExportDb, RefusedExportsWriteNothing) {
         {"more records than locations",
          [](FakeJob& j, IPQCDialogValues&) { j.records.resize(12, j.records[0]); },
          VekFormatString(9213, 12, 11)},
-        {"model of other location count", [](FakeJob&, IPQCDialogValues& v) { v.model = "7 (Coupe)"; },
+        {"model of other location count",
+         [](FakeJob&, IPQCDialogValues& v) { v.model = "7 (Coupe)"; },
          VekFormatString(9213, 11, 1)},
     };
     for (const Case& c : cases) {

@@ -1,13 +1,13 @@
 // A generated, gauged job file, saved and read back, exported into both databases; the rows are
 // checked with plain SQL against the file's own values.
 
-#include <fstream>
-
 #include <gtest/gtest.h>
 
-#include "app/settings/COptions.h"
+#include <fstream>
+
 #include "core/VekStringTable.h"
 #include "jobs/VekWVXJobSource.h"
+#include "settings/COptions.h"
 #include "tests/jobs/IPQCTestSupport.h"
 #include "tools/SampleGen.h"
 
@@ -67,11 +67,12 @@ TEST_P(IPQCGeneratedJob, AVerifiedJobFileExportsEveryFilmLayer) {
     const auto vehicle = plant.Query("SELECT VehicleID, VIN, TimeStamp FROM Vehicle");
     ASSERT_EQ(vehicle.size(), 1u);
     EXPECT_EQ(vehicle[0][1], job->GetRecord(0)->GetJob());
-    const auto stamp = ParseIPQCTimeStamp(job->GetRecord(10)->GetDate(), job->GetRecord(10)->GetTime());
+    const auto stamp =
+        ParseIPQCTimeStamp(job->GetRecord(10)->GetDate(), job->GetRecord(10)->GetTime());
     ASSERT_TRUE(stamp);
     char expectedStamp[32];
-    std::snprintf(expectedStamp, sizeof(expectedStamp), "%04d-%02d-%02d %02d:%02d:%02d", stamp->year,
-                  stamp->month, stamp->day, stamp->hour, stamp->minute, stamp->second);
+    std::snprintf(expectedStamp, sizeof(expectedStamp), "%04d-%02d-%02d %02d:%02d:%02d",
+                  stamp->year, stamp->month, stamp->day, stamp->hour, stamp->minute, stamp->second);
     EXPECT_EQ(vehicle[0][2].substr(0, 19), expectedStamp);
 
     const auto films = plant.Query(

@@ -47,20 +47,27 @@ TEST(IPQCPlan, FilmTypeFollowsTheLayerNumbersInBaseClearPrimeOrder) {
     struct Case {
         int32_t clear, base, prime, layer, type;
     } const cases[] = {
-        {1, 2, 3, 1, 1}, {1, 2, 3, 2, 0}, {1, 2, 3, 3, 2}, {1, 2, 3, 4, 3}, {1, 2, 3, 5, 4},
+        {1, 2, 3, 1, 1},
+        {1, 2, 3, 2, 0},
+        {1, 2, 3, 3, 2},
+        {1, 2, 3, 4, 3},
+        {1, 2, 3, 5, 4},
         // Equal numbers: the earlier coat wins (base before clear before prime).
-        {2, 2, 3, 2, 0}, {1, 3, 1, 1, 1}, {3, 1, 3, 3, 1}, {4, 4, 4, 4, 0},
+        {2, 2, 3, 2, 0},
+        {1, 3, 1, 1, 1},
+        {3, 1, 3, 3, 1},
+        {4, 4, 4, 4, 0},
         // A layer no number names keeps its index less one.
-        {4, 5, 5, 1, 0}, {4, 5, 5, 2, 1},
+        {4, 5, 5, 1, 0},
+        {4, 5, 5, 2, 1},
     };
     for (const Case& c : cases) {
         IPQCDialogValues v;
         v.clearLayer = c.clear;
         v.baseLayer = c.base;
         v.primeLayer = c.prime;
-        EXPECT_EQ(IPQCFilmType(c.layer, v), c.type)
-            << "clear " << c.clear << " base " << c.base << " prime " << c.prime << " layer "
-            << c.layer;
+        EXPECT_EQ(IPQCFilmType(c.layer, v), c.type) << "clear " << c.clear << " base " << c.base
+                                                    << " prime " << c.prime << " layer " << c.layer;
     }
 }
 

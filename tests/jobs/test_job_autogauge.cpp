@@ -19,20 +19,27 @@ public:
         std::vector<const VekWVX::Record*>* loaded = nullptr;
     };
     explicit FakeEngine(Script script) : m_script(std::move(script)) {
-        if (m_script.made) ++*m_script.made;
+        if (m_script.made)
+            ++*m_script.made;
     }
     bool HasCalRecord() const override { return m_script.hasCalRecord; }
     int32_t GetBoundaryCount() const override { return m_script.boundaries; }
-    void LoadRecord(int32_t lpfOverride, const RefPtr<VekWVX::Record>& record, int32_t skip, int32_t max) override {
+    void LoadRecord(int32_t lpfOverride, const RefPtr<VekWVX::Record>& record, int32_t skip,
+                    int32_t max) override {
         EXPECT_EQ(lpfOverride, 0);
         EXPECT_EQ(skip, 0);
         EXPECT_EQ(max, 0);
-        if (m_script.loaded) m_script.loaded->push_back(record.Get());
+        if (m_script.loaded)
+            m_script.loaded->push_back(record.Get());
         m_left = m_script.steps;
     }
     int32_t Step() override { return --m_left > 0 ? 1 : m_script.finalResult; }
-    int32_t GetCaliper(int32_t b) const override { return m_script.calipers.at(static_cast<size_t>(b)); }
-    AGConfidence GetConfidence(int32_t b) const override { return m_script.confidences.at(static_cast<size_t>(b)); }
+    int32_t GetCaliper(int32_t b) const override {
+        return m_script.calipers.at(static_cast<size_t>(b));
+    }
+    AGConfidence GetConfidence(int32_t b) const override {
+        return m_script.confidences.at(static_cast<size_t>(b));
+    }
 
 private:
     Script m_script;
@@ -57,10 +64,11 @@ TEST(AGConfidenceValue, RatioByModeAndTinyValues) {
         AGConfidence entry;
         double value;
     } const cases[] = {
-        {{0, 0.4, 0.5}, 0.8}, {{1, 0.4, 0.5}, 1.25}, {{7, 2.0, 1.0}, 0.5},
-        {{0, 1e-64, 0.5}, 0.0}, {{1, 0.5, 0.0}, 0.0}, {{0, 2e-64, 1.0}, 2e-64},
+        {{0, 0.4, 0.5}, 0.8},   {{1, 0.4, 0.5}, 1.25}, {{7, 2.0, 1.0}, 0.5},
+        {{0, 1e-64, 0.5}, 0.0}, {{1, 0.5, 0.0}, 0.0},  {{0, 2e-64, 1.0}, 2e-64},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(AGConfidenceValue(c.entry), c.value);
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(AGConfidenceValue(c.entry), c.value);
 }
 
 TEST_F(JobAutogaugeTest, GaugingAGeneratedRecordWritesItsKnownCalipers) {
@@ -72,11 +80,13 @@ TEST_F(JobAutogaugeTest, GaugingAGeneratedRecordWritesItsKnownCalipers) {
     ASSERT_NE(doc, nullptr);
     const samplegen::RecordAnswer& answer = generated.answers[0];
     ASSERT_EQ(answer.layerCount, 5);
-    for (int b = 0; b < 4; ++b) EXPECT_FALSE(VekIsPeakPlaced(doc->GetCaliper(0, b)));
+    for (int b = 0; b < 4; ++b)
+        EXPECT_FALSE(VekIsPeakPlaced(doc->GetCaliper(0, b)));
 
     FakeEngine::Script script;
     script.boundaries = 4;
-    for (const samplegen::Echo& echo : answer.echoes) script.calipers.push_back(echo.peak);
+    for (const samplegen::Echo& echo : answer.echoes)
+        script.calipers.push_back(echo.peak);
     script.confidences = {{0, 0.8, 1.0}, {1, 1.0, 0.6}, {0, 0.9, 1.0}, {0, 0.0, 1.0}};
     std::vector<const VekWVX::Record*> loaded;
     script.loaded = &loaded;
@@ -84,7 +94,8 @@ TEST_F(JobAutogaugeTest, GaugingAGeneratedRecordWritesItsKnownCalipers) {
 
     doc->AutogaugeRecord(0);
     ASSERT_EQ(loaded, (std::vector<const VekWVX::Record*>{doc->GetRecord(0).Get()}));
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(doc->GetCaliper(0, b), answer.echoes[static_cast<size_t>(b)].peak) << b;
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(doc->GetCaliper(0, b), answer.echoes[static_cast<size_t>(b)].peak) << b;
     // Layer b takes the smaller confidence of its two boundaries.
     EXPECT_FLOAT_EQ(doc->GetLayerConfidence(0, 1), 0.6f);
     EXPECT_FLOAT_EQ(doc->GetLayerConfidence(0, 2), 0.6f);

@@ -12,8 +12,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 std::vector<short> ParabolicEchoes(std::initializer_list<double> vertices, int count = 500) {
     std::vector<short> wave(static_cast<size_t>(count), 0);
     for (double x : vertices)
-        for (int n = static_cast<int>(std::lround(x)) - 8; n <= static_cast<int>(std::lround(x)) + 8; ++n)
-            if (n >= 0 && n < count) wave[static_cast<size_t>(n)] = static_cast<short>(std::lround(30000 - 400 * (n - x) * (n - x)));
+        for (int n = static_cast<int>(std::lround(x)) - 8;
+             n <= static_cast<int>(std::lround(x)) + 8; ++n)
+            if (n >= 0 && n < count)
+                wave[static_cast<size_t>(n)] =
+                    static_cast<short>(std::lround(30000 - 400 * (n - x) * (n - x)));
     return wave;
 }
 
@@ -27,10 +30,11 @@ TEST(JobWaveFilter, CutOffAndConditioningByRevisionSettingAndRate) {
         int32_t cutoff;
         Conditioning conditioning;
     } const cases[] = {
-        {-2, 100000.0f, 0.0f, 0.5e-9, 175, Conditioning::LowPass},       // 175 under a 1 GHz rate
+        {-2, 100000.0f, 0.0f, 0.5e-9, 175, Conditioning::LowPass},         // 175 under a 1 GHz rate
         {-2, 100000.0f, 0.0f, 5e-9, jobwave::kNoLpf, Conditioning::None},  // not under 200 MHz
         {-2, 100000.0f, 120.7f, 0.5e-9, 120, Conditioning::LowPass},
-        {-2, 425000.0f, 0.0f, 0.5e-9, jobwave::kNoLpf, Conditioning::None},  // location jobs: their own
+        {-2, 425000.0f, 0.0f, 0.5e-9, jobwave::kNoLpf,
+         Conditioning::None},  // location jobs: their own
         {-2, 425000.0f, -1.0f, 0.5e-9, jobwave::kNoLpf, Conditioning::None},
         {-2, 425000.0f, 150.0f, 0.5e-9, 150, Conditioning::LowPass},
         {-2, 3200000.0f, 0.0f, 0.5e-9, 175, Conditioning::Smooth},
@@ -47,7 +51,8 @@ TEST(JobWaveFilter, CutOffAndConditioningByRevisionSettingAndRate) {
         FillRecord(record, c.revision, {}, std::vector<short>(100, 0), c.recordLpf);
         record.GetWave()->interval = c.interval;
         const jobwave::FilterDecision decision = jobwave::DecideFilter(c.setting, record);
-        EXPECT_EQ(decision.cutoff, c.cutoff) << c.setting << " " << c.revision << " " << c.recordLpf;
+        EXPECT_EQ(decision.cutoff, c.cutoff)
+            << c.setting << " " << c.revision << " " << c.recordLpf;
         EXPECT_EQ(decision.conditioning, c.conditioning) << c.setting << " " << c.revision;
     }
 }
@@ -64,7 +69,7 @@ TEST_F(JobDocTest, LayerTimeRefinesEchoesOfTheRecordsOwnFamily) {
         {2, 3200000.0f, 0, (180.75 - 100.3) * 0.5},
         {2, 3200000.0f, -2, (180.75 - 100.3) * 0.5},  // smoothed first: the vertex stays
         {2, 100000.0f, 0, (181 - 100) * 0.5},
-        {2, 100000.0f, -2, (181 - 100) * 0.5},       // filtered, not refined
+        {2, 100000.0f, -2, (181 - 100) * 0.5},  // filtered, not refined
         {2, 425000.0f, 0, (181 - 100) * 0.5},
         {1, 100000.0f, 0, (180.75 - 100.3) * 0.5},
         {0, 3200000.0f, 0, (181 - 100) * 0.5},
@@ -75,12 +80,15 @@ TEST_F(JobDocTest, LayerTimeRefinesEchoesOfTheRecordsOwnFamily) {
         // The other record is of another family: it must not matter.
         FillRecord(*job.GetRecord(0), c.revision == 3200000.0f ? 100000.0f : 3200000.0f,
                    {{1000}, {2000, 1, 0, 100}, {3000}});
-        FillRecord(*job.GetRecord(1), c.revision, {{1000, -1, 0, 100}, {2000, 1, 0, 181}, {3000}}, wave);
-        CWVXDoc* doc = Open(WriteJob(job, QString("time%1%2.wv3").arg(c.mode).arg(static_cast<int>(c.revision))));
+        FillRecord(*job.GetRecord(1), c.revision, {{1000, -1, 0, 100}, {2000, 1, 0, 181}, {3000}},
+                   wave);
+        CWVXDoc* doc = Open(
+            WriteJob(job, QString("time%1%2.wv3").arg(c.mode).arg(static_cast<int>(c.revision))));
         ASSERT_NE(doc, nullptr);
         doc->m_nPeakInterpolation = c.mode;
         m_lpfSetting = c.setting;
-        EXPECT_NEAR(doc->GetLayerTime(1, 1), c.time, 2e-3) << c.mode << " " << c.revision << " " << c.setting;
+        EXPECT_NEAR(doc->GetLayerTime(1, 1), c.time, 2e-3)
+            << c.mode << " " << c.revision << " " << c.setting;
         EXPECT_EQ(doc->GetLayerTime(1, 0), 0.0f);
         EXPECT_EQ(doc->GetLayerTime(1, 2), 0.0f);
         m_manager.CloseDocument(doc, false);
@@ -95,7 +103,7 @@ TEST_F(JobDocTest, LayerTimeWithUnplacedAndEdgeCalipers) {
         double time;
     } const cases[] = {
         {0, 0, ParabolicEchoes({}), 0.0},
-        {-1, 0, ParabolicEchoes({}), 0.0},              // the gauge's "not placed"
+        {-1, 0, ParabolicEchoes({}), 0.0},                 // the gauge's "not placed"
         {100, 0, ParabolicEchoes({100.3}), -100.3 * 0.5},  // only the lower one: negative
         {1, 100, ParabolicEchoes({1.2, 100.3}), (100.3 - 1.2) * 0.5},  // lower at sample 1: refined
         {0, 1, ParabolicEchoes({1.2}), 1 * 0.5},                       // upper at sample 1: not
@@ -105,7 +113,8 @@ TEST_F(JobDocTest, LayerTimeWithUnplacedAndEdgeCalipers) {
     for (const Case& c : cases) {
         VekWV3 job;
         job.SetRecordCount(1);
-        FillRecord(*job.GetRecord(0), 3200000.0f, {{1000, -1, 0, c.lower}, {2000, 1, 0, c.upper}, {3000}}, c.wave);
+        FillRecord(*job.GetRecord(0), 3200000.0f,
+                   {{1000, -1, 0, c.lower}, {2000, 1, 0, c.upper}, {3000}}, c.wave);
         CWVXDoc* doc = Open(WriteJob(job, QString("edge%1.wv3").arg(n++)));
         ASSERT_NE(doc, nullptr);
         EXPECT_NEAR(doc->GetLayerTime(0, 1), c.time, 2e-3) << c.lower << " " << c.upper;
@@ -114,7 +123,9 @@ TEST_F(JobDocTest, LayerTimeWithUnplacedAndEdgeCalipers) {
 
 TEST_F(JobDocTest, SetCaliperRecomputesTheLayersOnBothSides) {
     m_lpfSetting = 0;  // unfiltered, unrefined: thickness = samples x 0.5 ns x 1e-6 x v x 0.5
-    const auto thickness = [](int samples, double velocity) { return samples * 0.5 * 1e-6 * velocity * 0.5; };
+    const auto thickness = [](int samples, double velocity) {
+        return samples * 0.5 * 1e-6 * velocity * 0.5;
+    };
     struct Step {
         int boundary;
         int32_t position;
@@ -126,11 +137,23 @@ TEST_F(JobDocTest, SetCaliperRecomputesTheLayersOnBothSides) {
         bool stored;
         std::vector<double> expected;  // per layer; NaN: as stored in the file
     } const cases[] = {
-        {"move an inner boundary", {}, {1, 160}, true, {kNaN, thickness(60, 2000), thickness(60, 3000), kNaN, kNaN}},
+        {"move an inner boundary",
+         {},
+         {1, 160},
+         true,
+         {kNaN, thickness(60, 2000), thickness(60, 3000), kNaN, kNaN}},
         {"remove boundary 0", {}, {0, 0}, true, {kNaN, -0.1, kNaN, kNaN, kNaN}},
-        {"place 2 with 1 unplaced", {{1, 0}}, {2, 230}, true, {kNaN, -0.1, -0.1, thickness(70, 4000), kNaN}},
+        {"place 2 with 1 unplaced",
+         {{1, 0}},
+         {2, 230},
+         true,
+         {kNaN, -0.1, -0.1, thickness(70, 4000), kNaN}},
         {"last boundary", {}, {3, 310}, true, {kNaN, kNaN, kNaN, thickness(90, 4000), 0.0}},
-        {"next one unplaced", {{1, 0}}, {0, 110}, true, {kNaN, thickness(-110, 2000), -0.1, kNaN, kNaN}},
+        {"next one unplaced",
+         {{1, 0}},
+         {0, 110},
+         true,
+         {kNaN, thickness(-110, 2000), -0.1, kNaN, kNaN}},
         {"boundary past the last", {}, {4, 50}, false, {kNaN, kNaN, kNaN, kNaN, kNaN}},
         {"negative boundary", {}, {-1, 50}, false, {kNaN, kNaN, kNaN, kNaN, kNaN}},
         {"above 16 bits", {}, {1, 40000}, false, {kNaN, kNaN, kNaN, kNaN, kNaN}},
@@ -143,11 +166,15 @@ TEST_F(JobDocTest, SetCaliperRecomputesTheLayersOnBothSides) {
         VekWV3 job;
         job.SetRecordCount(1);
         FillRecord(*job.GetRecord(0), 100000.0f,
-                   {{1000, stored[0], 0, 100}, {2000, stored[1], 0, 150}, {3000, stored[2], 0, 220},
-                    {4000, stored[3], 0, 300}, {5000, stored[4]}});
+                   {{1000, stored[0], 0, 100},
+                    {2000, stored[1], 0, 150},
+                    {3000, stored[2], 0, 220},
+                    {4000, stored[3], 0, 300},
+                    {5000, stored[4]}});
         CWVXDoc* doc = Open(WriteJob(job, QString("cal%1.wv3").arg(n++)));
         ASSERT_NE(doc, nullptr);
-        for (const Step& s : c.before) ASSERT_TRUE(doc->SetCaliper(0, s.boundary, s.position));
+        for (const Step& s : c.before)
+            ASSERT_TRUE(doc->SetCaliper(0, s.boundary, s.position));
         const std::string before = BytesOf(*doc->GetRecord(0));
         EXPECT_EQ(doc->SetCaliper(0, c.step.boundary, c.step.position), c.stored);
         if (!c.stored) {
@@ -157,7 +184,8 @@ TEST_F(JobDocTest, SetCaliperRecomputesTheLayersOnBothSides) {
         EXPECT_EQ(doc->GetCaliper(0, c.step.boundary), c.step.position);
         for (int layer = 0; layer < 5; ++layer) {
             const double want = std::isnan(c.expected[layer]) ? stored[layer] : c.expected[layer];
-            EXPECT_FLOAT_EQ(doc->GetLayerThickness(0, layer), static_cast<float>(want)) << "layer " << layer;
+            EXPECT_FLOAT_EQ(doc->GetLayerThickness(0, layer), static_cast<float>(want))
+                << "layer " << layer;
         }
         // Storing a caliper leaves marking the document to the caller.
         EXPECT_FALSE(doc->IsModified());
@@ -200,7 +228,9 @@ TEST_F(JobDocTest, RestoreBringsTheRecordBackExactly) {
     ASSERT_NE(doc, nullptr);
     const std::string original = BytesOf(*doc->GetRecord(0));
     std::vector<std::pair<int, qint64>> statuses;
-    QObject::connect(doc, &CWVXDoc::viewStatus, [&](int code, qint64 value) { statuses.push_back({code, value}); });
+    QObject::connect(doc, &CWVXDoc::viewStatus, [&](int code, qint64 value) {
+        statuses.push_back({code, value});
+    });
 
     doc->SetCaliper(0, 0, 90);
     doc->SetCaliper(0, 1, 170);
@@ -246,7 +276,8 @@ TEST_F(JobDocTest, RestoreKeepsTheDocumentModifiedWhileAnotherStoredFieldDiffers
 TEST_F(JobDocTest, RestoreOfAnOlderJobUndoesItsGaugedFlag) {
     VekWV2 older;
     older.SetRecordCount(1);
-    FillRecord(*older.GetRecord(0), 100000.0f, {{2000.0f, -1, 0, 0}, {2500.0f, -1, 0, 0}, {5000.0f}});
+    FillRecord(*older.GetRecord(0), 100000.0f,
+               {{2000.0f, -1, 0, 0}, {2500.0f, -1, 0, 0}, {5000.0f}});
     CWVXDoc* doc = Open(WriteJob(older, "older.wv2"));
     ASSERT_NE(doc, nullptr);
     const std::string original = BytesOf(*doc->GetRecord(0));

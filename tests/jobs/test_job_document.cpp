@@ -40,7 +40,8 @@ TEST_F(JobDocTest, OpensByExtensionAndReadsByFamily) {
         }
         CWVXDoc* doc = Open(path);
         ASSERT_EQ(doc != nullptr, c.opens) << c.name.toStdString();
-        if (!doc) continue;
+        if (!doc)
+            continue;
         EXPECT_EQ(doc->GetTemplateId(), c.family);
         EXPECT_EQ(doc->GetRecordCount(), c.records);
         EXPECT_EQ(doc->GetTitle(), c.name);
@@ -54,8 +55,9 @@ TEST_F(JobDocTest, TheFamilyNotTheFileDecidesHowItIsRead) {
     CDocManager only3;
     CDocTemplate::Strings strings;
     strings.extension = ".wv3";
-    only3.AddDocTemplate(std::make_unique<CDocTemplate>(
-        CWVXDoc::kTemplateWv3, strings, [] { return std::unique_ptr<CDocument>(std::make_unique<CWVXDoc>()); }));
+    only3.AddDocTemplate(std::make_unique<CDocTemplate>(CWVXDoc::kTemplateWv3, strings, [] {
+        return std::unique_ptr<CDocument>(std::make_unique<CWVXDoc>());
+    }));
     const QString wv3 = WriteSimpleJob("job.wv3", 2);
     const QString renamed = PathOf("job-renamed.wv2");
     ASSERT_TRUE(QFile::copy(wv3, renamed));
@@ -66,7 +68,8 @@ TEST_F(JobDocTest, TheFamilyNotTheFileDecidesHowItIsRead) {
 }
 
 TEST_F(JobDocTest, NewDocumentHoldsOneSyntheticRecord) {
-    auto* doc = dynamic_cast<CWVXDoc*>(m_manager.OpenNewDocument(m_manager.FindTemplate(CWVXDoc::kTemplateWv3)));
+    auto* doc = dynamic_cast<CWVXDoc*>(
+        m_manager.OpenNewDocument(m_manager.FindTemplate(CWVXDoc::kTemplateWv3)));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetTitle(), "untitled.wv3");
     EXPECT_TRUE(doc->GetPathName().isEmpty());
@@ -87,7 +90,8 @@ TEST_F(JobDocTest, NewDocumentHoldsOneSyntheticRecord) {
     EXPECT_EQ(wave->samples[50], 809);
     // 1000 x (0.1 sin(30 pi i / 500) + sin(3 pi i / 500)), truncated, over the whole train.
     for (int i : {1, 7, 123, 250, 333, 499}) {
-        const double v = (0.1 * std::sin(i * 30.0 * M_PI / 500) + std::sin(i * 3.0 * M_PI / 500)) * 1000.0;
+        const double v =
+            (0.1 * std::sin(i * 30.0 * M_PI / 500) + std::sin(i * 3.0 * M_PI / 500)) * 1000.0;
         EXPECT_EQ(wave->samples[i], static_cast<short>(std::trunc(v))) << i;
     }
     EXPECT_FALSE(doc->IsModified());
@@ -132,7 +136,11 @@ TEST_F(JobDocTest, SaveChecksTheExtensionOfItsFamily) {
     struct Case {
         QString name;
         bool saves;
-    } const cases[] = {{"out.wv3", true}, {"out2.WV3", true}, {"out.wv2", false}, {"out.txt", false}, {"out", false}};
+    } const cases[] = {{"out.wv3", true},
+                       {"out2.WV3", true},
+                       {"out.wv2", false},
+                       {"out.txt", false},
+                       {"out", false}};
     for (const Case& c : cases) {
         m_boxes.clear();
         doc->SetModifiedFlag(true);
@@ -163,8 +171,8 @@ TEST_F(JobDocTest, SaveGateFollowsVerificationAndAllowSave) {
         const char* allowSave;  // null: no such key
         Outcome outcome;
     } const cases[] = {
-        {true, nullptr, Save}, {true, "No", Save},     {false, nullptr, Refuse},
-        {false, "Yes", Ask},   {false, "no", Refuse},  {false, "maybe", Refuse},
+        {true, nullptr, Save}, {true, "No", Save},    {false, nullptr, Refuse},
+        {false, "Yes", Ask},   {false, "no", Refuse}, {false, "maybe", Refuse},
         {false, "1", Ask},     {false, "", Refuse},
     };
     int n = 0;
@@ -172,11 +180,13 @@ TEST_F(JobDocTest, SaveGateFollowsVerificationAndAllowSave) {
         for (int answer : {kIdYes, kIdNo}) {
             SCOPED_TRACE(std::to_string(n));
             CIniFile ini;
-            if (c.allowSave) ini.SetValue("WVXDoc", "AllowSave", c.allowSave);
+            if (c.allowSave)
+                ini.SetValue("WVXDoc", "AllowSave", c.allowSave);
             COptions::GetInstance()->IniFile = &ini;
             CWVXDoc* doc = Open(WriteSimpleJob(QString("gate%1.wv3").arg(n++)));
             ASSERT_NE(doc, nullptr);
-            if (!c.allVerified) doc->SetRecordImage(1, CWVXDoc::kImageNotVerified);
+            if (!c.allVerified)
+                doc->SetRecordImage(1, CWVXDoc::kImageNotVerified);
             doc->SetCaliper(0, 0, 150);
             doc->SetModifiedFlag(true);
             m_boxes.clear();
@@ -190,18 +200,24 @@ TEST_F(JobDocTest, SaveGateFollowsVerificationAndAllowSave) {
             EXPECT_EQ(doc->IsModified(), !expectSaved);
             EXPECT_EQ(FileBytes(doc->GetPathName()) != before, expectSaved);
             switch (c.outcome) {
-            case Save: EXPECT_TRUE(m_boxes.empty()); break;
-            case Ask:
-                ASSERT_EQ(m_boxes.size(), 1u);
-                EXPECT_EQ(m_boxes[0].type, kMbYesNo | kMbIconExclamation);
-                EXPECT_EQ(m_boxes[0].text,
-                          "Warning: All waves have not been verified (gauged).\n\nDo you really want to save?");
-                break;
-            case Refuse:
-                ASSERT_EQ(m_boxes.size(), 1u);
-                EXPECT_EQ(m_boxes[0].type, kMbOk | kMbIconExclamation);
-                EXPECT_EQ(m_boxes[0].text.rfind("Warning: All waves have not been verified (gauged).\n\nYou must", 0), 0u);
-                break;
+                case Save:
+                    EXPECT_TRUE(m_boxes.empty());
+                    break;
+                case Ask:
+                    ASSERT_EQ(m_boxes.size(), 1u);
+                    EXPECT_EQ(m_boxes[0].type, kMbYesNo | kMbIconExclamation);
+                    EXPECT_EQ(m_boxes[0].text,
+                              "Warning: All waves have not been verified (gauged).\n\nDo you "
+                              "really want to save?");
+                    break;
+                case Refuse:
+                    ASSERT_EQ(m_boxes.size(), 1u);
+                    EXPECT_EQ(m_boxes[0].type, kMbOk | kMbIconExclamation);
+                    EXPECT_EQ(
+                        m_boxes[0].text.rfind(
+                            "Warning: All waves have not been verified (gauged).\n\nYou must", 0),
+                        0u);
+                    break;
             }
             COptions::GetInstance()->IniFile = &m_ini;
             m_manager.CloseDocument(doc, false);
@@ -213,9 +229,12 @@ TEST_F(JobDocTest, VerifiedMarksAndMarkingChangesToStoredData) {
     VekWV3 job;
     job.SetRecordCount(3);
     // Record 0 gauged with confidences, record 1 gauged without, record 2 not gauged.
-    FillRecord(*job.GetRecord(0), 100000.0f, {{2000.0f, -1, 0.5f, 100}, {2500.0f, 1.0f, 0.7f, 160}, {5000.0f}});
-    FillRecord(*job.GetRecord(1), 100000.0f, {{2000.0f, -1, 0.0f, 100}, {2500.0f, 1.0f, 0.0f, 160}, {5000.0f}});
-    FillRecord(*job.GetRecord(2), 100000.0f, {{2000.0f, -1, 0.0f, -1}, {2500.0f, -1, 0.0f, -1}, {5000.0f}});
+    FillRecord(*job.GetRecord(0), 100000.0f,
+               {{2000.0f, -1, 0.5f, 100}, {2500.0f, 1.0f, 0.7f, 160}, {5000.0f}});
+    FillRecord(*job.GetRecord(1), 100000.0f,
+               {{2000.0f, -1, 0.0f, 100}, {2500.0f, 1.0f, 0.0f, 160}, {5000.0f}});
+    FillRecord(*job.GetRecord(2), 100000.0f,
+               {{2000.0f, -1, 0.0f, -1}, {2500.0f, -1, 0.0f, -1}, {5000.0f}});
     CWVXDoc* doc = Open(WriteJob(job, "marks.wv3"));
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(doc->GetRecordImage(0), CWVXDoc::kImageVerified);
@@ -281,7 +300,8 @@ TEST_F(JobDocTest, AJobReadInPartOpensWithAWarningAndIsNotOverwrittenUnasked) {
     {
         QFile file(cut);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes.data(), static_cast<qint64>(bytes.size() - 300));  // inside the last record
+        file.write(bytes.data(),
+                   static_cast<qint64>(bytes.size() - 300));  // inside the last record
     }
     CWVXDoc* doc = Open(cut);
     ASSERT_NE(doc, nullptr);
@@ -344,7 +364,8 @@ void ExpectFailedSave(CWVXDoc& doc, const QString& target, const std::string& be
     EXPECT_TRUE(doc.IsModified());
     EXPECT_TRUE(doc.IsRecordChanged(0));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Unable to save file.  The file may be write protected or inaccessible.");
+    EXPECT_EQ(boxes[0].text,
+              "Unable to save file.  The file may be write protected or inaccessible.");
 }
 
 TEST_F(JobDocTest, AFailedSaveLeavesTheOriginalAndTheEdits) {
@@ -383,7 +404,8 @@ TEST_F(JobDocTest, AFailedSaveLeavesTheOriginalAndTheEdits) {
         GTEST_FLAG_SET(death_test_style, "fast");
         EXPECT_EXIT(
             {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(3);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    std::_Exit(3);
                 const bool saved = m_manager.DoSave(*doc, false);
                 const bool ok = !saved && doc->IsModified() && m_boxes.size() == 1 &&
                                 m_boxes[0].text.rfind("Unable to save file.", 0) == 0;
@@ -401,7 +423,8 @@ TEST_F(JobDocTest, AFailedSaveLeavesTheOriginalAndTheEdits) {
 TEST_F(JobDocTest, DataProviderAnswersFromTheRecordsAndChecksNumbers) {
     VekWV3 job;
     job.SetRecordCount(1);
-    FillRecord(*job.GetRecord(0), 3200000.0f, {{2000.0f, -1, 0.25f, 100}, {2500.0f, 1.5f, 0.75f, 160}, {5000.0f}});
+    FillRecord(*job.GetRecord(0), 3200000.0f,
+               {{2000.0f, -1, 0.25f, 100}, {2500.0f, 1.5f, 0.75f, 160}, {5000.0f}});
     job.GetRecord(0)->SetJob("J-7");
     job.GetRecord(0)->SetOperator("ann");
     job.GetRecord(0)->GetLayer(1)->SetName("Clear");

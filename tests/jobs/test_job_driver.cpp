@@ -22,7 +22,8 @@ protected:
     std::string WriteCalibration(const samplegen::Options& options, const QString& name) {
         const std::string path = PathOf(name).toStdString();
         std::string problem;
-        EXPECT_TRUE(samplegen::SaveFile(*samplegen::MakeCalibration(options), path, &problem)) << problem;
+        EXPECT_TRUE(samplegen::SaveFile(*samplegen::MakeCalibration(options), path, &problem))
+            << problem;
         return path;
     }
 
@@ -60,7 +61,8 @@ TEST_F(JobDriverTest, AGeneratedJobGaugedWithItsCalibrationFileGetsItsKnownCalip
         doc->AutogaugeRecord(r);
         const samplegen::RecordAnswer& answer = generated.answers[static_cast<size_t>(r)];
         for (size_t b = 0; b < answer.echoes.size(); ++b)
-            EXPECT_NEAR(doc->GetCaliper(r, static_cast<int>(b)), answer.echoes[b].peak, 1) << r << "/" << b;
+            EXPECT_NEAR(doc->GetCaliper(r, static_cast<int>(b)), answer.echoes[b].peak, 1)
+                << r << "/" << b;
         for (int layer = 1; layer + 1 < answer.layerCount; ++layer) {
             EXPECT_GT(doc->GetLayerConfidence(r, layer), 0.0f) << r << "/" << layer;
             EXPECT_LE(doc->GetLayerConfidence(r, layer), 1.0f) << r << "/" << layer;

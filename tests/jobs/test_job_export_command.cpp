@@ -9,8 +9,13 @@ protected:
     void SetUp() override {
         JobDocTest::SetUp();
         m_savedTarget = COptions::ExportToIpqc;
-        CWVXDoc::SetExportRunners([this](CWVXDoc& doc) { m_ran.push_back({"text", &doc}); },
-                                  [this](CWVXDoc& doc) { m_ran.push_back({"database", &doc}); });
+        CWVXDoc::SetExportRunners(
+            [this](CWVXDoc& doc) {
+                m_ran.push_back({"text", &doc});
+            },
+            [this](CWVXDoc& doc) {
+                m_ran.push_back({"database", &doc});
+            });
     }
     void TearDown() override {
         CWVXDoc::SetExportRunners(nullptr, nullptr);
@@ -33,15 +38,16 @@ TEST_F(JobExportCommandTest, VerificationGatesAndTheTargetChoosesTheExport) {
         const char* runs;  // "" none
         bool refused;
     } const cases[] = {
-        {true, 0, "text", false},  {true, 1, "database", false}, {true, 2, "", false},
-        {true, -1, "", false},     {false, 0, "", true},          {false, 1, "", true},
+        {true, 0, "text", false}, {true, 1, "database", false}, {true, 2, "", false},
+        {true, -1, "", false},    {false, 0, "", true},         {false, 1, "", true},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(n);
         CWVXDoc* doc = Open(WriteSimpleJob(QString("export%1.wv3").arg(n++)));
         ASSERT_NE(doc, nullptr);
-        if (!c.allVerified) doc->SetRecordImage(1, CWVXDoc::kImageNotVerified);
+        if (!c.allVerified)
+            doc->SetRecordImage(1, CWVXDoc::kImageNotVerified);
         COptions::ExportToIpqc = c.target;
         m_ran.clear();
         m_boxes.clear();
@@ -59,7 +65,8 @@ TEST_F(JobExportCommandTest, VerificationGatesAndTheTargetChoosesTheExport) {
             ASSERT_EQ(m_boxes.size(), 1u);
             EXPECT_EQ(m_boxes[0].type, kMbOk | kMbIconExclamation);
             EXPECT_EQ(m_boxes[0].text,
-                      "Warning: All waves have not been verified (gauged).\n\nYou must verify all waves with a "
+                      "Warning: All waves have not been verified (gauged).\n\nYou must verify all "
+                      "waves with a "
                       "green check\nbefore exporting.");
         } else {
             EXPECT_TRUE(m_boxes.empty());

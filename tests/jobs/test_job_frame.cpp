@@ -7,7 +7,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeWidgetItem>
-
 #include <memory>
 
 #include "JobDocFixture.h"
@@ -42,8 +41,9 @@ struct JobFrameTest : JobDocTest {
             m_host->RegisterFrameFactory(id, [this](CDocManager& manager, CDocument& doc) {
                 CDocFrame* frame = CWVXFrame::Make(manager, doc);
                 if (auto* job = qobject_cast<CWVXFrame*>(frame))
-                    QObject::connect(job, &CWVXFrame::viewStatus,
-                                     [this](int code, qint64 value) { m_statuses.push_back({code, value}); });
+                    QObject::connect(job, &CWVXFrame::viewStatus, [this](int code, qint64 value) {
+                        m_statuses.push_back({code, value});
+                    });
                 return frame;
             });
         m_area->show();
@@ -62,27 +62,32 @@ struct JobFrameTest : JobDocTest {
 
     // A generated job: `records` records of the given layer counts in turn, echoes placed when
     // gauged; of the given gauge revision when one is given.
-    QString WriteGenerated(const QString& name, int records, std::vector<int32_t> layers, bool gauged,
-                           float revision = 0.0f) {
+    QString WriteGenerated(const QString& name, int records, std::vector<int32_t> layers,
+                           bool gauged, float revision = 0.0f) {
         samplegen::Options options;
         options.records = records;
         options.layerCounts = std::move(layers);
         options.gauged = gauged;
         const samplegen::Job job = samplegen::MakeJob(options);
         if (revision > 0.0f)
-            for (int r = 0; r < records; ++r) job.file->GetRecord(r)->SetRevision(revision);
+            for (int r = 0; r < records; ++r)
+                job.file->GetRecord(r)->SetRevision(revision);
         return WriteJob(*job.file, name);
     }
 
-    CWVXFrame* FrameOf(CDocument* doc) const { return qobject_cast<CWVXFrame*>(m_host->FindFrame(doc)); }
+    CWVXFrame* FrameOf(CDocument* doc) const {
+        return qobject_cast<CWVXFrame*>(m_host->FindFrame(doc));
+    }
 
     std::vector<int> Calipers(CWVXDoc& doc, int record) const {
         std::vector<int> calipers;
-        for (int b = 0; b + 1 < doc.GetLayerCount(record); ++b) calipers.push_back(doc.GetCaliper(record, b));
+        for (int b = 0; b + 1 < doc.GetLayerCount(record); ++b)
+            calipers.push_back(doc.GetCaliper(record, b));
         return calipers;
     }
 
-    static void Key(QWidget& target, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    static void Key(QWidget& target, int key, const QString& text = {},
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
         QKeyEvent event(QEvent::KeyPress, key, mods, text);
         QApplication::sendEvent(&target, &event);
     }
@@ -125,7 +130,8 @@ TEST_F(JobFrameTest, AJobOpensInItsTreeAndWaveViewAndItsRecordsCanBeBrowsed) {
         EXPECT_EQ(shown->count, doc->GetRecord(record)->GetWave()->count);
         if (record != order.front()) {
             const std::pair<int, qint64> recordShown{100, wave.GetLpfCutoff()};
-            EXPECT_NE(std::find(m_statuses.begin(), m_statuses.end(), recordShown), m_statuses.end());
+            EXPECT_NE(std::find(m_statuses.begin(), m_statuses.end(), recordShown),
+                      m_statuses.end());
         }
     }
     // Up and down in the chart step through the tree's records.
@@ -159,7 +165,8 @@ TEST_F(JobFrameTest, AMarkerMovedWithTheKeysBecomesTheRecordsCaliper) {
 
     // Marker 2 (boundary 1) three samples right, committed with Enter.
     Key(chart, Qt::Key_2, QStringLiteral("2"));
-    for (int i = 0; i < 3; ++i) Key(chart, Qt::Key_Right, {}, Qt::ShiftModifier);
+    for (int i = 0; i < 3; ++i)
+        Key(chart, Qt::Key_Right, {}, Qt::ShiftModifier);
     Key(chart, Qt::Key_Return, QStringLiteral("\r"));
     std::vector<int> expected = before;
     expected[1] += 3;
@@ -222,7 +229,8 @@ TEST_F(JobFrameTest, RecordsAreVerifiedAndTheJobSavedAndOpenedAgain) {
     // Mark as Verified, record by record, through the menu command.
     for (int record = 0; record < 4; ++record) {
         ASSERT_TRUE(frame->SelectRecord(record));
-        if (doc->GetRecordImage(record) == CWVXDoc::kImageVerified) continue;
+        if (doc->GetRecordImage(record) == CWVXDoc::kImageVerified)
+            continue;
         ASSERT_TRUE(frame->OnUpdateCommand(kMarkVerified, enabled));
         EXPECT_TRUE(enabled);
         EXPECT_FALSE(frame->IsCommandChecked(kMarkVerified));
@@ -231,7 +239,8 @@ TEST_F(JobFrameTest, RecordsAreVerifiedAndTheJobSavedAndOpenedAgain) {
     }
     ASSERT_TRUE(doc->AreAllRecordsVerified());
     std::vector<std::vector<int>> calipers;
-    for (int record = 0; record < 4; ++record) calipers.push_back(Calipers(*doc, record));
+    for (int record = 0; record < 4; ++record)
+        calipers.push_back(Calipers(*doc, record));
 
     m_boxes.clear();
     ASSERT_TRUE(frame->OnCommand(kFileSave));
@@ -312,12 +321,14 @@ TEST_F(JobFrameTest, TheWindowSizesItselfToItsViews) {
         bool scrollBar;
     } const cases[] = {{3, false}, {400, true}};
     for (const Case& c : cases) {
-        CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("size%1.wv3").arg(c.records), c.records, {5}, true));
+        CWVXDoc* doc =
+            Open(WriteGenerated(QStringLiteral("size%1.wv3").arg(c.records), c.records, {5}, true));
         ASSERT_NE(doc, nullptr);
         CWVXFrame* frame = FrameOf(doc);
         ASSERT_NE(frame, nullptr);
         const int tree = frame->TreeView()->WantedWidth();
-        const int allowance = c.scrollBar ? frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 : 0;
+        const int allowance =
+            c.scrollBar ? frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 2 : 0;
         EXPECT_EQ(frame->TreeColumnWidth(), tree + allowance) << c.records;
         EXPECT_EQ(frame->Splitter()->sizes().value(0), tree + allowance) << c.records;
         // The frame is at least as large as the views want, and can be made no smaller.
@@ -325,7 +336,8 @@ TEST_F(JobFrameTest, TheWindowSizesItselfToItsViews) {
         EXPECT_GE(frame->WantedWidth(), tree + allowance + wave.WantedWidth() + 10);
         EXPECT_GE(frame->WantedHeight(), wave.WantedHeight());
         EXPECT_EQ(frame->minimumSizeHint(), QSize(frame->WantedWidth(), frame->WantedHeight()));
-        EXPECT_GE(wave.minimumSizeHint().height(), wave.LogCtrl().WantedHeight() + wave.WaveCtrl().m_cyWanted);
+        EXPECT_GE(wave.minimumSizeHint().height(),
+                  wave.LogCtrl().WantedHeight() + wave.WaveCtrl().m_cyWanted);
         ASSERT_TRUE(m_manager.CloseDocument(doc, false));
         QApplication::processEvents();
     }
@@ -347,7 +359,8 @@ TEST_F(JobFrameTest, ChangedWaveSettingsRedrawTheShownRecordAtOnce) {
         int32_t baseline;
         qint64 status;
     } const changes[] = {
-        {CWaveCtrlOptions::kLpfCutoffChanged, 1000, 0, jobwave::kNoLpf},  // at half the rate: no filter
+        {CWaveCtrlOptions::kLpfCutoffChanged, 1000, 0,
+         jobwave::kNoLpf},  // at half the rate: no filter
         {CWaveCtrlOptions::kAutoBaselineChanged, 1000, 1, jobwave::kNoLpf},
         {CWaveCtrlOptions::kLpfCutoffChanged, jobwave::kNoCustomLpf, 0, 175},
     };
@@ -387,8 +400,9 @@ TEST_F(JobFrameTest, JobsWithoutRecordsOrWithUnfinishedRecordsOpen) {
     VekWV3 job;
     job.SetRecordCount(2);
     for (int r = 0; r < 2; ++r)
-        FillRecord(*job.GetRecord(r), 100000.0f,
-                   {{2000.0f, -1.0f, 0.0f, 0}, {2500.0f, -1.0f, 0.0f, 0}, {5000.0f, -1.0f, 0.0f, 0}});
+        FillRecord(
+            *job.GetRecord(r), 100000.0f,
+            {{2000.0f, -1.0f, 0.0f, 0}, {2500.0f, -1.0f, 0.0f, 0}, {5000.0f, -1.0f, 0.0f, 0}});
     job.GetRecord(1)->GetVarTable()->FindOrAdd("done")->SetInt(0);
     CWVXDoc* doc = Open(WriteJob(job, QStringLiteral("unfinished.wv3")));
     ASSERT_NE(doc, nullptr);

@@ -18,7 +18,8 @@ std::vector<LayerSpec> Unplaced(int layers) {
 std::vector<short> TestWave(int count, double offset = 0.0) {
     std::vector<short> wave(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
-        wave[static_cast<size_t>(i)] = static_cast<short>(std::lround(offset + 600.0 * std::sin(i * 0.3) + (i % 37 == 0 ? 900 : 0)));
+        wave[static_cast<size_t>(i)] = static_cast<short>(
+            std::lround(offset + 600.0 * std::sin(i * 0.3) + (i % 37 == 0 ? 900 : 0)));
     return wave;
 }
 
@@ -51,7 +52,7 @@ TEST_F(JobWaveModelTest, FinishedUngaugedRecordsGetSpreadThenRememberedCalipers)
     struct Step {
         int record;
         std::vector<int> markers;
-        std::vector<int> calipers;  // stored afterwards, boundary by boundary
+        std::vector<int> calipers;    // stored afterwards, boundary by boundary
         std::vector<int> remembered;  // first boundaries of the remembered calipers
         bool written;
     } const steps[] = {
@@ -69,9 +70,11 @@ TEST_F(JobWaveModelTest, FinishedUngaugedRecordsGetSpreadThenRememberedCalipers)
         EXPECT_EQ(shown.markers, s.markers) << "record " << s.record;
         EXPECT_EQ(shown.calipersWritten, s.written) << "record " << s.record;
         for (size_t b = 0; b < s.calipers.size(); ++b)
-            EXPECT_EQ(doc->GetCaliper(s.record, static_cast<int>(b)), s.calipers[b]) << s.record << "/" << b;
+            EXPECT_EQ(doc->GetCaliper(s.record, static_cast<int>(b)), s.calipers[b])
+                << s.record << "/" << b;
         for (size_t b = 0; b < s.remembered.size(); ++b)
-            EXPECT_EQ(model.LastMarkers()[b], s.remembered[b]) << "after record " << s.record << ", boundary " << b;
+            EXPECT_EQ(model.LastMarkers()[b], s.remembered[b])
+                << "after record " << s.record << ", boundary " << b;
     }
     // Spread calipers give the inner layers thicknesses; writing them does not modify the job.
     EXPECT_GT(doc->GetLayerThickness(1, 1), 0.0f);
@@ -128,12 +131,18 @@ TEST_F(JobWaveModelTest, ShownWaveIsConditionedOffsetAndWindowedAsTheRecordSays)
         int32_t cutoff;
         jobwave::Conditioning conditioning;
     } const cases[] = {
-        {"ordinary record, its own 175 MHz", 100000.0f, 0.0f, 0.5e-9, -2, false, 175, jobwave::Conditioning::LowPass},
-        {"custom cut-off at half the rate", 100000.0f, 175.0f, 0.5e-9, 1000, false, jobwave::kNoLpf, jobwave::Conditioning::None},
-        {"ordinary record sampled too slowly", 100000.0f, 0.0f, 5e-9, -2, false, jobwave::kNoLpf, jobwave::Conditioning::None},
-        {"location family stores no cut-off", 425000.0f, 0.0f, 0.5e-9, -2, true, jobwave::kNoLpf, jobwave::Conditioning::None},
-        {"interpolating family smoothed", 3200000.0f, 0.0f, 0.5e-9, -2, true, 175, jobwave::Conditioning::Smooth},
-        {"interpolating family, custom cut-off", 3200000.0f, 0.0f, 0.5e-9, 120, true, 120, jobwave::Conditioning::LowPass},
+        {"ordinary record, its own 175 MHz", 100000.0f, 0.0f, 0.5e-9, -2, false, 175,
+         jobwave::Conditioning::LowPass},
+        {"custom cut-off at half the rate", 100000.0f, 175.0f, 0.5e-9, 1000, false, jobwave::kNoLpf,
+         jobwave::Conditioning::None},
+        {"ordinary record sampled too slowly", 100000.0f, 0.0f, 5e-9, -2, false, jobwave::kNoLpf,
+         jobwave::Conditioning::None},
+        {"location family stores no cut-off", 425000.0f, 0.0f, 0.5e-9, -2, true, jobwave::kNoLpf,
+         jobwave::Conditioning::None},
+        {"interpolating family smoothed", 3200000.0f, 0.0f, 0.5e-9, -2, true, 175,
+         jobwave::Conditioning::Smooth},
+        {"interpolating family, custom cut-off", 3200000.0f, 0.0f, 0.5e-9, 120, true, 120,
+         jobwave::Conditioning::LowPass},
     };
     for (const Case& c : cases) {
         VekWV3 job;
@@ -150,19 +159,23 @@ TEST_F(JobWaveModelTest, ShownWaveIsConditionedOffsetAndWindowedAsTheRecordSays)
         const JobWaveModel::Shown shown = model.Show(0, c.setting, c.baseline);
 
         Data<double> expected(*record->GetWave());
-        if (c.conditioning == jobwave::Conditioning::Smooth) expected.Smooth();
-        if (c.conditioning == jobwave::Conditioning::LowPass) expected.LowPassFilter(c.cutoff);
+        if (c.conditioning == jobwave::Conditioning::Smooth)
+            expected.Smooth();
+        if (c.conditioning == jobwave::Conditioning::LowPass)
+            expected.LowPassFilter(c.cutoff);
         if (c.baseline) {
             const double median = std::trunc(expected.Median());
             EXPECT_NE(median, 0.0) << c.what;
-            for (int i = 0; i < expected.count; ++i) expected.samples[i] -= median;
+            for (int i = 0; i < expected.count; ++i)
+                expected.samples[i] -= median;
         }
         EXPECT_EQ(shown.cutoff, c.cutoff) << c.what;
         ASSERT_TRUE(shown.samples) << c.what;
         ASSERT_EQ(shown.samples->count, expected.count) << c.what;
         EXPECT_EQ(shown.samples->interval, c.interval) << c.what;
         int differing = 0;
-        for (int i = 0; i < expected.count; ++i) differing += shown.samples->samples[i] != expected.samples[i];
+        for (int i = 0; i < expected.count; ++i)
+            differing += shown.samples->samples[i] != expected.samples[i];
         EXPECT_EQ(differing, 0) << c.what;
         EXPECT_EQ(shown.windowStart, 2713) << c.what;
         EXPECT_EQ(shown.timeBase, 200) << c.what;
@@ -182,16 +195,18 @@ TEST_F(JobWaveModelTest, BaselineSubtractsTheMedianTruncatedTowardZero) {
     };
     for (const Case& c : cases) {
         Data<double> samples(static_cast<int32_t>(c.in.size()));
-        for (size_t i = 0; i < c.in.size(); ++i) samples.samples[i] = c.in[i];
+        for (size_t i = 0; i < c.in.size(); ++i)
+            samples.samples[i] = c.in[i];
         JobWaveModel::RemoveBaseline(samples);
-        for (size_t i = 0; i < c.out.size(); ++i) EXPECT_NEAR(samples.samples[i], c.out[i], 1e-9) << i;
+        for (size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_NEAR(samples.samples[i], c.out[i], 1e-9) << i;
     }
 }
 
 TEST_F(JobWaveModelTest, MovedMarkerBecomesCaliperAndConfirmsTheLayersBesideIt) {
     struct Case {
         const char* what;
-        std::vector<int> moved;  // new positions of the three boundaries
+        std::vector<int> moved;          // new positions of the three boundaries
         std::vector<float> confidences;  // of the four layers afterwards
         std::vector<int> calipers;
     } const cases[] = {
@@ -208,7 +223,9 @@ TEST_F(JobWaveModelTest, MovedMarkerBecomesCaliperAndConfirmsTheLayersBesideIt) 
         job.SetRecordCount(2);
         for (int r = 0; r < 2; ++r)
             FillRecord(*job.GetRecord(r), 100000.0f,
-                       {{2000.0f, -1.0f, 0.0f, 100}, {2500.0f, 1.0f, 0.5f, 200}, {2500.0f, 1.0f, 0.5f, 300},
+                       {{2000.0f, -1.0f, 0.0f, 100},
+                        {2500.0f, 1.0f, 0.5f, 200},
+                        {2500.0f, 1.0f, 0.5f, 300},
                         {5000.0f, -1.0f, 0.0f, 0}},
                        TestWave(500));
         CWVXDoc* doc = OpenJob(job);
@@ -216,10 +233,12 @@ TEST_F(JobWaveModelTest, MovedMarkerBecomesCaliperAndConfirmsTheLayersBesideIt) 
         JobWaveModel model(*doc);
         ASSERT_TRUE(model.MarkersMoved(1, c.moved)) << c.what;
         for (int layer = 0; layer < 4; ++layer)
-            EXPECT_FLOAT_EQ(doc->GetLayerConfidence(1, layer), c.confidences[static_cast<size_t>(layer)])
+            EXPECT_FLOAT_EQ(doc->GetLayerConfidence(1, layer),
+                            c.confidences[static_cast<size_t>(layer)])
                 << c.what << ", layer " << layer;
         for (int b = 0; b < 3; ++b) {
-            EXPECT_EQ(doc->GetCaliper(1, b), c.calipers[static_cast<size_t>(b)]) << c.what << ", boundary " << b;
+            EXPECT_EQ(doc->GetCaliper(1, b), c.calipers[static_cast<size_t>(b)])
+                << c.what << ", boundary " << b;
             EXPECT_EQ(doc->GetCaliper(0, b), (b + 1) * 100) << "the other record is untouched";
         }
         EXPECT_TRUE(doc->IsModified()) << c.what;
@@ -231,7 +250,8 @@ TEST_F(JobWaveModelTest, MovedMarkersRecomputeThicknessAndAreRememberedForUngaug
     VekWV3 job;
     job.SetRecordCount(2);
     FillRecord(*job.GetRecord(0), 100000.0f,
-               {{2000.0f, -1.0f, 0.0f, 100}, {2500.0f, 1.0f, 0.5f, 200}, {5000.0f, -1.0f, 0.0f, 0}}, TestWave(500));
+               {{2000.0f, -1.0f, 0.0f, 100}, {2500.0f, 1.0f, 0.5f, 200}, {5000.0f, -1.0f, 0.0f, 0}},
+               TestWave(500));
     FillRecord(*job.GetRecord(1), 100000.0f, Unplaced(3), TestWave(500));
     SetDone(*job.GetRecord(1), 0);  // shown later, when it holds no calipers
     CWVXDoc* doc = OpenJob(job);

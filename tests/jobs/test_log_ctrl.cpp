@@ -12,8 +12,8 @@
 #include "JobDocFixture.h"
 #include "JobsTestSupport.h"
 #include "core/AsciiVar1.h"
-#include "jobs/options/CLogCtrlOptions.h"
 #include "jobs/ui/CLogCtrl.h"
+#include "settings/CLogCtrlOptions.h"
 
 namespace {
 
@@ -339,7 +339,8 @@ TEST_F(LogCtrlTest, TheTotalRowOfTheLargestRecordIsInSight) {
         SCOPED_TRACE(layers);
         FakeProvider many;
         FakeRecord record;
-        for (int j = 0; j < layers; ++j) record.layers.push_back({"Layer", "C", "V", 2000, 1, 1.0f, 1});
+        for (int j = 0; j < layers; ++j)
+            record.layers.push_back({"Layer", "C", "V", 2000, 1, 1.0f, 1});
         many.Add(record);
         CLogCtrl table;
         ASSERT_TRUE(table.Create());
@@ -351,7 +352,8 @@ TEST_F(LogCtrlTest, TheTotalRowOfTheLargestRecordIsInSight) {
         table.ShowRecord(0);
         int totalRow = -1;
         for (int r = 0; r < table.List().rowCount(); ++r)
-            if (table.CellText(r, 5).trimmed() == "Total:") totalRow = r;
+            if (table.CellText(r, 5).trimmed() == "Total:")
+                totalRow = r;
         ASSERT_GE(totalRow, layers < 8 ? layers : 0);
         const QRect row = table.List().visualRect(table.List().model()->index(totalRow, 5));
         const QPoint bottom = table.List().viewport()->mapTo(&table, row.bottomLeft());

@@ -34,7 +34,8 @@ LogRecordInput FourLayerJob() {
     in.time = "09:00:00";
     in.logFlag = -1;
     in.showConfidence = true;
-    in.layers = {Layer("Air", 0), Layer("Clear", 1.0), Layer("Base", 0.5, -0.42), Layer("Steel", 0)};
+    in.layers = {Layer("Air", 0), Layer("Clear", 1.0), Layer("Base", 0.5, -0.42),
+                 Layer("Steel", 0)};
     return in;
 }
 
@@ -72,7 +73,8 @@ TEST(LogRecordText, LayerRowsAndTotal) {
     EXPECT_EQ(t.rows[4][5], "Total:");
     EXPECT_EQ(t.rows[4][6], " 1.500");
     for (size_t r = 5; r < t.rows.size(); ++r)
-        for (const auto& cell : t.rows[r]) EXPECT_EQ(cell, "");
+        for (const auto& cell : t.rows[r])
+            EXPECT_EQ(cell, "");
 
     LogRecordInput in = FourLayerJob();
     in.units = 1;
@@ -126,7 +128,8 @@ TEST(LogRecordText, RecordNotDone) {
     EXPECT_FALSE(t.checkEnabled);
     EXPECT_EQ(t.checkState, 0);
     for (const auto& row : t.rows)
-        for (const auto& cell : row) EXPECT_EQ(cell, "");
+        for (const auto& cell : row)
+            EXPECT_EQ(cell, "");
 }
 
 TEST(LogRecordText, LowPassFilter) {
@@ -143,7 +146,7 @@ TEST(LogRecordText, LowPassFilter) {
         {kFamilyWv3, 420000.f, 175.f, 120, "175 (120)", true},
         {kFamilyWv3, 420000.f, 175.f, -2, "175", true},
         {kFamilyWv3, 429999.f, 120.f, 120, "120", true},
-        {kFamilyWv3, 430000.f, 0.f, 120, "120", true},   // not a robot record
+        {kFamilyWv3, 430000.f, 0.f, 120, "120", true},  // not a robot record
         {kFamilyPrn, 310000.f, 0.f, 120, "", false},
         {kFamilyCsv, 310000.f, 0.f, 120, "", false},
     };
@@ -165,7 +168,8 @@ TEST(LogRecordText, LowPassFilter) {
 TEST(LogRecordText, MoreLayersThanRows) {
     LogRecordInput in = FourLayerJob();
     in.layers.clear();
-    for (int i = 0; i < 12; ++i) in.layers.push_back(Layer("L", 1.0));
+    for (int i = 0; i < 12; ++i)
+        in.layers.push_back(Layer("L", 1.0));
     LogRecordText t = FormatLogRecord(in, 5);
     ASSERT_EQ(t.rows.size(), 8u);
     EXPECT_EQ(t.rows[7][0], "7");  // rows beyond the list are dropped, no total row
@@ -210,24 +214,28 @@ struct TwoRecords : CLogCtrlDataProvider {
     RefPtr<AsciiVarTableX> GetVariables(int r) override { return r == 0 ? vars : nullptr; }
 };
 
-std::string Reverse(const std::string& date, const void*) { return std::string(date.rbegin(), date.rend()); }
+std::string Reverse(const std::string& date, const void*) {
+    return std::string(date.rbegin(), date.rend());
+}
 
 TEST(LogRecordText, ReadThroughTheProvider) {
     TwoRecords p;
     LogRecordSettings s;
     s.formatDate = &Reverse;
     LogRecordText robot = FormatLogRecord(ReadLogRecord(p, 0, kFamilyWv3, s));
-    EXPECT_EQ(robot.robot, "R01 / X03");          // from "L", not the panel name
+    EXPECT_EQ(robot.robot, "R01 / X03");  // from "L", not the panel name
     EXPECT_EQ(robot.location, "0 / 64");
-    EXPECT_EQ(robot.temperature, "23.5 \xC2\xB0" "C");
-    EXPECT_EQ(robot.date, "61-21-6202");           // trimmed, then converted
+    EXPECT_EQ(robot.temperature,
+              "23.5 \xC2\xB0"
+              "C");
+    EXPECT_EQ(robot.date, "61-21-6202");  // trimmed, then converted
     EXPECT_EQ(robot.job, "");
     EXPECT_EQ(robot.rows[1][6], " 2.000 ");
     EXPECT_EQ(robot.rows[3][5], "Total:");
 
     LogRecordText plain = FormatLogRecord(ReadLogRecord(p, 1, kFamilyPrn, s));
     EXPECT_EQ(plain.record, "2 / 2");
-    EXPECT_EQ(plain.rows[1][6], "  2.000 ");       // no variables: counts as done
+    EXPECT_EQ(plain.rows[1][6], "  2.000 ");  // no variables: counts as done
     EXPECT_FALSE(plain.checkEnabled);
 }
 

@@ -21,7 +21,7 @@ TEST(Base64, DigitsAndLimits) {
     EXPECT_EQ(CBase64::Decode("a"), 38u);
     EXPECT_EQ(CBase64::Decode("z"), 63u);
     EXPECT_EQ(CBase64::Decode("1f"), 235u);
-    EXPECT_EQ(CBase64::Decode("-"), 0u);      // outside the alphabet
+    EXPECT_EQ(CBase64::Decode("-"), 0u);  // outside the alphabet
     EXPECT_EQ(CBase64::Decode("/-"), 64u);
     // At most five characters are read.
     EXPECT_EQ(CBase64::Decode("//////"), CBase64::Decode("/////"));
@@ -35,14 +35,11 @@ struct PackedCase {
 
 TEST(Location, PackedForm) {
     const PackedCase cases[] = {
-        {"0/...", 1, 3, 64, 0},
-        {"-/...", 1, 1, 64, 0},        // an unknown character counts as 0
-        {"z....", 8, 8, 0, 0},         // 63: robot 63/8+1, sensor 63%8+1
-        {"./..0", 1, 1, 64, 2},
-        {".zzzz", 1, 1, 4095, 4095},   // low 12 bits
-        {"  0/", 1, 3, 1, 0},          // leading blanks skipped; the missing group is empty
-        {"", 1, 1, 0, 0},
-        {"0 / .", 1, 3, 1, 0},         // blanks end a group
+        {"0/...", 1, 3, 64, 0}, {"-/...", 1, 1, 64, 0},       // an unknown character counts as 0
+        {"z....", 8, 8, 0, 0},                                // 63: robot 63/8+1, sensor 63%8+1
+        {"./..0", 1, 1, 64, 2}, {".zzzz", 1, 1, 4095, 4095},  // low 12 bits
+        {"  0/", 1, 3, 1, 0},  // leading blanks skipped; the missing group is empty
+        {"", 1, 1, 0, 0},       {"0 / .", 1, 3, 1, 0},  // blanks end a group
     };
     for (const auto& c : cases) {
         CLocation loc(c.text);
@@ -59,11 +56,11 @@ TEST(Location, PanelNames) {
         {"LDL R3 X2 P9", 3, 2, 0, 1},
         {"L12 R2 X1 P7", 2, 1, 7, 12},
         {"L12 R2 X1 P7 DLE", 2, 1, 0, 12},
-        {"L5 R8 X9 P1", 0, 1, 1, 5},   // low 3 bits of robot and sensor
+        {"L5 R8 X9 P1", 0, 1, 1, 5},  // low 3 bits of robot and sensor
         {"L5000 R1 X1 P5000", 1, 1, 5000 & 0xFFF, 5000 & 0xFFF},
-        {"L7 R2 Q4 P3", 2, 0, 0, 7},   // the scan stops at the first mismatch
+        {"L7 R2 Q4 P3", 2, 0, 0, 7},  // the scan stops at the first mismatch
         {"Door left", 0, 0, 0, 0},
-        {"ldl R3 X2", 0, 0, 0, 0},     // exact case
+        {"ldl R3 X2", 0, 0, 0, 0},  // exact case
         {"LD", 0, 0, 0, 0},
         {"", 0, 0, 0, 0},
     };
@@ -100,7 +97,9 @@ TEST(Location, TemperatureText) {
     EXPECT_EQ(RecordTemperatureText(&vars), "n/a");
     vars.FindOrAdd("T");
     vars.SetString("T", "1f");
-    EXPECT_EQ(RecordTemperatureText(&vars), "23.5 \xC2\xB0" "C");
+    EXPECT_EQ(RecordTemperatureText(&vars),
+              "23.5 \xC2\xB0"
+              "C");
     vars.SetString("T", "1");
     EXPECT_EQ(RecordTemperatureText(&vars), "n/a");
     vars.SetString("T", "1ff");

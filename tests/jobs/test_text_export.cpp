@@ -17,7 +17,9 @@ using namespace exporttest;
 const LayerSpec kTop = {"Air", 1, 5.0f, 0.2f};
 const LayerSpec kBottom = {"Steel", 5900, 7.0f, 0.3f};
 
-float NoTime(int32_t, int32_t) { return 0.0f; }
+float NoTime(int32_t, int32_t) {
+    return 0.0f;
+}
 
 TEST(TextExportRules, LayerThicknessByConfidenceAndUnits) {
     struct Case {
@@ -25,16 +27,17 @@ TEST(TextExportRules, LayerThicknessByConfidenceAndUnits) {
         int32_t units;
         int32_t minConfidence;
         bool wv2;
-        float confidence;      // of the inner layer
-        float innerExpected;   // its exported thickness
-        float outerExpected;   // the first layer's
+        float confidence;     // of the inner layer
+        float innerExpected;  // its exported thickness
+        float outerExpected;  // the first layer's
     };
     const Case cases[] = {
         {"below the limit", 0, 50, false, 0.49f, -1.0f, -1.0f},
         {"at the limit", 0, 50, false, 0.5f, 2.0f, -1.0f},
         {"negative confidence counts by size", 0, 50, false, -0.6f, 2.0f, -1.0f},
         {"no limit keeps outer layers", 0, 0, false, 0.1f, 2.0f, 5.0f},
-        {"microns", 1, 0, false, 0.9f, static_cast<float>(2.0 * 25.4), static_cast<float>(5.0 * 25.4)},
+        {"microns", 1, 0, false, 0.9f, static_cast<float>(2.0 * 25.4),
+         static_cast<float>(5.0 * 25.4)},
         {"older job keeps its units", 1, 0, true, 0.9f, 2.0f, 5.0f},
     };
     for (const Case& c : cases) {
@@ -68,9 +71,11 @@ TEST(TextExportRules, RecordFieldsGradeAndNotExportableRecords) {
     VekWV3 job;
     AppendJobRecord(job, {kTop, {"Primer", 2000, 1.0f, 0.9f}, {"Base", 2100, 1.5f, 0.8f}, kBottom});
     AppendJobRecord(job, {kTop, kBottom});
-    RefPtr<VekWVX::Record> notDone = AppendJobRecord(job, {kTop, {"Base", 2000, 1.0f, 1.0f}, kBottom});
+    RefPtr<VekWVX::Record> notDone =
+        AppendJobRecord(job, {kTop, {"Base", 2000, 1.0f, 1.0f}, kBottom});
     notDone->GetVarTable()->FindOrAdd("done")->SetInt(0);
-    RefPtr<VekWVX::Record> notLogged = AppendJobRecord(job, {kTop, {"Base", 2000, 1.0f, 1.0f}, kBottom});
+    RefPtr<VekWVX::Record> notLogged =
+        AppendJobRecord(job, {kTop, {"Base", 2000, 1.0f, 1.0f}, kBottom});
     notLogged->SetLogFlag(0);
     notLogged->SetJob("J-9");
     notLogged->SetRevision(440001.0f);
@@ -79,8 +84,8 @@ TEST(TextExportRules, RecordFieldsGradeAndNotExportableRecords) {
     TextExportSettings settings;
     settings.formatDate = [](const std::string& date) { return "<" + date + ">"; };
     VekLog log;
-    ASSERT_TRUE(CTextExport::BuildLog(job, false, [](int32_t r, int32_t l) { return 100.0f * r + l; },
-                                      settings, log));
+    ASSERT_TRUE(CTextExport::BuildLog(
+        job, false, [](int32_t r, int32_t l) { return 100.0f * r + l; }, settings, log));
     ASSERT_EQ(log.GetRecordCount(), 4);
 
     RefPtr<VekLoX::Record> first = log.GetRecord(0);
@@ -241,15 +246,17 @@ TEST_F(TextExportRoad, FailuresLeaveTheOldFileAsItWas) {
     const auto directory = Folder() / "a folder.prn";
     std::filesystem::create_directory(directory);
     const Case cases[] = {
-        {"unknown units, prn", prn, 2, false, CTextExport::Outcome::Refused, CTextExport::kMsgUnknownUnits},
-        {"unknown units, xml", xml, 2, false, CTextExport::Outcome::Refused, CTextExport::kMsgUnknownUnits},
+        {"unknown units, prn", prn, 2, false, CTextExport::Outcome::Refused,
+         CTextExport::kMsgUnknownUnits},
+        {"unknown units, xml", xml, 2, false, CTextExport::Outcome::Refused,
+         CTextExport::kMsgUnknownUnits},
         {"job fields cancelled", xml, 0, true, CTextExport::Outcome::Cancelled, 0},
         {"upper-case extension, fields cancelled", Folder() / "old.XML", 0, true,
          CTextExport::Outcome::Cancelled, 0},
-        {"missing folder, prn", Folder() / "missing" / "new.prn", 0, false, CTextExport::Outcome::Failed,
-         CTextExport::kMsgCannotOpenOutput},
-        {"missing folder, xml", Folder() / "missing" / "new.xml", 0, false, CTextExport::Outcome::Failed,
-         CTextExport::kMsgCannotOpenOutput},
+        {"missing folder, prn", Folder() / "missing" / "new.prn", 0, false,
+         CTextExport::Outcome::Failed, CTextExport::kMsgCannotOpenOutput},
+        {"missing folder, xml", Folder() / "missing" / "new.xml", 0, false,
+         CTextExport::Outcome::Failed, CTextExport::kMsgCannotOpenOutput},
         {"a folder in the way", directory, 0, false, CTextExport::Outcome::Failed,
          CTextExport::kMsgCannotOpenOutput},
         {"other extension", Folder() / "old.txt", 0, false, CTextExport::Outcome::NotWritten, 0},

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
-
 #include <sstream>
 
 #include "JobsTestSupport.h"
@@ -26,8 +25,10 @@ struct WaveCtrlTest : JobsWidgetTest {
         ctrl->resize(960, 420);
         QObject::connect(ctrl.get(), &CWaveCtrl::markersChanged,
                          [this](const std::vector<int>& p) { reports.push_back(p); });
-        QObject::connect(ctrl.get(), &CWaveCtrl::windowStartChanged, [this](int ns) { starts.push_back(ns); });
-        QObject::connect(ctrl.get(), &CWaveCtrl::timeBaseChanged, [this](int tb) { timeBases.push_back(tb); });
+        QObject::connect(ctrl.get(), &CWaveCtrl::windowStartChanged,
+                         [this](int ns) { starts.push_back(ns); });
+        QObject::connect(ctrl.get(), &CWaveCtrl::timeBaseChanged,
+                         [this](int tb) { timeBases.push_back(tb); });
     }
     XrtHandle Chart() { return ctrl->Chart().m_hChart; }
     // A generated 4096-sample wave at 0.5 ns with echoes near 420, 1180, 1720 and 2650, shown
@@ -109,7 +110,8 @@ TEST_F(WaveCtrlTest, TimeBaseKeepsTheWindowInsideTheRange) {
     // A time base of 0 from a damaged file would leave no window at all.
     ctrl->SetTimeBase(0);
     EXPECT_EQ(ctrl->m_nTimeBase, 5);
-    EXPECT_DOUBLE_EQ(XrtGetDouble(Chart(), XRT_AXIS_X_MAX) - XrtGetDouble(Chart(), XRT_AXIS_X_MIN), 50.0);
+    EXPECT_DOUBLE_EQ(XrtGetDouble(Chart(), XRT_AXIS_X_MAX) - XrtGetDouble(Chart(), XRT_AXIS_X_MIN),
+                     50.0);
     EXPECT_TRUE(timeBases.empty());  // set by the host, not the user
     ctrl->Spin()->stepUp();
     EXPECT_EQ(timeBases, (std::vector<int>{6}));
@@ -177,7 +179,9 @@ TEST_F(WaveCtrlTest, GuideWaveCarriesTheShownWaveTimeBaseAndMarkers) {
     ctrl->SetTimeBase(250);
     const QByteArray bytes = ctrl->GuideWavePayload();
     ASSERT_GE(bytes.size(), 4 + 3 * 12);
-    auto u16 = [&](int at) { return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8; };
+    auto u16 = [&](int at) {
+        return static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8;
+    };
     auto i32 = [&](int at) {
         uint32_t v = 0;
         for (int k = 3; k >= 0; --k)

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <Qt>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,7 +18,8 @@ using Button = WaveMarkerModel::Button;
 // arrows have turning points to find: maxima at 50, 250, 450, minima at 150, 350, 550.
 struct MarkerFixture : ::testing::Test {
     void SetUp() override {
-        chart = PixelPerSampleChart(600, [](int i) { return 0.8 * std::sin(2 * M_PI * i / 200.0); }, &data);
+        chart = PixelPerSampleChart(
+            600, [](int i) { return 0.8 * std::sin(2 * M_PI * i / 200.0); }, &data);
         model.SetChart(chart);
         auto& e = model.GetEvents();
         e.markersChanged = [this](const std::vector<int>& p) { reports.push_back(p); };
@@ -264,7 +264,7 @@ TEST_F(MarkerFixture, UpAndDownCommitAMoveBeforeTheRecordChanges) {
     model.m_nHostKind = WaveMarkerModel::kCalibrationFrame;
     model.KeyDown(Qt::Key_Left, false);  // no move: walks the tree
     model.Char('2');
-    model.KeyDown(Qt::Key_Left, true);   // a move: moves the marker
+    model.KeyDown(Qt::Key_Left, true);  // a move: moves the marker
     EXPECT_EQ(model.MovePos(), 199);
     model.KeyDown(Qt::Key_Up, false);
     EXPECT_EQ(treeKeys, (std::vector<int>{Qt::Key_Left, Qt::Key_Up}));

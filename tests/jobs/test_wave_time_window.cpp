@@ -39,12 +39,12 @@ TEST(WaveTimeWindow, ScrollRequests) {
         int start, track, want;
     } cases[] = {
         {S::LineLeft, 2900, 0, 2880},
-        {S::LineLeft, 10, 0, 0},               // not below the range's start
+        {S::LineLeft, 10, 0, 0},  // not below the range's start
         {S::LineRight, 2900, 0, 2920},
-        {S::LineRight, 29800, 0, 29801},       // at most the last start + 1 ...
+        {S::LineRight, 29800, 0, 29801},  // at most the last start + 1 ...
         {S::PageLeft, 2900, 0, 2700},
         {S::PageRight, 2900, 0, 3100},
-        {S::ThumbTrack, 2900, 2913, 2900},     // rounded down to the time base
+        {S::ThumbTrack, 2900, 2913, 2900},  // rounded down to the time base
         {S::ThumbTrack, 2900, 4039, 4020},
         {S::ThumbPosition, 2900, 5000, 2900},  // the track position is not used
         {S::Left, 2900, 0, 0},
@@ -75,7 +75,8 @@ TEST(WaveTimeWindow, LineRightAtTheEndLeavesTheWindowAtTheEnd) {
 }
 
 TEST(WaveTimeWindow, TimeBaseFromOutsideIsKeptInTheSpinRange) {
-    const std::pair<int, int> cases[] = {{0, 5}, {-20, 5}, {4, 5}, {5, 5}, {250, 250}, {1600, 1600}, {1601, 1600}, {65535, 1600}};
+    const std::pair<int, int> cases[] = {{0, 5},     {-20, 5},     {4, 5},       {5, 5},
+                                         {250, 250}, {1600, 1600}, {1601, 1600}, {65535, 1600}};
     for (auto [given, want] : cases)
         EXPECT_EQ(WaveTimeWindow::ClampTimeBase(given), want) << given;
 }
@@ -100,11 +101,11 @@ TEST(WaveConversion, AmplitudeBackToSamplesIsRounded) {
         short want;
     } cases[] = {
         {0.5, 1024},
-        {1023.6 / 2048, 1024},    // truncation would give 1023
+        {1023.6 / 2048, 1024},  // truncation would give 1023
         {-1023.6 / 2048, -1024},
         {1023.4 / 2048, 1023},
         {-0.1 / 2048, 0},
-        {20.0, 32767},            // outside the 16-bit range: kept at its edge
+        {20.0, 32767},  // outside the 16-bit range: kept at its edge
         {-20.0, -32768},
     };
     for (const Case& c : cases)

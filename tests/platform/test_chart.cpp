@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-
 #include <cmath>
 
 #include "platform/chart/XrtChart.h"
@@ -25,9 +24,15 @@ struct ChartFixture : ::testing::Test {
             XrtDataSetXElement(data, 0, i, 1000.0 + 2 * i);
             XrtDataSetYElement(data, 0, i, -1.0 + i / 50.0);
         }
-        XrtSetValues(chart, {{XRT_GRAPH_WIDTH, 220}, {XRT_GRAPH_HEIGHT, 111},
-                             {XRT_AXIS_X_MIN, 1000.0}, {XRT_AXIS_X_MAX, 1200.0}, {XRT_AXIS_X_STEP, 20.0},
-                             {XRT_AXIS_Y_MIN, -1.0}, {XRT_AXIS_Y_MAX, 1.0}, {XRT_DATA, data}, {XRT_DATA_SHOW, 1}});
+        XrtSetValues(chart, {{XRT_GRAPH_WIDTH, 220},
+                             {XRT_GRAPH_HEIGHT, 111},
+                             {XRT_AXIS_X_MIN, 1000.0},
+                             {XRT_AXIS_X_MAX, 1200.0},
+                             {XRT_AXIS_X_STEP, 20.0},
+                             {XRT_AXIS_Y_MIN, -1.0},
+                             {XRT_AXIS_Y_MAX, 1.0},
+                             {XRT_DATA, data},
+                             {XRT_DATA_SHOW, 1}});
     }
     void TearDown() override {
         XrtDestroy(chart);
@@ -61,8 +66,9 @@ TEST_F(ChartFixture, PointsMapToPixelsAndPickBack) {
     // Between two points the nearer wins; beside the plot the end points, and the region says so.
     const struct {
         int pixel, point, region;
-    } cases[] = {{13, 1, XRT_RGN_IN_GRAPH}, {12, 1, XRT_RGN_IN_GRAPH}, {0, 0, XRT_RGN_NOWHERE},
-                 {-40, 0, XRT_RGN_NOWHERE}, {215, 100, XRT_RGN_NOWHERE}, {210, 100, XRT_RGN_IN_GRAPH}};
+    } cases[] = {{13, 1, XRT_RGN_IN_GRAPH},   {12, 1, XRT_RGN_IN_GRAPH},
+                 {0, 0, XRT_RGN_NOWHERE},     {-40, 0, XRT_RGN_NOWHERE},
+                 {215, 100, XRT_RGN_NOWHERE}, {210, 100, XRT_RGN_IN_GRAPH}};
     for (const auto& c : cases) {
         XrtMapResult r;
         EXPECT_EQ(XrtPick(chart, 0, c.pixel, 50, &r), c.region) << c.pixel;
@@ -97,7 +103,9 @@ TEST_F(ChartFixture, WrongSetsAndIndexesAreRefused) {
 
 TEST_F(ChartFixture, EmptyDataAndDegenerateAxesPickNothingAndDoNotFail) {
     XrtDataHandle empty = XrtDataCreate(1, 1, 1);
-    XrtSetValues(chart, {{XRT_DATA, empty}, {XRT_AXIS_X_MIN, 5.0}, {XRT_AXIS_X_MAX, 5.0}, {XRT_AXIS_X_STEP, 0.0}});
+    XrtSetValues(
+        chart,
+        {{XRT_DATA, empty}, {XRT_AXIS_X_MIN, 5.0}, {XRT_AXIS_X_MAX, 5.0}, {XRT_AXIS_X_STEP, 0.0}});
     XrtMapResult r;
     XrtPick(chart, 0, 50, 50, &r);
     EXPECT_EQ(r.words[4], -1);

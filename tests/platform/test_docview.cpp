@@ -18,7 +18,8 @@ namespace {
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!QApplication::instance()) m_app = new QApplication(m_argc, m_argv);
+        if (!QApplication::instance())
+            m_app = new QApplication(m_argc, m_argv);
     }
     void TearDown() override { delete m_app; }
 
@@ -37,15 +38,18 @@ class TextDoc : public CDocument {
 public:
     bool OnOpenDocument(const QString& path) override {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return false;
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
         text = QString::fromUtf8(file.readAll());
         ++opens;
         return !text.startsWith("bad");
     }
     bool OnSaveDocument(const QString& path) override {
-        if (failSave) return false;
+        if (failSave)
+            return false;
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return false;
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
         savedTo = path;
         return file.write(text.toUtf8()) == text.toUtf8().size();
     }
@@ -58,12 +62,13 @@ public:
 struct Families {
     CDocManager manager;
     Families() {
-        const std::pair<int, const char*> list[] = {
-            {129, ".wv2"}, {130, ".wv3"}, {133, ".ca2"}, {134, ".prn"}, {183, ".cfm"}, {184, ".csv"}};
+        const std::pair<int, const char*> list[] = {{129, ".wv2"}, {130, ".wv3"}, {133, ".ca2"},
+                                                    {134, ".prn"}, {183, ".cfm"}, {184, ".csv"}};
         for (const auto& [id, ext] : list) {
             CDocTemplate::Strings strings;
             strings.extension = ext;
-            if (id == 130 || id == 133 || id == 183) strings.newFileName = "new";
+            if (id == 130 || id == 133 || id == 183)
+                strings.newFileName = "new";
             manager.AddDocTemplate(std::make_unique<CDocTemplate>(
                 id, strings, [] { return std::make_unique<TextDoc>(); }));
         }
@@ -88,10 +93,11 @@ protected:
 TEST(DocTemplates, TemplateForEachExtension) {
     Families f;
     const std::map<QString, int> cases = {
-        {"/d/job.wv3", 130},  {"/d/JOB.WV3", 130},     {"/d/job.Wv2", 129},
-        {"/d/cal.ca2", 133},  {"/d/log.prn", 134},     {"/d/log.CSV", 184},
-        {"/d/form.cfm", 183}, {"/d/cal.cal", 129},      // nothing opens .cal: the first family
-        {"/d/noext", 129},    {"/d/dir.wv3/file", 129}, // the extension of a folder does not count
+        {"/d/job.wv3", 130},  {"/d/JOB.WV3", 130},
+        {"/d/job.Wv2", 129},  {"/d/cal.ca2", 133},
+        {"/d/log.prn", 134},  {"/d/log.CSV", 184},
+        {"/d/form.cfm", 183}, {"/d/cal.cal", 129},       // nothing opens .cal: the first family
+        {"/d/noext", 129},    {"/d/dir.wv3/file", 129},  // the extension of a folder does not count
         {"/d/.wv3", 130},     {"wv3", 129},
     };
     for (const auto& [path, id] : cases) {
@@ -103,7 +109,8 @@ TEST(DocTemplates, TemplateForEachExtension) {
     EXPECT_EQ(empty.OpenDocumentFile("/d/job.wv3"), nullptr);
 
     std::vector<int> newIds;
-    for (CDocTemplate* t : f.manager.GetNewFileTemplates()) newIds.push_back(t->GetResourceId());
+    for (CDocTemplate* t : f.manager.GetNewFileTemplates())
+        newIds.push_back(t->GetResourceId());
     EXPECT_EQ(newIds, (std::vector<int>{130, 133, 183}));
 }
 
@@ -135,7 +142,8 @@ TEST_F(DocFiles, AFailedOpenLeavesNothingBehind) {
 
 TEST(RecentFiles, NewestFirstEachOnceAtMostEight) {
     CRecentFileList list;
-    for (int i = 1; i <= 10; ++i) list.Add(QString("/f%1").arg(i));
+    for (int i = 1; i <= 10; ++i)
+        list.Add(QString("/f%1").arg(i));
     EXPECT_EQ(list.Entries().size(), 8);
     EXPECT_EQ(list.Entries().front(), "/f10");
     EXPECT_EQ(list.Entries().back(), "/f3");

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,7 +24,8 @@ QStringList WaitForPaths(CInstanceChannel& channel, int count, int ms = 3000) {
         all += channel.TakeReceivedPaths();
     }
     // Anything more that was still on its way.
-    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return all + channel.TakeReceivedPaths();
 }
 
@@ -63,7 +63,8 @@ TEST_F(Channel, FirstInstanceListensLaterOneSends) {
     const QString longPath = "/" + QString(4094, 'x');  // 4095 bytes and the NUL
     const QStringList sent = {"/data/a.wv3", "/data/b w.wv3", "/" + QString(299, 'p'), longPath,
                               QString::fromUtf8("/data/\xC3\xA9t\xC3\xA9.ca2")};
-    for (const QString& path : sent) EXPECT_TRUE(later.SendPath(path)) << path.size();
+    for (const QString& path : sent)
+        EXPECT_TRUE(later.SendPath(path)) << path.size();
     EXPECT_EQ(WaitForPaths(first, sent.size()), sent);
 }
 
@@ -96,7 +97,7 @@ TEST_F(Channel, AStaleSocketIsReplaced) {
     ASSERT_TRUE(CInstanceChannel::PrepareFolder(Folder()));
     const QByteArray socketPath = QFile::encodeName(Folder() + "/TROVManager");
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socketPath.constData(), sizeof addr.sun_path - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
@@ -118,7 +119,8 @@ TEST_F(Channel, AFolderOthersMayEnterIsNotUsed) {
     ::chmod(QFile::encodeName(open).constData(), 0755);
     EXPECT_FALSE(CInstanceChannel::PrepareFolder(open));
     const QString link = dir.path() + "/link";
-    ASSERT_EQ(::symlink(QFile::encodeName(Folder()).constData(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(Folder()).constData(), QFile::encodeName(link).constData()), 0);
     ASSERT_TRUE(CInstanceChannel::PrepareFolder(Folder()));
     EXPECT_FALSE(CInstanceChannel::PrepareFolder(link));
 

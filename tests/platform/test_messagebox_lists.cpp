@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <algorithm>
 
 #include "core/EventLog.h"
@@ -85,7 +84,9 @@ TEST_F(WidgetTest, ShowReturnsTheButtonPressed) {
         unsigned type;
         QString press;
         int expected;
-    } cases[] = {{0x34, "No", kIdNo}, {0x34, "Yes", kIdYes}, {0x01, "Cancel", kIdCancel},
+    } cases[] = {{0x34, "No", kIdNo},
+                 {0x34, "Yes", kIdYes},
+                 {0x01, "Cancel", kIdCancel},
                  {0x02, "Retry", kIdRetry}};
     for (const auto& c : cases) {
         QTimer::singleShot(0, [&] {

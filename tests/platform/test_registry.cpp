@@ -2,7 +2,6 @@
 
 #include <QSettings>
 #include <QTemporaryDir>
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,8 +70,10 @@ TEST_F(RegistryStoreTest, KeyAndValueNamesIgnoreCase) {
     EXPECT_TRUE(ReadRegistryString(kRegKeyFileDialogFolders, kFolderFileOpen, value));
     EXPECT_EQ(value, "/data/other/");
     const std::string file = UserFile();
-    EXPECT_NE(file.find("ZOM\\TROVManager\\FileDialogInitialFolders\\FileDialogInitialFolder=/data/other/"),
-              std::string::npos)
+    EXPECT_NE(
+        file.find(
+            "ZOM\\TROVManager\\FileDialogInitialFolders\\FileDialogInitialFolder=/data/other/"),
+        std::string::npos)
         << file;
     EXPECT_EQ(file.find("filedialoginitialfolder"), std::string::npos) << file;
 }

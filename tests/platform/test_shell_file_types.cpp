@@ -18,7 +18,8 @@ TEST(ShellFileTypes, ExecArgumentQuoting) {
         {"/a\\b", "\"/a\\\\\\\\b\""},
         {"/100%", "\"/100%%\""},
     };
-    for (const auto& [path, quoted] : cases) EXPECT_EQ(QuoteExecArgument(path), quoted) << path.toStdString();
+    for (const auto& [path, quoted] : cases)
+        EXPECT_EQ(QuoteExecArgument(path), quoted) << path.toStdString();
 }
 
 TEST(ShellFileTypes, RegisterWritesEntryAndTypesUnregisterRemovesThem) {

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -9,12 +8,14 @@
 #include <string>
 
 #include "core/VekStream.h"
-#include "tools/SampleGen.h"
 #include "tests/core/JobTestBytes.h"
+#include "tools/SampleGen.h"
 
 namespace {
 
-std::string Bytes(VekObj& obj) { return WriteToBytes(obj); }
+std::string Bytes(VekObj& obj) {
+    return WriteToBytes(obj);
+}
 
 std::string FileText(const std::filesystem::path& path) {
     std::ifstream is(path, std::ios::binary);
@@ -35,7 +36,8 @@ TEST(SampleGen, SameOptionsGiveTheSameBytesAndAnotherSeedOthers) {
     auto b = samplegen::MakeJob(options);
     EXPECT_TRUE(Bytes(*a.file) == Bytes(*b.file));
     EXPECT_EQ(samplegen::AnswersText(options, a), samplegen::AnswersText(options, b));
-    EXPECT_TRUE(Bytes(*samplegen::MakeCalibration(options)) == Bytes(*samplegen::MakeCalibration(options)));
+    EXPECT_TRUE(Bytes(*samplegen::MakeCalibration(options)) ==
+                Bytes(*samplegen::MakeCalibration(options)));
     options.seed = 2;
     EXPECT_FALSE(Bytes(*samplegen::MakeJob(options).file) == Bytes(*a.file));
 }
@@ -112,8 +114,10 @@ TEST(SampleGen, CalibrationMatchesTheJobAndMarksItsGuideEchoes) {
         auto calRecord = back.GetRecord(job.answers[static_cast<size_t>(r)].calRecord);
         ASSERT_EQ(record->GetLayerCount(), calRecord->GetLayerCount());
         for (int32_t i = 0; i < record->GetLayerCount(); ++i) {
-            EXPECT_STREQ(record->GetLayer(i)->GetName(), calRecord->GetLayer(static_cast<int16_t>(i))->GetName());
-            EXPECT_EQ(record->GetLayer(i)->GetVelocity(), calRecord->GetLayer(static_cast<int16_t>(i))->GetVelocity());
+            EXPECT_STREQ(record->GetLayer(i)->GetName(),
+                         calRecord->GetLayer(static_cast<int16_t>(i))->GetName());
+            EXPECT_EQ(record->GetLayer(i)->GetVelocity(),
+                      calRecord->GetLayer(static_cast<int16_t>(i))->GetVelocity());
         }
     }
 }
@@ -128,17 +132,20 @@ TEST(SampleGen, GaugedJobStoresTheAnswers) {
         const auto& answer = job.answers[static_cast<size_t>(r)];
         EXPECT_TRUE(record->IsGauged());
         for (int32_t i = 0; i + 1 < record->GetLayerCount(); ++i)
-            EXPECT_EQ(record->GetLayer(i)->GetPeakIndex(), answer.echoes[static_cast<size_t>(i)].peak);
+            EXPECT_EQ(record->GetLayer(i)->GetPeakIndex(),
+                      answer.echoes[static_cast<size_t>(i)].peak);
         EXPECT_EQ(record->GetLayer(1)->GetThickness(), answer.thickness[1]);
     }
 }
 
 TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
-    const auto dir = std::filesystem::temp_directory_path() / ("samplegen-" + std::to_string(getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("samplegen-" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
     const std::string command = program + " -seed 7 -records 5 -layers 4,5 -job " +
-                                (dir / "Jobs/Demo.wv3").string() + " -cal " + (dir / "Cal/Demo.ca2").string();
+                                (dir / "Jobs/Demo.wv3").string() + " -cal " +
+                                (dir / "Cal/Demo.ca2").string();
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
@@ -152,8 +159,9 @@ TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
     EXPECT_EQ(FileText(dir / "Jobs/Demo.answers.txt"), samplegen::AnswersText(options, job));
     EXPECT_TRUE(FileText(dir / "Cal/Demo.ca2") == Bytes(*samplegen::MakeCalibration(options)));
 
-    EXPECT_NE(WEXITSTATUS(std::system((program + " -records 40000 -job " + (dir / "x.wv3").string() +
-                                       " 2>/dev/null").c_str())),
+    EXPECT_NE(WEXITSTATUS(std::system(
+                  (program + " -records 40000 -job " + (dir / "x.wv3").string() + " 2>/dev/null")
+                      .c_str())),
               0);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.wv3"));
     std::filesystem::remove_all(dir);

@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -128,8 +127,8 @@ XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart) {
     if (chart) {
         double lo, hi;
         chart->XRange(&lo, &hi);
-        widest = std::max({widest, fm.horizontalAdvance(AxisText(lo)),
-                           fm.horizontalAdvance(AxisText(hi))});
+        widest = std::max(
+            {widest, fm.horizontalAdvance(AxisText(lo)), fm.horizontalAdvance(AxisText(hi))});
     }
     m.left = widest / 2 + 2;
     m.right = widest / 2 + 2 + fm.horizontalAdvance(kXUnit);
@@ -163,7 +162,8 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
         p.drawLine(x, plot.top, x, plot.bottom);
     }
     for (int i = 0; i <= kYDivisions; ++i) {
-        const int y = static_cast<int>(std::lround(chart->PixelY(plot, ylo + (yhi - ylo) * i / kYDivisions)));
+        const int y =
+            static_cast<int>(std::lround(chart->PixelY(plot, ylo + (yhi - ylo) * i / kYDivisions)));
         p.drawLine(plot.left, y, plot.right, y);
     }
     const int yCentre = static_cast<int>(std::lround(chart->PixelY(plot, (ylo + yhi) / 2)));
@@ -222,13 +222,15 @@ void XrtChartWindow::AttachChart(XrtHandle chart) {
 
 void XrtChartWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (m_chart && (m_chart->Int(XRT_GRAPH_WIDTH) != width() || m_chart->Int(XRT_GRAPH_HEIGHT) != height()))
+    if (m_chart &&
+        (m_chart->Int(XRT_GRAPH_WIDTH) != width() || m_chart->Int(XRT_GRAPH_HEIGHT) != height()))
         XrtSetValues(m_chart, {{XRT_GRAPH_WIDTH, width()}, {XRT_GRAPH_HEIGHT, height()}});
 }
 
 void XrtChartWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (m_chart && (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
+    if (m_chart &&
+        (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         m_chart->margins = XrtMarginsFor(font(), m_chart);
         m_chart->Changed();
     }

@@ -4,12 +4,11 @@
 // (markers, a moving line) cost a blit of a strip, not a redraw of the wave. After each paint
 // the window emits painted() with the painter still open, for the owner's overlay.
 
+#include <QPainter>
 #include <QPixmap>
 #include <QWidget>
 
 #include "platform/chart/XrtChart.h"
-
-#include <QPainter>
 
 // Draws the chart into any painter (screen, image, printer) filling the rectangle; the chart's
 // margins are scaled to the painter's font.

@@ -15,7 +15,8 @@ CDocFrame::CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent)
 CDocFrame::~CDocFrame() = default;
 
 void CDocFrame::UpdateTitle() {
-    if (!m_doc) return;
+    if (!m_doc)
+        return;
     // A document that marks its own title while modified (" *") is shown as it is.
     const QString& title = m_doc->GetTitle();
     setWindowTitle(title.endsWith(QLatin1String(" *")) ? title : title + QStringLiteral("[*]"));
@@ -41,6 +42,12 @@ void CDocFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
 }
 
-bool CDocFrame::OnCommand(int) { return false; }
-bool CDocFrame::OnUpdateCommand(int, bool&) const { return false; }
-bool CDocFrame::IsCommandChecked(int) const { return false; }
+bool CDocFrame::OnCommand(int) {
+    return false;
+}
+bool CDocFrame::OnUpdateCommand(int, bool&) const {
+    return false;
+}
+bool CDocFrame::IsCommandChecked(int) const {
+    return false;
+}

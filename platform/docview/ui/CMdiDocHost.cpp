@@ -1,12 +1,11 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 
-#include <algorithm>
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMessageBox>
+#include <algorithm>
 
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
@@ -36,7 +35,8 @@ void CMdiDocHost::RegisterFrameFactory(int templateId, FrameFactory factory) {
 CDocFrame* CMdiDocHost::FindFrame(const CDocument* doc) const {
     for (QMdiSubWindow* sub : m_area.subWindowList()) {
         auto* frame = qobject_cast<CDocFrame*>(sub);
-        if (frame && frame->GetDocument() == doc) return frame;
+        if (frame && frame->GetDocument() == doc)
+            return frame;
     }
     return nullptr;
 }
@@ -47,11 +47,13 @@ CDocument* CMdiDocHost::ActiveDocument() const {
 }
 
 void CMdiDocHost::ShowDocument(CDocument* doc) {
-    if (!doc || FindFrame(doc)) return;
+    if (!doc || FindFrame(doc))
+        return;
     const CDocTemplate* docTemplate = doc->GetDocTemplate();
     auto it = docTemplate ? m_factories.find(docTemplate->GetResourceId()) : m_factories.end();
     CDocFrame* frame = it != m_factories.end() ? it->second(m_manager, *doc) : nullptr;
-    if (!frame) frame = MakePlainFrame(m_manager, *doc);
+    if (!frame)
+        frame = MakePlainFrame(m_manager, *doc);
     m_area.addSubWindow(frame);
     // A window too small to work in starts at two thirds of the area.
     const QSize wanted(m_area.width() * 2 / 3, m_area.height() * 2 / 3);
@@ -61,7 +63,8 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
     // Each new window a step down and to the right of the one before, as a cascade.
     const int step = 26;
     const int index = static_cast<int>(m_area.subWindowList().size()) - 1;
-    const int room = std::max(1, std::min(m_area.width() - frame->width(), m_area.height() - frame->height()) / step);
+    const int room = std::max(
+        1, std::min(m_area.width() - frame->width(), m_area.height() - frame->height()) / step);
     frame->move((index % room) * step, (index % room) * step);
     frame->show();
     m_area.setActiveSubWindow(frame);
@@ -69,13 +72,16 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
 
 void CMdiDocHost::ActivateDocument(CDocument* doc) {
     CDocFrame* frame = FindFrame(doc);
-    if (!frame) return;
-    if (frame->isMinimized()) frame->showNormal();
+    if (!frame)
+        return;
+    if (frame->isMinimized())
+        frame->showNormal();
     m_area.setActiveSubWindow(frame);
 }
 
 void CMdiDocHost::RemoveDocument(CDocument* doc) {
-    if (CDocFrame* frame = FindFrame(doc)) frame->CloseForDocument();
+    if (CDocFrame* frame = FindFrame(doc))
+        frame->CloseForDocument();
 }
 
 void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
@@ -84,15 +90,18 @@ void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
             owner, QApplication::applicationDisplayName(),
             QObject::tr("Save changes to %1?").arg(doc.GetTitle()),
             QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (button == QMessageBox::Yes) return CDocManager::SaveAnswer::Yes;
-        if (button == QMessageBox::No) return CDocManager::SaveAnswer::No;
+        if (button == QMessageBox::Yes)
+            return CDocManager::SaveAnswer::Yes;
+        if (button == QMessageBox::No)
+            return CDocManager::SaveAnswer::No;
         return CDocManager::SaveAnswer::Cancel;
     });
     m_manager.SetSaveAsPrompt([owner](CDocument& doc) {
         const CDocTemplate* t = doc.GetDocTemplate();
         const QString filter = t ? t->GetStrings().filterName : QString();
         QString name = doc.GetPathName().isEmpty() ? doc.GetTitle() : doc.GetPathName();
-        if (name.endsWith(QLatin1String(" *"))) name.chop(2);  // the title's modified mark
+        if (name.endsWith(QLatin1String(" *")))
+            name.chop(2);  // the title's modified mark
         if (t && !name.endsWith(t->GetStrings().extension, Qt::CaseInsensitive))
             name += t->GetStrings().extension;
         return QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), name, filter);

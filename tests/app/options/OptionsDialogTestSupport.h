@@ -5,14 +5,12 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
-
 
 namespace dlgtest {
 

@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "../OptionsTestSupport.h"
 #include "OptionsDialogTestSupport.h"
 #include "app/CAGConfigList.h"
 #include "app/ui/CAGConfigDlg.h"
@@ -10,6 +9,7 @@
 #include "core/ProgramConstants.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/CVekListCtrl.h"
+#include "tests/settings/OptionsTestSupport.h"
 
 namespace {
 
@@ -72,8 +72,10 @@ TEST_F(AutogaugeConfiguration, TheListOpensWithTheDefaultFirstAndDropsWhatCannot
     CAGConfigList list(own);
     list.LoadFromSettings();
     EXPECT_EQ(list.Rows(), (Paths{own, a, b}));
-    EXPECT_EQ(boxes.texts, (Paths{"Failed to load Autogauge ini file at '" + missing + "' - file is missing or corrupted.",
-                                  "Autogauge ini file at '" + a + "' is already in the list! Skipping."}));
+    EXPECT_EQ(boxes.texts,
+              (Paths{"Failed to load Autogauge ini file at '" + missing +
+                         "' - file is missing or corrupted.",
+                     "Autogauge ini file at '" + a + "' is already in the list! Skipping."}));
     EXPECT_EQ(boxes.types, (std::vector<unsigned>{kMbOk, kMbOk}));
 }
 
@@ -112,7 +114,8 @@ TEST_F(AutogaugeConfiguration, ForgettingKeepsTheDefaultWithOneMessage) {
     optest::MessageRecorder boxes;
     list.Forget({0, 1, 3, 3, 7});
     EXPECT_EQ(list.Rows(), (Paths{own, b}));
-    EXPECT_EQ(boxes.texts, (Paths{"The default Autogauge ini file '" + own + "' can't be forgotten. Skipping."}));
+    EXPECT_EQ(boxes.texts, (Paths{"The default Autogauge ini file '" + own +
+                                  "' can't be forgotten. Skipping."}));
 }
 
 TEST_F(AutogaugeConfiguration, OkKeepsTheAutogaugeChoiceOnItsFile) {
@@ -170,7 +173,8 @@ TEST_F(AutogaugeConfiguration, TheDialogBrowsesForgetsAndStoresOnOkOnly) {
         QString askedIn;
         dialog.ChooseFiles = [&](const QString& folder) {
             askedIn = folder;
-            return QStringList{QString::fromStdString(b), QString::fromStdString(own), QString::fromStdString(c)};
+            return QStringList{QString::fromStdString(b), QString::fromStdString(own),
+                               QString::fromStdString(c)};
         };
         optest::MessageRecorder boxes;
         dialog.findChild<QPushButton*>("1204")->click();

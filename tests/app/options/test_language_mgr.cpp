@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         root = m_dir.path().toStdString();
-        WriteFile(root / "strings/en/a.strings", "9295\tSelect Language:\n9800\tEnglish\n9801\tDefault\n9802\tEnglish\n");
+        WriteFile(root / "strings/en/a.strings",
+                  "9295\tSelect Language:\n9800\tEnglish\n9801\tDefault\n9802\tEnglish\n");
         WriteFile(root / "strings/de/a.strings", "9295\tSprache:\n9800\tDeutsch\n9801\tStandard\n");
         WriteFile(root / "strings/fr/a.strings", "9800\tFrançais\n");
         CLanguageMgr::StoreLanguage(0);
@@ -54,10 +55,11 @@ using Entries = std::vector<std::pair<std::string, int32_t>>;
 // Answers every message box with one button and keeps what was asked.
 struct Answer {
     explicit Answer(int button) {
-        previous = SetMessageBoxHandler([this, button](const std::string& text, unsigned type, const unsigned*) {
-            asked.emplace_back(text, type);
-            return button;
-        });
+        previous = SetMessageBoxHandler(
+            [this, button](const std::string& text, unsigned type, const unsigned*) {
+                asked.emplace_back(text, type);
+                return button;
+            });
     }
     ~Answer() { SetMessageBoxHandler(previous); }
     std::vector<std::pair<std::string, unsigned>> asked;
@@ -90,8 +92,11 @@ TEST_F(LanguageManager, AGermanSystemLoadsItsTableAndListsTheOtherLanguages) {
     EXPECT_EQ(manager.LoadedModule(), root / "strings/de");
     // The third entry is the loaded table's own name for its language; Name_07 is preferred.
     // The last section names "de" through a folder: only its name counts.
-    EXPECT_EQ(List(manager),
-              (Entries{{"Standard", 0}, {"English", 9}, {"Deutsch", 7}, {"Franz\xc3\xb6sisch", 0x0c}, {"Outside the tables", 0x16}}));
+    EXPECT_EQ(List(manager), (Entries{{"Standard", 0},
+                                      {"English", 9},
+                                      {"Deutsch", 7},
+                                      {"Franz\xc3\xb6sisch", 0x0c},
+                                      {"Outside the tables", 0x16}}));
     EXPECT_EQ(table.Get(9295), "Sprache:");
     EXPECT_EQ(table.Get(9802), "English");  // missing in the German table: the English text
 
@@ -150,7 +155,8 @@ TEST_F(LanguageManager, OkAsksBeforeStoringANewLanguageAndEndingTheProgram) {
         Answer boxes(kIdNo);
         EXPECT_EQ(manager.OnOK(2), CLanguageMgr::Choice::StayOpen);
         ASSERT_EQ(boxes.asked.size(), 1u);
-        EXPECT_NE(boxes.asked[0].first.find("the language to Deutsch"), std::string::npos) << boxes.asked[0].first;
+        EXPECT_NE(boxes.asked[0].first.find("the language to Deutsch"), std::string::npos)
+            << boxes.asked[0].first;
         EXPECT_EQ(boxes.asked[0].second, kMbYesNo | kMbIconQuestion);
         EXPECT_EQ(CLanguageMgr::StoredLanguage(), 0);
     }
@@ -171,7 +177,8 @@ bool GermanLocaleAvailable() {
         return true;
     const fs::path locales = fs::path(dlgtest::Environment::home) / "locale";
     fs::create_directories(locales);
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+    const std::string command =
+        "localedef -i de_DE -f UTF-8 '" + (locales / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
     if (std::system(command.c_str()) != 0)
         return false;
     setenv("LOCPATH", locales.c_str(), 1);

@@ -1,3 +1,4 @@
 #include "OptionsDialogTestSupport.h"
 
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new dlgtest::Environment);
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new dlgtest::Environment);

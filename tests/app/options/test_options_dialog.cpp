@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "../OptionsTestSupport.h"
 #include "OptionsDialogTestSupport.h"
 #include "app/COptionsDlgValues.h"
 #include "app/ui/COptionsDlg.h"
 #include "core/CIniFile.h"
+#include "tests/settings/OptionsTestSupport.h"
 
 namespace {
 
@@ -56,9 +56,9 @@ private:
 std::string Wave(const optest::SubjectRecorder& recorder) {
     std::string calls;
     for (const auto& call : recorder.calls) {
-        const char* who = dynamic_cast<CWaveCtrlOptions*>(call.subject) ? "wave"
+        const char* who = dynamic_cast<CWaveCtrlOptions*>(call.subject)  ? "wave"
                           : dynamic_cast<CLogCtrlOptions*>(call.subject) ? "log"
-                                                                          : "cax";
+                                                                         : "cax";
         calls += std::string(calls.empty() ? "" : " ") + who + ":" + std::to_string(call.flags);
     }
     return calls;
@@ -80,12 +80,14 @@ TEST_F(OptionsDialog, OkWritesChangedSettingsWithTheirBitsAndNotifications) {
              v.lowPassText = "120";
          },
          COptions::kLpfCutoffBit, "log:4 wave:8"},
-        {"show confidence only", [](COptionsDlgValues& v) { v.showAutogaugeConfidence = 1; }, 0, "log:4"},
+        {"show confidence only", [](COptionsDlgValues& v) { v.showAutogaugeConfidence = 1; }, 0,
+         "log:4"},
         {"sort only", [](COptionsDlgValues& v) { v.sortWaveRecordsBy = 3; }, 0, "log:4"},
         {"units", [](COptionsDlgValues& v) { v.units = 1; }, COptions::kUnitsBit, "log:4 wave:2"},
-        {"number format", [](COptionsDlgValues& v) { v.decimalComma = 1; }, COptions::kDecimalCommaBit, "log:4 log:2"},
-        {"layers editable", [](COptionsDlgValues& v) { v.calLayerReadOnly = 0; }, COptions::kCalLayerReadOnlyBit,
-         "cax:1 log:4"},
+        {"number format", [](COptionsDlgValues& v) { v.decimalComma = 1; },
+         COptions::kDecimalCommaBit, "log:4 log:2"},
+        {"layers editable", [](COptionsDlgValues& v) { v.calLayerReadOnly = 0; },
+         COptions::kCalLayerReadOnlyBit, "cax:1 log:4"},
         {"export limits",
          [](COptionsDlgValues& v) {
              v.recordsToSkip = 5;
@@ -98,7 +100,8 @@ TEST_F(OptionsDialog, OkWritesChangedSettingsWithTheirBitsAndNotifications) {
              v.autoMarkVerified = 0;
              v.autoBaseline = 0;
          },
-         COptions::kAutogaugeEnabledBit | COptions::kAutoMarkVerifiedBit | COptions::kAutoBaselineBit,
+         COptions::kAutogaugeEnabledBit | COptions::kAutoMarkVerifiedBit |
+             COptions::kAutoBaselineBit,
          "log:4 wave:20"},
     };
     for (const Case& c : cases) {
@@ -130,7 +133,8 @@ TEST_F(OptionsDialog, OkWritesChangedSettingsWithTheirBitsAndNotifications) {
         EXPECT_EQ(COptions::AutoBaseline, values.autoBaseline);
         EXPECT_EQ(COptions::SortWaveRecordsBy, values.sortWaveRecordsBy);
         EXPECT_EQ(COptions::ShowAutogaugeConfidence, values.showAutogaugeConfidence);
-        EXPECT_EQ(CLogCtrlOptions::GetInstance()->m_bShowConfidence, values.showAutogaugeConfidence);
+        EXPECT_EQ(CLogCtrlOptions::GetInstance()->m_bShowConfidence,
+                  values.showAutogaugeConfidence);
         // What OK wrote is what the options file now holds.
         EXPECT_EQ(dlgtest::ReadFile(file), optest::Store(*COptions::GetInstance()));
     }
@@ -152,10 +156,17 @@ TEST_F(OptionsDialog, ACustomCutoffMustBeAtLeastOneMegahertz) {
         std::optional<int32_t> cutoff;
     };
     const Case cases[] = {
-        {false, "", -2},          {false, "120", -2},        {true, "120", 120},
-        {true, "1", 1},           {true, "", std::nullopt},  {true, "0", std::nullopt},
-        {true, "00", std::nullopt}, {true, "2147483647", 2147483647}, {true, "2147483648", std::nullopt},
-        {true, "99999999999999999999", std::nullopt},       {true, "12a", std::nullopt},
+        {false, "", -2},
+        {false, "120", -2},
+        {true, "120", 120},
+        {true, "1", 1},
+        {true, "", std::nullopt},
+        {true, "0", std::nullopt},
+        {true, "00", std::nullopt},
+        {true, "2147483647", 2147483647},
+        {true, "2147483648", std::nullopt},
+        {true, "99999999999999999999", std::nullopt},
+        {true, "12a", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.useCustom ? "checked " : "unchecked ") + c.text);
@@ -184,11 +195,12 @@ TEST(OptionsDialogEdits, SpinEditsDropOffLettersAndKeepToTheirRange) {
         int32_t position;
     };
     const Case cases[] = {
-        {"0", 20, "Off", 0},        {"Off", 20, std::nullopt, 0},   {"Off7", 20, "7", 0},
-        {"7", 20, std::nullopt, 7}, {"35", 20, "20", 0},           {"20", 20, std::nullopt, 20},
-        {"", 20, "Off", 0},         {"-4", 20, "Off", 0},          {"1O0", 100, "10", 0},
-        {"99999999999999999999", 100, "100", 0},                   {"101", 100, "100", 0},
-        {"Of", 100, "Off", 0},
+        {"0", 20, "Off", 0},    {"Off", 20, std::nullopt, 0},
+        {"Off7", 20, "7", 0},   {"7", 20, std::nullopt, 7},
+        {"35", 20, "20", 0},    {"20", 20, std::nullopt, 20},
+        {"", 20, "Off", 0},     {"-4", 20, "Off", 0},
+        {"1O0", 100, "10", 0},  {"99999999999999999999", 100, "100", 0},
+        {"101", 100, "100", 0}, {"Of", 100, "Off", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -208,8 +220,9 @@ T* Control(QWidget& dialog, int id) {
 
 TEST_F(OptionsDialog, TheDialogOpensFromTheSettingsAndItsEditsFollowAtOnce) {
     COptionsDlg dialog(COptionsDlgValues::FromSettings());
-    for (int id : {1160, 1159, 1158, 1076, 1064, 1074, 1143, 1142, 1144, 1108, 1057, 1058, 1212, 1029, 1146, 1145,
-                   1211, 1035, 1066, 1022, 1023, 1036, 1210, 1121, 1104, 1103, 1, 2})
+    for (int id :
+         {1160, 1159, 1158, 1076, 1064, 1074, 1143, 1142, 1144, 1108, 1057, 1058, 1212, 1029,
+          1146, 1145, 1211, 1035, 1066, 1022, 1023, 1036, 1210, 1121, 1104, 1103, 1,    2})
         EXPECT_NE(dialog.findChild<QWidget*>(QString::number(id)), nullptr) << id;
     EXPECT_EQ(Control<QRadioButton>(dialog, 1158)->text(), QString::fromUtf8("Microns (µm)"));
 

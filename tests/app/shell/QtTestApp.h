@@ -7,7 +7,8 @@
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        if (!QApplication::instance()) m_app = new QApplication(m_argc, m_argv);
+        if (!QApplication::instance())
+            m_app = new QApplication(m_argc, m_argv);
     }
     void TearDown() override {
         delete m_app;

@@ -4,8 +4,8 @@
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
-#include "app/FileDialogFilter.h"
 #include "app/WindowPlacement.h"
+#include "platform/FileDialogFilter.h"
 
 using windowplacement::Rect;
 
@@ -13,7 +13,8 @@ namespace {
 windowplacement::ValueReader Stored(std::map<std::string, std::string> values) {
     return [values](const char* name) -> std::optional<std::string> {
         auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
+        if (it == values.end())
+            return std::nullopt;
         return it->second;
     };
 }
@@ -28,19 +29,31 @@ TEST(WindowPlacement, RestoreAndClamp) {
     };
     const Case cases[] = {
         {"raised to the minimum size",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "100"}, {"MAINWND_TOP", "100"}, {"MAINWND_RIGHT", "300"},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "100"},
+          {"MAINWND_TOP", "100"},
+          {"MAINWND_RIGHT", "300"},
           {"MAINWND_BOTTOM", "200"}},
          {100, 100, 320, 320}},
         {"wider than the screen",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "-50"}, {"MAINWND_TOP", "10"}, {"MAINWND_RIGHT", "2000"},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "-50"},
+          {"MAINWND_TOP", "10"},
+          {"MAINWND_RIGHT", "2000"},
           {"MAINWND_BOTTOM", "500"}},
          {0, 10, 1920, 490}},
         {"past the right and bottom edges",
-         {{"MAINWND_SHOWCMD", "3"}, {"MAINWND_LEFT", "1800"}, {"MAINWND_TOP", "1000"}, {"MAINWND_RIGHT", "2400"},
+         {{"MAINWND_SHOWCMD", "3"},
+          {"MAINWND_LEFT", "1800"},
+          {"MAINWND_TOP", "1000"},
+          {"MAINWND_RIGHT", "2400"},
           {"MAINWND_BOTTOM", "1500"}},
          {1320, 580, 600, 500}},
         {"taller than the screen",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "0"}, {"MAINWND_TOP", "-20"}, {"MAINWND_RIGHT", "500"},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "0"},
+          {"MAINWND_TOP", "-20"},
+          {"MAINWND_RIGHT", "500"},
           {"MAINWND_BOTTOM", "3000"}},
          {0, 0, 500, 1080}},
         {"LEFT without SHOWCMD restores nothing", {{"MAINWND_LEFT", "5"}}, defaults},
@@ -49,18 +62,28 @@ TEST(WindowPlacement, RestoreAndClamp) {
          {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "5"}, {"MAINWND_TOP", "7"}},
          {5, 7, 800, 600}},
         {"a gap stops the reading",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "5"}, {"MAINWND_RIGHT", "900"}, {"MAINWND_BOTTOM", "900"}},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "5"},
+          {"MAINWND_RIGHT", "900"},
+          {"MAINWND_BOTTOM", "900"}},
          {5, 22, 800, 600}},
         {"up to RIGHT: width only, no clamping",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "10"}, {"MAINWND_TOP", "20"}, {"MAINWND_RIGHT", "110"}},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "10"},
+          {"MAINWND_TOP", "20"},
+          {"MAINWND_RIGHT", "110"}},
          {10, 20, 100, 600}},
         {"text that is no number reads as 0",
-         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "x"}, {"MAINWND_TOP", " 40"}, {"MAINWND_RIGHT", "700px"},
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "x"},
+          {"MAINWND_TOP", " 40"},
+          {"MAINWND_RIGHT", "700px"},
           {"MAINWND_BOTTOM", "600"}},
          {0, 40, 700, 560}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(windowplacement::Restore(defaults, Stored(c.stored), 1920, 1080), c.expected) << c.what;
+        EXPECT_EQ(windowplacement::Restore(defaults, Stored(c.stored), 1920, 1080), c.expected)
+            << c.what;
 
     EXPECT_TRUE(windowplacement::StartsMaximised(Stored({{"MAINWND_SHOWCMD", "3"}})));
     EXPECT_FALSE(windowplacement::StartsMaximised(Stored({{"MAINWND_SHOWCMD", "1"}})));
@@ -68,9 +91,11 @@ TEST(WindowPlacement, RestoreAndClamp) {
     EXPECT_FALSE(windowplacement::StartsMaximised(Stored({})));
 
     const auto values = windowplacement::ToStore({100, 50, 640, 480}, 3);
-    const std::vector<std::pair<std::string, std::string>> expected = {
-        {"MAINWND_LEFT", "100"}, {"MAINWND_TOP", "50"}, {"MAINWND_RIGHT", "740"},
-        {"MAINWND_BOTTOM", "530"}, {"MAINWND_SHOWCMD", "3"}};
+    const std::vector<std::pair<std::string, std::string>> expected = {{"MAINWND_LEFT", "100"},
+                                                                       {"MAINWND_TOP", "50"},
+                                                                       {"MAINWND_RIGHT", "740"},
+                                                                       {"MAINWND_BOTTOM", "530"},
+                                                                       {"MAINWND_SHOWCMD", "3"}};
     ASSERT_EQ(values.size(), expected.size());
     for (size_t i = 0; i < values.size(); ++i) {
         EXPECT_EQ(values[i].name, expected[i].first);
@@ -79,9 +104,10 @@ TEST(WindowPlacement, RestoreAndClamp) {
 }
 
 TEST(FileDialogFilter, StringTableFormToQt) {
-    const QString table = "TROV Files (.wv3;.ca2;.prn;.csv)|; *.wv3; *.ca2; *.prn; *.csv|"
-                          "Waveform Files (*.wv3)|*.wv3|Cal Files (*.ca2)| *.ca2|Log Files (*.prn)|*.prn|"
-                          "Calibration Data (*.cfm)|*.cfm|All Files (*.*)|*.*||";
+    const QString table =
+        "TROV Files (.wv3;.ca2;.prn;.csv)|; *.wv3; *.ca2; *.prn; *.csv|"
+        "Waveform Files (*.wv3)|*.wv3|Cal Files (*.ca2)| *.ca2|Log Files (*.prn)|*.prn|"
+        "Calibration Data (*.cfm)|*.cfm|All Files (*.*)|*.*||";
     EXPECT_EQ(QtFileDialogFilters(table),
               (QStringList{"TROV Files (.wv3;.ca2;.prn;.csv) (*.wv3 *.ca2 *.prn *.csv)",
                            "Waveform Files (*.wv3) (*.wv3)", "Cal Files (*.ca2) (*.ca2)",
@@ -118,14 +144,16 @@ TEST(AppTemplates, StartupFamiliesAndTheirOrder) {
     CTrovConnectApp app;
     app.AddStartupTemplates();
     std::vector<int> ids;
-    for (const CDocTemplate* t : app.DocManager().GetTemplates()) ids.push_back(t->GetResourceId());
+    for (const CDocTemplate* t : app.DocManager().GetTemplates())
+        ids.push_back(t->GetResourceId());
     EXPECT_EQ(ids, (std::vector<int>{129, 130, 133, 134, 183}));
     app.AddCsvTemplate();
     app.AddCsvTemplate();
     EXPECT_EQ(app.DocManager().GetTemplates().size(), 6u);
     // File > New offers .wv3, .ca2 and .cfm.
     std::vector<int> newIds;
-    for (const CDocTemplate* t : app.DocManager().GetNewFileTemplates()) newIds.push_back(t->GetResourceId());
+    for (const CDocTemplate* t : app.DocManager().GetNewFileTemplates())
+        newIds.push_back(t->GetResourceId());
     EXPECT_EQ(newIds, (std::vector<int>{130, 133, 183}));
     EXPECT_EQ(app.DocManager().MatchTemplate("/x/y.cal")->GetResourceId(), 129);
 }
@@ -142,7 +170,8 @@ TEST(ShellCommand, OnlyOpenSurvives) {
     for (const auto& [args, expected] : cases) {
         CTrovConnectApp app;
         QStringList list;
-        for (const auto& a : args) list << QString::fromStdString(a);
+        for (const auto& a : args)
+            list << QString::fromStdString(a);
         app.ParseCommandLine(list);
         EXPECT_EQ(app.EffectiveShellCommand(), expected);
     }

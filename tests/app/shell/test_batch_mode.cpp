@@ -32,7 +32,8 @@ public:
     bool HasAutogaugeDialog() const override { return dialog; }
     void ShowSourcePage(int32_t page) override { pages.push_back(page); }
     Selection SelectTreeRecord(int32_t n) override {
-        if (treeAnswer != Selection::Selected) return treeAnswer;
+        if (treeAnswer != Selection::Selected)
+            return treeAnswer;
         selected = n;
         return Selection::Selected;
     }
@@ -41,11 +42,13 @@ public:
     void SyncToCurrentRecord() override { ++syncs; }
     void StartAutogaugeAll() override {
         ++starts;
-        if (onStart) onStart();
+        if (onStart)
+            onStart();
     }
     bool IsAutogaugeRunning() const override { return runningTicks > 0 && runningTicks--; }
     std::string TakeDialogMessage() override {
-        if (messages.empty()) return {};
+        if (messages.empty())
+            return {};
         std::string m = messages.front();
         messages.pop_front();
         return m;
@@ -89,7 +92,9 @@ public:
 class FakeHost : public BatchHost {
 public:
     BatchJob* FindBatchJob() override { return job; }
-    void SetEnvironment(const std::string& name, const std::string& value) override { env[name] = value; }
+    void SetEnvironment(const std::string& name, const std::string& value) override {
+        env[name] = value;
+    }
     void PrintToStdout(const std::string& text) override { out += text; }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void RememberCalibrationFile(const std::string& path) override { remembered = path; }
@@ -108,7 +113,8 @@ public:
 
 std::string ReadFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     return file.readAll().toStdString();
 }
 
@@ -175,14 +181,14 @@ TEST_F(BatchModeTest, ARunWithACalibrationFileTakesEightTicksAndLogsEachStage) {
     CBatchMode batch(m_settings, m_host);
     const std::vector<int> states = Run(batch);
 
-    EXPECT_EQ(states, (std::vector<int> {1, 2, 3, 4, 5, 5, 5, 5, 6, 7, 7}));
+    EXPECT_EQ(states, (std::vector<int>{1, 2, 3, 4, 5, 5, 5, 5, 6, 7, 7}));
     EXPECT_EQ(batch.GetResult(), 1);
-    EXPECT_EQ(m_job.pages, (std::vector<int32_t> {1, 1}));
+    EXPECT_EQ(m_job.pages, (std::vector<int32_t>{1, 1}));
     EXPECT_EQ(m_job.calFile, m_calFile);
     EXPECT_EQ(m_host.remembered, m_calFile);
     EXPECT_EQ(m_job.syncs, 1);
     EXPECT_EQ(m_job.starts, 1);
-    EXPECT_EQ(m_job.batchFlags, (std::vector<bool> {true, false}));
+    EXPECT_EQ(m_job.batchFlags, (std::vector<bool>{true, false}));
     EXPECT_EQ(ReadFile(Path("out.wv3")), "job bytes");
     EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT"], "1");
     EXPECT_EQ(m_host.env["TROVMGR_BATCH_RESULT_MSG"], "");
@@ -190,14 +196,17 @@ TEST_F(BatchModeTest, ARunWithACalibrationFileTakesEightTicksAndLogsEachStage) {
 
     CModuleVersion version;
     version.GetFileVersionInfo("");
-    const std::string expected = "\r\n" + std::string(71, '*') + "\r\n" + "TROVManager Version: " +
-                                 version.GetValue("ProductVersion") + "\r\n" +
+    const std::string expected = "\r\n" + std::string(71, '*') + "\r\n" +
+                                 "TROVManager Version: " + version.GetValue("ProductVersion") +
+                                 "\r\n" +
                                  "Autogauge Batch Started 03/14/26 10:15\r\n"
                                  "Autogauging file: '/jobs/Door.wv3'\r\n"
-                                 "Use the following cal file: '" + m_calFile + "'\r\n" +
+                                 "Use the following cal file: '" +
+                                 m_calFile + "'\r\n" +
                                  "Autogauge All Starting 03/14/26 10:15\r\n"
                                  "Autogauge Done 03/14/26 10:15 (Elapsed time:    2.50)\r\n"
-                                 "Saving Autogauged job to '" + m_settings.savePath + "'\r\n";
+                                 "Saving Autogauged job to '" +
+                                 m_settings.savePath + "'\r\n";
     EXPECT_EQ(Log(), expected);
 }
 
@@ -211,25 +220,35 @@ TEST_F(BatchModeTest, GuideWaveLists) {
         int ticksInState3;
     };
     std::string longList;
-    while (longList.size() < 256) longList += "1,";
+    while (longList.size() < 256)
+        longList += "1,";
     longList.resize(256);
     std::string list255 = longList.substr(0, 255);  // ends in "1,", "1" or ","
     const std::vector<Case> cases = {
         {"3, ,5", 9, 1, {2, 4}, {}, 4},
         {"\t2 ,, 1", 9, 1, {1, 0}, {}, 4},
         {"2,x", 9, -13, {}, {"Batch Error: Guidewave record index zero or not a number."}, 1},
-        {"x,2", 9, -17,
+        {"x,2",
+         9,
+         -17,
          {},
-         {"Batch Error: Guidewave record index zero or not a number.", "Guidewave list empty after parsting."},
+         {"Batch Error: Guidewave record index zero or not a number.",
+          "Guidewave list empty after parsting."},
          1},
-        {"0", 9, -17,
+        {"0",
+         9,
+         -17,
          {},
-         {"Batch Error: Guidewave record index zero or not a number.", "Guidewave list empty after parsting."},
+         {"Batch Error: Guidewave record index zero or not a number.",
+          "Guidewave list empty after parsting."},
          1},
         {" , ", 9, -17, {}, {"Guidewave list empty after parsting."}, 1},
-        {longList.c_str(), 9, -17,
+        {longList.c_str(),
+         9,
+         -17,
          {},
-         {"Batch Mode Fail: more than 255 chars in guidewave list.", "Guidewave list empty after parsting."},
+         {"Batch Mode Fail: more than 255 chars in guidewave list.",
+          "Guidewave list empty after parsting."},
          1},
         {"10", 9, -13, {}, {"Batch Mode error selecting record"}, 1},
         {"9", 9, 1, {8}, {}, 2},
@@ -249,9 +268,12 @@ TEST_F(BatchModeTest, GuideWaveLists) {
         EXPECT_EQ(m_job.guideWaves, c.added);
         EXPECT_EQ(Count(states, 3), c.ticksInState3);
         const std::string log = Log();
-        EXPECT_NE(log.find("Use following records for guidewaves: '" + std::string(c.list) + "'\r\n"), std::string::npos);
+        EXPECT_NE(
+            log.find("Use following records for guidewaves: '" + std::string(c.list) + "'\r\n"),
+            std::string::npos);
         std::string blocks;
-        for (const std::string& e : c.errors) blocks += ErrorBlock(e);
+        for (const std::string& e : c.errors)
+            blocks += ErrorBlock(e);
         if (c.errors.empty()) {
             EXPECT_EQ(log.find("ERROR"), std::string::npos);
             EXPECT_EQ(m_job.starts, 1);
@@ -277,8 +299,9 @@ TEST_F(BatchModeTest, RecordTreeAnswers) {
         BatchJob::Selection answer;
         int result;
     };
-    for (const Case& c : {Case {BatchJob::Selection::NoTree, -10}, Case {BatchJob::Selection::NoRecords, -12},
-                          Case {BatchJob::Selection::NotFound, -14}}) {
+    for (const Case& c :
+         {Case{BatchJob::Selection::NoTree, -10}, Case{BatchJob::Selection::NoRecords, -12},
+          Case{BatchJob::Selection::NotFound, -14}}) {
         m_job = FakeJob();
         m_job.treeAnswer = c.answer;
         m_host = FakeHost();
@@ -349,12 +372,29 @@ TEST_F(BatchModeTest, SaveAndComparisonOutcomes) {
         {"not compared", "", true, -1, -22, {"Fatal error - Comparison to reference not done."}},
         {"unknown answer keeps the result", "", true, 7, 1, {}},
         // A failed save stays the result whatever the comparison finds.
-        {"save folder missing, equal", Path("no/such/dir/out.wv3").toStdString(), true, 1, -20,
+        {"save folder missing, equal",
+         Path("no/such/dir/out.wv3").toStdString(),
+         true,
+         1,
+         -20,
          {"Could not open batch save file for writing."}},
-        {"save folder missing, differences", Path("no/such/dir/out.wv3").toStdString(), true, 2, -20,
+        {"save folder missing, differences",
+         Path("no/such/dir/out.wv3").toStdString(),
+         true,
+         2,
+         -20,
          {"Could not open batch save file for writing."}},
-        {"write failure, equal", Path("out.wv3").toStdString(), false, 1, -21, {"Write failure of autosave file."}},
-        {"write failure, not compared", Path("out.wv3").toStdString(), false, -1, -21,
+        {"write failure, equal",
+         Path("out.wv3").toStdString(),
+         false,
+         1,
+         -21,
+         {"Write failure of autosave file."}},
+        {"write failure, not compared",
+         Path("out.wv3").toStdString(),
+         false,
+         -1,
+         -21,
          {"Write failure of autosave file.", "Fatal error - Comparison to reference not done."}},
     };
     for (const Case& c : cases) {
@@ -381,7 +421,8 @@ TEST_F(BatchModeTest, SaveAndComparisonOutcomes) {
         const bool saveFailed = c.result == -20 || c.result == -21;
         EXPECT_EQ(states.back(), saveFailed ? CBatchMode::kCloseAfterError : CBatchMode::kClose);
         std::string blocks;
-        for (const std::string& e : c.errors) blocks += ErrorBlock(e);
+        for (const std::string& e : c.errors)
+            blocks += ErrorBlock(e);
         const std::string log = Log();
         EXPECT_EQ(log.find("ERROR") == std::string::npos, c.errors.empty());
         if (!blocks.empty()) {
@@ -420,7 +461,8 @@ TEST_F(BatchModeTest, TheReferenceMustBeAnExistingJobFile) {
             EXPECT_EQ(m_job.loadedCompare, c.path);
         } else {
             EXPECT_EQ(batch.GetResult(), -11);
-            EXPECT_EQ(batch.GetMessage(), "Batch Mode Fail: AutogaugeCompareFile '" + c.path + "' does not exist.");
+            EXPECT_EQ(batch.GetMessage(),
+                      "Batch Mode Fail: AutogaugeCompareFile '" + c.path + "' does not exist.");
             EXPECT_TRUE(m_job.loadedCompare.empty());
             EXPECT_TRUE(m_job.batchFlags.empty());
         }
@@ -441,7 +483,8 @@ TEST_F(BatchModeTest, AMissingDialogOrDocumentIsABatchError) {
     const std::string noDialog = "Batch Mode Fail: no Autogauge dialog could be found.";
     const std::string noJob = "Batch Mode Fail: no WV3 document/view could be found.";
     const std::vector<Case> cases = {
-        {"dialog never opens", [](FakeJob& j, FakeHost&) { j.dialogOpens = false; }, -1, false, -15, noDialog},
+        {"dialog never opens", [](FakeJob& j, FakeHost&) { j.dialogOpens = false; }, -1, false, -15,
+         noDialog},
         {"dialog closes before the sources", nullptr, 3, false, -15, noDialog},
         {"dialog closes before Autogauge All", nullptr, 4, false, -15, noDialog},
         {"no job document", [](FakeJob&, FakeHost& h) { h.job = nullptr; }, -1, false, -10, noJob},
@@ -454,12 +497,14 @@ TEST_F(BatchModeTest, AMissingDialogOrDocumentIsABatchError) {
         m_job.runningTicks = 2;
         m_host = FakeHost();
         m_host.job = &m_job;
-        if (c.arrange) c.arrange(m_job, m_host);
+        if (c.arrange)
+            c.arrange(m_job, m_host);
         m_settings.calFile = m_calFile;
         m_settings.savePath = Path("closed.wv3").toStdString();
         CBatchMode batch(m_settings, m_host);
         for (int i = 0; i < 50 && m_host.closes == 0; ++i) {
-            if (batch.GetState() == c.closeAtState) (c.document ? m_job.open : m_job.dialog) = false;
+            if (batch.GetState() == c.closeAtState)
+                (c.document ? m_job.open : m_job.dialog) = false;
             batch.Step();
         }
         EXPECT_EQ(batch.GetResult(), c.result);
@@ -478,7 +523,8 @@ TEST_F(BatchModeTest, DialogMessagesWhileWaiting) {
     const std::string line = "No calibration record fits. WV3: Door.wv3 Rec#: 4\r\n";
     EXPECT_EQ(m_host.out, line);
     // The line's own CR LF is stored as CR CR LF, as every "\n" of the log.
-    EXPECT_NE(Log().find("Warning: Error message from AGDlg: No calibration record fits. WV3: Door.wv3 Rec#: 4\r\r\n"),
+    EXPECT_NE(Log().find("Warning: Error message from AGDlg: No calibration record fits. WV3: "
+                         "Door.wv3 Rec#: 4\r\r\n"),
               std::string::npos);
     EXPECT_EQ(batch.GetResult(), 1);
 }
@@ -493,7 +539,7 @@ TEST_F(BatchModeTest, ErrorsWithoutALogGoToTheHost) {
         CBatchMode batch(m_settings, m_host);
         Run(batch);
         EXPECT_EQ(batch.GetResult(), -18);
-        EXPECT_EQ(m_host.errors, (std::vector<std::string> {batch.GetMessage()}));
+        EXPECT_EQ(m_host.errors, (std::vector<std::string>{batch.GetMessage()}));
         EXPECT_EQ(m_host.closes, 1);
     }
     CBatchMode batch(m_settings, m_host);
@@ -538,7 +584,8 @@ TEST_F(BatchModeTest, WithoutTheBatchFlagNothingHappens) {
     m_settings.batch = false;
     m_settings.calFile = m_calFile;
     CBatchMode batch(m_settings, m_host);
-    for (int i = 0; i < 20; ++i) batch.Step();
+    for (int i = 0; i < 20; ++i)
+        batch.Step();
     EXPECT_EQ(batch.GetState(), CBatchMode::kIdle);
     EXPECT_TRUE(m_host.env.empty());
     EXPECT_EQ(m_host.closes, 0);
@@ -547,7 +594,10 @@ TEST_F(BatchModeTest, WithoutTheBatchFlagNothingHappens) {
 
 TEST(GuideWaveNumber, ConvertsAsTheRuntimeDoes) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"3", 3}, {" 5", 5}, {"\t7x", 7}, {"x", 0}, {"", 0}, {"-2", -2}, {"+4", 4}, {"4 2", 4}, {"99999999999", INT32_MAX},
+        {"3", 3},  {" 5", 5},  {"\t7x", 7},
+        {"x", 0},  {"", 0},    {"-2", -2},
+        {"+4", 4}, {"4 2", 4}, {"99999999999", INT32_MAX},
     };
-    for (const auto& [text, value] : cases) EXPECT_EQ(GuideWaveNumber(text), value) << text;
+    for (const auto& [text, value] : cases)
+        EXPECT_EQ(GuideWaveNumber(text), value) << text;
 }

@@ -53,7 +53,8 @@ protected:
         EXPECT_TRUE(process.waitForStarted(10000));
         const bool finished = process.waitForFinished(120000);
         EXPECT_TRUE(finished) << "the batch run did not end";
-        if (!finished) process.kill();
+        if (!finished)
+            process.kill();
         process.waitForFinished(5000);
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -68,7 +69,8 @@ protected:
         m_running.push_back(process);
         QDeadlineTimer deadline(30000);
         const QString socket = m_dir.filePath("XDG_RUNTIME_DIR/trovmanager/TROVManager");
-        while (!deadline.hasExpired() && !QFile::exists(socket)) QThread::msleep(50);
+        while (!deadline.hasExpired() && !QFile::exists(socket))
+            QThread::msleep(50);
         EXPECT_TRUE(QFile::exists(socket));
         return process;
     }
@@ -99,8 +101,10 @@ TEST_F(BatchRun, RunsOnItsOwnBesideAnotherInstance) {
     const Outcome run = RunProgram({"-AutogaugeCalFile=", "-BatchLogfilePath=" + m_log, m_job});
     EXPECT_EQ(run.exitCode, 240);
     const std::string log = Log();
-    EXPECT_NE(log.find("Autogauging file: '" + m_job.toStdString() + "'\r\n"), std::string::npos) << log;
-    const std::string block = "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + kNoSource;
+    EXPECT_NE(log.find("Autogauging file: '" + m_job.toStdString() + "'\r\n"), std::string::npos)
+        << log;
+    const std::string block =
+        "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + kNoSource;
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), block.size())), block);
     EXPECT_EQ(first->state(), QProcess::Running);
 }
@@ -135,8 +139,9 @@ TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
     std::string log = Log();
     size_t at = 0;
     for (const std::string& line :
-         {"Use the following cal file: '" + m_cal.toStdString() + "'\r\n", std::string("Autogauge All Starting "),
-          std::string("Autogauge Done "), std::string("(Elapsed time: "),
+         {"Use the following cal file: '" + m_cal.toStdString() + "'\r\n",
+          std::string("Autogauge All Starting "), std::string("Autogauge Done "),
+          std::string("(Elapsed time: "),
           "Saving Autogauged job to '" + gauged.toStdString() + "'\r\n"}) {
         at = log.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << "\n" << log;
@@ -149,16 +154,19 @@ TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
     int placed = 0;
     for (int r = 0; r < 6; ++r) {
         const auto record = result->GetRecord(r);
-        for (int b = 0; b + 1 < record->GetLayerCount(); ++b) placed += VekIsPeakPlaced(record->GetLayer(b)->GetPeakIndex());
+        for (int b = 0; b + 1 < record->GetLayerCount(); ++b)
+            placed += VekIsPeakPlaced(record->GetLayer(b)->GetPeakIndex());
     }
     EXPECT_GT(placed, 0);
 
     m_log = m_dir.filePath("same.log");
-    const Outcome same = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + gauged,
-                                     "-BatchLogfilePath=" + m_log, m_job});
+    const Outcome same =
+        RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + gauged,
+                    "-BatchLogfilePath=" + m_log, m_job});
     EXPECT_EQ(same.exitCode, 1) << Log();
     log = Log();
-    EXPECT_NE(log.find("Comparing Autogauge Result to file '" + gauged.toStdString() + "'\r\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Comparing Autogauge Result to file '" + gauged.toStdString() + "'\r\r\n"),
+              std::string::npos);
     EXPECT_NE(log.find(" records, No Differences found.\r\r\n"), std::string::npos) << log;
     EXPECT_NE(same.out.find("No Differences found."), std::string::npos) << same.out;
 
@@ -173,12 +181,15 @@ TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
         ASSERT_TRUE(out.good());
     }
     m_log = m_dir.filePath("moved.log");
-    const Outcome differs = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + moved,
-                                        "-BatchLogfilePath=" + m_log, m_job});
+    const Outcome differs =
+        RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutogaugeCompareFile=" + moved,
+                    "-BatchLogfilePath=" + m_log, m_job});
     EXPECT_EQ(differs.exitCode, 247);
     log = Log();
     char line[160];
-    std::snprintf(line, sizeof line, "Difference Detected at record[  1], layer[0] this caliper: %3d, compare wv3 caliper: %3d\r\r\n",
+    std::snprintf(line, sizeof line,
+                  "Difference Detected at record[  1], layer[0] this caliper: %3d, compare wv3 "
+                  "caliper: %3d\r\r\n",
                   mine, mine + 7);
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("Found 1 of "), std::string::npos) << log;

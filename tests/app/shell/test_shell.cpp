@@ -1,35 +1,35 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QDialogButtonBox>
 #include <QLabel>
-#include <QListWidget>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <sstream>
 
-#include "tests/app/shell/CalibrationFileFixture.h"
 #include "QtTestApp.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CTrovShell.h"
-#include "app/ui/SharedDialogs.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekWV3.h"
 #include "gauge/GaugeUsb.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/ui/SharedDialogs.h"
+#include "tests/app/shell/CalibrationFileFixture.h"
 
 namespace {
 
@@ -51,16 +51,18 @@ public:
 private:
     QTemporaryDir m_home;
 };
-[[maybe_unused]] auto* const g_environment = ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
+[[maybe_unused]] auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
 
 // Records the boxes instead of showing them.
 struct BoxRecorder {
     BoxRecorder() {
-        m_previous = SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
-            texts.push_back(text);
-            types.push_back(type);
-            return kIdOk;
-        });
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                texts.push_back(text);
+                types.push_back(type);
+                return kIdOk;
+            });
     }
     ~BoxRecorder() { SetMessageBoxHandler(m_previous); }
     std::vector<std::string> texts;
@@ -104,9 +106,11 @@ TEST(MainFrame, ToolbarMessagesAndViewStatus) {
     frame.OnShowMainToolbar(&changed);
     EXPECT_EQ(changed, 0);
     frame.OnShowMainToolbar(nullptr);
-    for (int code : {50, 51, 100, 101, 102, 200, -1}) EXPECT_EQ(frame.OnViewStatus(code, 0), 2);
+    for (int code : {50, 51, 100, 101, 102, 200, -1})
+        EXPECT_EQ(frame.OnViewStatus(code, 0), 2);
     frame.SetStatusText("Reading job");
-    EXPECT_EQ(frame.findChild<QStatusBar*>("59393")->findChild<QLabel*>("0")->text(), "Reading job");
+    EXPECT_EQ(frame.findChild<QStatusBar*>("59393")->findChild<QLabel*>("0")->text(),
+              "Reading job");
 }
 
 TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {
@@ -115,8 +119,9 @@ TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {
     frame.resize(1200, 700);
     frame.show();
     QApplication::processEvents();
-    for (int id : {57600, 57601, 57603, 32780, 57635, 57634, 57637, 57643, 32847, 32798, 32802, 32796, 32794,
-                   32795, 32854, 32840, 32839, 57607, 57664, 32791, 32855, 32865, 431, 57665}) {
+    for (int id :
+         {57600, 57601, 57603, 32780, 57635, 57634, 57637, 57643, 32847, 32798, 32802, 32796,
+          32794, 32795, 32854, 32840, 32839, 57607, 57664, 32791, 32855, 32865, 431,   57665}) {
         EXPECT_NE(frame.findChild<QAction*>(QString::number(id)), nullptr) << id;
     }
     QToolBar* toolbar = frame.findChild<QToolBar*>("9878");
@@ -153,7 +158,8 @@ TEST(MainFrame, NextAndPreviousNeedASecondWindow) {
     frame.Action(cmd::kNextDocument)->trigger();
     EXPECT_EQ(frame.DocHost().ActiveDocument(), first);
     // Commands that no open document handles are disabled.
-    for (int id : {cmd::kEditCut, cmd::kMarkVerified, cmd::kToolsAutogauge}) EXPECT_FALSE(enabled(id)) << id;
+    for (int id : {cmd::kEditCut, cmd::kMarkVerified, cmd::kToolsAutogauge})
+        EXPECT_FALSE(enabled(id)) << id;
     // Only a job exports measurement data.
     EXPECT_TRUE(enabled(cmd::kExportMeasurementData));
     frame.Action(cmd::kNextDocument)->trigger();
@@ -165,13 +171,15 @@ TEST(MainFrame, GaugeCommandsFollowTheFlags) {
     CTrovConnectApp app;
     CTrovShell shell(app);
     BoxRecorder boxes;
-    ASSERT_TRUE(shell.InitInstance({}, QDir::tempPath() + "/trov-none-" + QString::number(::getpid())));
+    ASSERT_TRUE(
+        shell.InitInstance({}, QDir::tempPath() + "/trov-none-" + QString::number(::getpid())));
     CMainFrame& frame = *shell.MainFrame();
     auto enabled = [&](int id) { return frame.Action(id)->isEnabled(); };
     EXPECT_TRUE(enabled(cmd::kGaugeImport));
     EXPECT_TRUE(enabled(cmd::kGaugeFirmware));
     app.SetGaugeIdle(false);
-    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords, cmd::kGaugeFirmware})
+    for (int id :
+         {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords, cmd::kGaugeFirmware})
         EXPECT_FALSE(enabled(id)) << id;
     app.SetGaugeIdle(true);
     app.SetUpgradeRunning(true);
@@ -192,7 +200,8 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
     EXPECT_EQ(app.DocManager().GetDocuments().front()->GetPathName(), job);
     EXPECT_EQ(shell.MainFrame()->MdiArea()->subWindowList().size(), 1);
     // A job opens in the job window (record tree and wave view).
-    EXPECT_NE(qobject_cast<CWVXFrame*>(shell.MainFrame()->MdiArea()->subWindowList().value(0)), nullptr);
+    EXPECT_NE(qobject_cast<CWVXFrame*>(shell.MainFrame()->MdiArea()->subWindowList().value(0)),
+              nullptr);
     EXPECT_TRUE(shell.MainFrame()->isVisible());
     EXPECT_TRUE(app.IsFirstInstance());
     EXPECT_EQ(app.DocManager().RecentFiles().Entries().value(0), job);
@@ -260,9 +269,10 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
         CTrovShell shell(app);
         BoxRecorder boxes;
         EXPECT_FALSE(shell.InitInstance(c.args, dir.path() + "/run"));
-        const std::string expected = "Unable to open file:\n" + c.args.back().toStdString() +
-                                     "\n\nFile may not exist, file type not\nrecognized or the file is "
-                                     "formatted\nincorrectly.";
+        const std::string expected =
+            "Unable to open file:\n" + c.args.back().toStdString() +
+            "\n\nFile may not exist, file type not\nrecognized or the file is "
+            "formatted\nincorrectly.";
         if (c.batch) {
             // Unattended: no box, a negative batch result.
             EXPECT_EQ(std::count(boxes.texts.begin(), boxes.texts.end(), expected), 0);
@@ -311,7 +321,8 @@ TEST(SharedDialogs, GroupPreselection) {
         {{"Door", "hood"}, "trunk", -1},
         {{}, "", -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(CGroupTypeDlg::PreselectIndex(c.names, c.chosen), c.index) << c.chosen;
+    for (const Case& c : cases)
+        EXPECT_EQ(CGroupTypeDlg::PreselectIndex(c.names, c.chosen), c.index) << c.chosen;
 
     CGroupTypeDlg dialog;
     dialog.m_groupNames = {"A", "AB", "B"};
@@ -331,7 +342,8 @@ TEST(SharedDialogs, ProgressCancelKeepsTheDialogOpen) {
     dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
     EXPECT_EQ(dialog.m_cancelRequested, 1);
     EXPECT_TRUE(dialog.isVisible());
-    for (int id : {1147, 1148, 1068, 1114, 1154, 1112}) EXPECT_NE(dialog.Text(id), nullptr) << id;
+    for (int id : {1147, 1148, 1068, 1114, 1154, 1112})
+        EXPECT_NE(dialog.Text(id), nullptr) << id;
     EXPECT_NE(dialog.findChild<QProgressBar*>("1133"), nullptr);
 }
 

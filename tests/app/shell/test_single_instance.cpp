@@ -1,11 +1,8 @@
 // Two and more real processes of the program on one user's single-instance channel.
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -13,19 +10,19 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstring>
 #include <sstream>
 
 #include "core/VekWV3.h"
-#include "tests/app/shell/ProgramEnvironment.h"
-
 #include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/app/shell/ProgramEnvironment.h"
 
 namespace {
 
 // True when someone listens on the socket (an empty connection is dropped by the listener).
 bool Accepts(const QString& path) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr {};
+    sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
     std::strncpy(addr.sun_path, name.constData(), sizeof addr.sun_path - 1);
@@ -42,7 +39,8 @@ protected:
         m_program = m_dir.filePath("bin/TROVManager");
         QDir().mkpath(m_dir.filePath("bin"));
         ASSERT_TRUE(QFile::copy(TROV_BINARY_DIR "/app/TROVManager", m_program));
-        for (const char* ini : {"bin/TROVMgr.ini", "bin/Autogage.ini"}) Write(ini, "[Language]\n");
+        for (const char* ini : {"bin/TROVMgr.ini", "bin/Autogage.ini"})
+            Write(ini, "[Language]\n");
         m_env = IsolatedProgramEnvironment(m_dir);
     }
 
@@ -86,7 +84,8 @@ protected:
     bool WaitForListener() {
         QDeadlineTimer deadline(30000);
         while (!deadline.hasExpired()) {
-            if (QFile::exists(SocketPath())) return true;
+            if (QFile::exists(SocketPath()))
+                return true;
             QThread::msleep(50);
         }
         return false;
@@ -100,8 +99,10 @@ protected:
             if (store.open(QIODevice::ReadOnly)) {
                 const QString text = QString::fromUtf8(store.readAll());
                 bool all = true;
-                for (const QString& p : paths) all = all && text.contains(p);
-                if (all) return true;
+                for (const QString& p : paths)
+                    all = all && text.contains(p);
+                if (all)
+                    return true;
             }
             QThread::msleep(100);
         }
@@ -145,7 +146,8 @@ TEST_F(SingleInstance, AStaleSocketIsTakenOverByTheNextFirstInstance) {
     Start({});
     // The new first instance replaces the socket with one that answers.
     QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired() && !Accepts(SocketPath())) QThread::msleep(50);
+    while (!deadline.hasExpired() && !Accepts(SocketPath()))
+        QThread::msleep(50);
     ASSERT_TRUE(Accepts(SocketPath()));
 
     const QString c = Write("c.prn");

@@ -67,7 +67,8 @@ private:
     std::string dir_;
 };
 
-inline RefPtr<Data<short>> MakeWave(const std::vector<short>& samples, double intervalSeconds = 0.5e-9) {
+inline RefPtr<Data<short>> MakeWave(const std::vector<short>& samples,
+                                    double intervalSeconds = 0.5e-9) {
     RefPtr<Data<short>> wave(new Data<short>(static_cast<int32_t>(samples.size())));
     wave->interval = intervalSeconds;
     for (size_t i = 0; i < samples.size(); ++i)

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DriverTestSupport.h"
-#include "app/settings/COptions.h"
 #include "core/VekStream.h"
 
 using namespace agdriver;
@@ -25,16 +24,6 @@ std::vector<short> Zigzag(int n) {
             static_cast<short>(600 * std::sin(i * 0.2) + ((i % 2) ? 150 : -150));
     return s;
 }
-
-// The LpfCutoff setting for the length of a test.
-class LpfSetting {
-public:
-    explicit LpfSetting(int32_t v) : old_(COptions::LpfCutoff) { COptions::LpfCutoff = v; }
-    ~LpfSetting() { COptions::LpfCutoff = old_; }
-
-private:
-    int32_t old_;
-};
 
 // The data wave against the expected conditioned samples (the engine removes the mean, so the
 // differences to the first sample are compared).
@@ -81,7 +70,8 @@ TEST(DriverLowPass, CutoffDecisionTable) {
     };
     Driver driver{RefPtr<VekCaX::Record>(), RefPtr<AsciiVar1Table>()};
     for (const Case& c : cases) {
-        const auto record = MakeRecord(MakeWave(Zigzag(32), c.intervalSeconds), c.revision, c.stored);
+        const auto record =
+            MakeRecord(MakeWave(Zigzag(32), c.intervalSeconds), c.revision, c.stored);
         EXPECT_EQ(driver.GetLowPassCutoff(c.override_, *record), c.expected) << c.what;
     }
 }
@@ -101,23 +91,31 @@ TEST(DriverLowPass, RecordLoadFiltersSmoothsOrLeavesTheWave) {
         int32_t status101;
     };
     const Case cases[] = {
-        {"revision 320xxxx, setting not set: smoothed", 3200500.f, 175.f, 0, -2, kSmoothed, 0, 175.f, 175},
-        {"revision 320xxxx, setting -3: smoothed", 3209999.f, 175.f, 0, -3, kSmoothed, 0, 175.f, 175},
-        {"revision 320xxxx, setting 100: filtered", 3200500.f, 175.f, 0, 100, kFiltered, 175, 175.f, 175},
-        {"revision 320xxxx, override: smoothed, record takes it", 3200500.f, 50.f, 120, -2, kSmoothed, 0, 120.f, 120},
+        {"revision 320xxxx, setting not set: smoothed", 3200500.f, 175.f, 0, -2, kSmoothed, 0,
+         175.f, 175},
+        {"revision 320xxxx, setting -3: smoothed", 3209999.f, 175.f, 0, -3, kSmoothed, 0, 175.f,
+         175},
+        {"revision 320xxxx, setting 100: filtered", 3200500.f, 175.f, 0, 100, kFiltered, 175, 175.f,
+         175},
+        {"revision 320xxxx, override: smoothed, record takes it", 3200500.f, 50.f, 120, -2,
+         kSmoothed, 0, 120.f, 120},
         {"revision 3210000: filtered", 3210000.f, 175.f, 0, -2, kFiltered, 175, 175.f, 175},
-        {"override 100 over stored 50: filtered at 100", 440000.f, 50.f, 100, -2, kFiltered, 100, 100.f, 100},
-        {"stored 0 of revision 44xxxx: filtered at 175", 440123.f, 0.f, 0, -2, kFiltered, 175, 175.f, 175},
+        {"override 100 over stored 50: filtered at 100", 440000.f, 50.f, 100, -2, kFiltered, 100,
+         100.f, 100},
+        {"stored 0 of revision 44xxxx: filtered at 175", 440123.f, 0.f, 0, -2, kFiltered, 175,
+         175.f, 175},
         {"stored 0: unfiltered, stays 0", 3200500.f, 0.f, 0, -2, kRaw, 0, 0.f, -5555},
         {"unfiltered marker: stays", 3200500.f, -5555.f, 0, -2, kRaw, 0, -5555.f, -5555},
-        {"override above Nyquist: unfiltered, record unchanged", 3200500.f, 50.f, 1500, -2, kRaw, 0, 50.f, -5555},
+        {"override above Nyquist: unfiltered, record unchanged", 3200500.f, 50.f, 1500, -2, kRaw, 0,
+         50.f, -5555},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LpfSetting setting(c.setting);
         Driver driver{RefPtr<VekCaX::Record>(), RefPtr<AsciiVar1Table>()};
+        driver.SetLpfCutoffSetting(c.setting);
         std::vector<std::pair<int32_t, int32_t>> status;
-        driver.SetStatusHandler([&](int32_t code, int32_t value) { status.emplace_back(code, value); });
+        driver.SetStatusHandler(
+            [&](int32_t code, int32_t value) { status.emplace_back(code, value); });
         const auto wave = MakeWave(Zigzag(64));
         const auto record = MakeRecord(wave, c.revision, c.stored);
         driver.LoadRecord(c.override_, record);
@@ -143,7 +141,6 @@ TEST(DriverLowPass, RecordLoadFiltersSmoothsOrLeavesTheWave) {
 
 TEST(DriverLoad, SkipMaxPanelAndLastMarker) {
     EventLogFile log;
-    LpfSetting setting(-2);
     const auto cal = MakeCalRecord(5, {{10, 20, 30, 40}}, MakeWave(Zigzag(64)));
     Driver driver(cal, RefPtr<AsciiVar1Table>());
     const auto wave = MakeWave(Zigzag(64));
@@ -230,7 +227,8 @@ TEST(DriverGuideWaves, LoadingChecksTheGuideBeforeTheEngineUsesIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto cal = MakeCalRecord(c.layers, {c.markers}, MakeWave(Zigzag(64), c.intervalSeconds));
+        const auto cal =
+            MakeCalRecord(c.layers, {c.markers}, MakeWave(Zigzag(64), c.intervalSeconds));
         Driver driver(cal, RefPtr<AsciiVar1Table>());
         driver.LoadRecord(0, MakeRecord(wave, 3200000.f, 0.f));
         driver.MakeGuide();
@@ -330,8 +328,8 @@ TEST(DriverCalFile, TheChosenRecordOfACa2File) {
         const char* recordId;  // null: no record chosen
         int32_t index;
     };
-    for (const Case& c : {Case{1, "R1", 0}, Case{3, "R3", 2}, Case{5, "R3", 2}, Case{0, nullptr, -1},
-                          Case{-2, nullptr, -3}}) {
+    for (const Case& c : {Case{1, "R1", 0}, Case{3, "R3", 2}, Case{5, "R3", 2},
+                          Case{0, nullptr, -1}, Case{-2, nullptr, -3}}) {
         Driver driver(path, c.number);
         EXPECT_EQ(driver.GetCalRecordIndex(), c.index) << c.number;
         ASSERT_EQ(driver.GetCa2()->GetRecordCount(), 3);
@@ -372,10 +370,10 @@ TEST(DriverPeak, ParabolicPeakOffsetTable) {
         double y0, y1, y2, expected;
     };
     const Case cases[] = {
-        {1, 2, 1, 0.0},     {0, 3, 2, 0.25},   {2, 3, 0, -0.25},  {1, 2, 3, 0.0},
-        {3, 2, 1, 0.0},     {2, 2, 2, 0.0},    {4, 1, 0, 0.0},    {-1, -2, -1, 0.0},
-        {0, -3, -2, 0.25},  {2, 2, 0, -0.5},   {0, 2, 2, 0.5},    {1, 1 + 1e-7, 1, 0.0},
-        {0, 1, 1, 0.5},     {5, 5, 0, -0.5},
+        {1, 2, 1, 0.0},    {0, 3, 2, 0.25}, {2, 3, 0, -0.25}, {1, 2, 3, 0.0},
+        {3, 2, 1, 0.0},    {2, 2, 2, 0.0},  {4, 1, 0, 0.0},   {-1, -2, -1, 0.0},
+        {0, -3, -2, 0.25}, {2, 2, 0, -0.5}, {0, 2, 2, 0.5},   {1, 1 + 1e-7, 1, 0.0},
+        {0, 1, 1, 0.5},    {5, 5, 0, -0.5},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(ParabolicPeakOffset(c.y0, c.y1, c.y2), c.expected, 1e-12)

@@ -29,7 +29,9 @@ RunResult RunToEnd(VekAG& driver, int32_t maxSteps = 2000000) {
     return r;
 }
 
-RefPtr<AsciiVar1Table> NewParameterTable() { return RefPtr<AsciiVar1Table>(new AsciiVar1Table(256, 120)); }
+RefPtr<AsciiVar1Table> NewParameterTable() {
+    return RefPtr<AsciiVar1Table>(new AsciiVar1Table(256, 120));
+}
 
 // A generated job of `records` records with the generator's default noise, and its calibration.
 struct Generated {
@@ -69,12 +71,14 @@ TEST(DriverKnownAnswers, GeneratedJobGaugedRecordByRecord) {
         driver.LoadRecord(0, job.file->GetRecord(r));
         const RunResult run = RunToEnd(driver);
         ASSERT_NE(run.result, agresult::kCallAgain) << "record " << r;
-        EXPECT_EQ(driver.GetStatus(), run.result == 0 ? VekAG::kStatusFinished : VekAG::kStatusFailed);
+        EXPECT_EQ(driver.GetStatus(),
+                  run.result == 0 ? VekAG::kStatusFinished : VekAG::kStatusFailed);
         bool within = run.result == agresult::kFinished;
         std::string found;
         for (size_t b = 0; b < answer.echoes.size(); ++b) {
             const int32_t caliper = driver.GetCaliper(static_cast<int32_t>(b));
-            found += (b ? "," : "") + std::to_string(caliper) + "/" + std::to_string(answer.echoes[b].peak);
+            found += (b ? "," : "") + std::to_string(caliper) + "/" +
+                     std::to_string(answer.echoes[b].peak);
             if (std::abs(caliper - answer.echoes[b].peak) > 1)
                 within = false;
             if (run.result == agresult::kFinished) {
@@ -87,11 +91,13 @@ TEST(DriverKnownAnswers, GeneratedJobGaugedRecordByRecord) {
             ++good;
         else
             misses += "  record " + std::to_string(r) + " (" + std::to_string(answer.layerCount) +
-                      " layers): result " + std::to_string(run.result) + ", caliper/known " + found + "\n";
+                      " layers): result " + std::to_string(run.result) + ", caliper/known " +
+                      found + "\n";
     }
     const double share = 100.0 * good / options.records;
-    std::printf("Driver known answers: %d of %d records (%.1f %%) have every boundary within 1 sample\n%s",
-                good, options.records, share, misses.c_str());
+    std::printf(
+        "Driver known answers: %d of %d records (%.1f %%) have every boundary within 1 sample\n%s",
+        good, options.records, share, misses.c_str());
     EXPECT_GE(share, 95.0) << misses;
 }
 
@@ -114,7 +120,8 @@ TEST(DriverKnownAnswers, AReusedDriverGaugesEachRecordAfresh) {
         EXPECT_EQ(got.steps, expected.steps) << r;
         for (int32_t b = 0; b < 3; ++b) {
             EXPECT_EQ(reused.GetCaliper(b), fresh.GetCaliper(b)) << r << "/" << b;
-            EXPECT_DOUBLE_EQ(reused.GetBoundaryConfidence(b), fresh.GetBoundaryConfidence(b)) << r << "/" << b;
+            EXPECT_DOUBLE_EQ(reused.GetBoundaryConfidence(b), fresh.GetBoundaryConfidence(b))
+                << r << "/" << b;
         }
         // An empty record in between fails on its own and leaves nothing behind.
         reused.LoadRecord(0, MakeRecord(none, 3200000.f, 175.f));
@@ -128,9 +135,9 @@ TEST(DriverRuns, RunsThatCannotGaugeEndCleanly) {
     const samplegen::Job& job = g.job;
     const RefPtr<VekWVX::Record> record = job.file->GetRecord(0);
     const RefPtr<Data<short>> guideWave = g.cal->GetRecord(0)->GetGuideWave(0)->GetWave();
-    const std::vector<int16_t> peaks = {
-        static_cast<int16_t>(job.answers[0].echoes[0].peak), static_cast<int16_t>(job.answers[0].echoes[1].peak),
-        static_cast<int16_t>(job.answers[0].echoes[2].peak)};
+    const std::vector<int16_t> peaks = {static_cast<int16_t>(job.answers[0].echoes[0].peak),
+                                        static_cast<int16_t>(job.answers[0].echoes[1].peak),
+                                        static_cast<int16_t>(job.answers[0].echoes[2].peak)};
 
     struct Case {
         const char* what;
@@ -143,16 +150,17 @@ TEST(DriverRuns, RunsThatCannotGaugeEndCleanly) {
          agresult::kGuideWaveNotLoaded},
         // The guide's markers do not match the record's boundaries: the driver refuses the guide
         // (0x21) and the engine has none to search with.
-        {"guide waves with the wrong marker count", MakeCalRecord(4, {{peaks[0], peaks[1]}}, guideWave),
-         agresult::kGuideWaveNotLoaded},
-        {"a guide wave with an unplaced caliper", MakeCalRecord(4, {{peaks[0], -1, peaks[2]}}, guideWave),
-         agresult::kGuideWaveNotLoaded},
+        {"guide waves with the wrong marker count",
+         MakeCalRecord(4, {{peaks[0], peaks[1]}}, guideWave), agresult::kGuideWaveNotLoaded},
+        {"a guide wave with an unplaced caliper",
+         MakeCalRecord(4, {{peaks[0], -1, peaks[2]}}, guideWave), agresult::kGuideWaveNotLoaded},
         {"more than seven boundaries", MakeCalRecord(9, {{1, 2, 3, 4, 5, 6, 7, 8}}, guideWave),
          agresult::kInvalidGuideWave},
-        {"guide markers out of order", MakeCalRecord(4, {{peaks[1], peaks[0], peaks[2]}}, guideWave),
+        {"guide markers out of order",
+         MakeCalRecord(4, {{peaks[1], peaks[0], peaks[2]}}, guideWave),
          agresult::kMarkersOutOfOrder},
-        {"guide markers on one sample", MakeCalRecord(4, {{peaks[0], peaks[0], peaks[2]}}, guideWave),
-         agresult::kMarkersCoincide},
+        {"guide markers on one sample",
+         MakeCalRecord(4, {{peaks[0], peaks[0], peaks[2]}}, guideWave), agresult::kMarkersCoincide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "app/ui/SharedDialogs.h"
 #include "gauge/ui/CGaugeCommUi.h"
+#include "platform/ui/SharedDialogs.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
@@ -30,7 +30,9 @@ public:
             return std::nullopt;
         return it->second;
     }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override { m_values[s + "\n" + k] = v; }
+    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
+        m_values[s + "\n" + k] = v;
+    }
 
 private:
     std::map<std::string, std::string> m_values;
@@ -45,7 +47,8 @@ TEST(GaugeCommUi, ProgressDialogShowsTransferAndCancels) {
     const int port = trovtest::StartFakeGauge(server, gaugeRoot.Path());
     ASSERT_NE(port, 0);
     trovtest::WriteFile(gaugeRoot / "Storage Card/TROV/jobs/A.WV3", trovtest::RandomBytes(200000));
-    trovtest::WriteFile(gaugeRoot / "Storage Card/TROV/jobs/BIG.WV3", trovtest::RandomBytes(8 << 20));
+    trovtest::WriteFile(gaugeRoot / "Storage Card/TROV/jobs/BIG.WV3",
+                        trovtest::RandomBytes(8 << 20));
     trovtest::WriteFile(local / "BIG.WV3", "old");
 
     CGaugeCommUi ui(nullptr, nullptr);

@@ -11,7 +11,6 @@
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 
@@ -85,8 +84,10 @@ int main(int argc, char** argv) {
         std::printf("%s\n", qPrintable(text));
         std::fflush(stdout);
     });
-    QObject::connect(ctrl, &CWaveCtrl::windowStartChanged, [](int ns) { std::printf("start %d\n", ns); });
-    QObject::connect(ctrl, &CWaveCtrl::timeBaseChanged, [](int tb) { std::printf("time base %d\n", tb); });
+    QObject::connect(ctrl, &CWaveCtrl::windowStartChanged,
+                     [](int ns) { std::printf("start %d\n", ns); });
+    QObject::connect(ctrl, &CWaveCtrl::timeBaseChanged,
+                     [](int tb) { std::printf("time base %d\n", tb); });
     frame.resize(1000, 460);
     frame.show();
     ctrl->Chart().setFocus();

@@ -1,0 +1,54 @@
+#include "jobs/autogauge/CAGParameters.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "settings/COptions.h"
+
+namespace {
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+CAGParameters::CAGParameters() {
+    m_file.SetPath(SelectedIniPath());
+}
+
+std::string CAGParameters::SelectedIniPath() {
+    COptions::GetInstance();
+    const std::vector<std::string>& files = COptions::GetAutogaugeIniFiles();
+    if (files.empty())
+        return {};
+    const int32_t index =
+        std::min<int32_t>(COptions::AutogaugeIniIndex, static_cast<int32_t>(files.size()) - 1);
+    return index >= 0 ? files[static_cast<size_t>(index)] : std::string();
+}
+
+void CAGParameters::Choose(const std::string& path) {
+    m_file.SetPath(path);
+    m_marked = true;
+}
+
+void CAGParameters::Refresh() {
+    if (!m_marked) {
+        struct stat st {};
+        if (m_file.Path().empty() || ::stat(m_file.Path().c_str(), &st) != 0)
+            return;
+        if (static_cast<int64_t>(st.st_mtime) == m_file.FileTime().GetTime())
+            return;
+    }
+    m_file.ReadFile();
+    int32_t size = 0;
+    for (int k = 0; k < m_file.GetKeyCount(); ++k) {
+        size += m_file.GetValueCount(k);
+        if (EndsWith(m_file.GetKeyName(k), "Group Config"))
+            ++size;
+    }
+    m_table = new AsciiVar1Table(size, kValueBudget);
+    m_marked = true;
+}
