@@ -10,10 +10,12 @@
 #include "VekVersionInfo.h"
 #include "app/AppTemplates.h"
 #include "app/CWVXBatchJob.h"
+#include "app/GaugeCommandWindows.h"
 #include "calibration/CCaXDoc.h"
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "gauge/GaugeUsb.h"
 #include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
 #include "platform/ShellFileTypes.h"
@@ -30,6 +32,7 @@ CIniFile& ProcessApplicationIni() {
 }
 
 constexpr uint32_t kIdsUnableToOpen = 9209;
+constexpr uint32_t kIdsGaugeNotDetected = 9249;
 }  // namespace
 
 CTrovConnectApp::CTrovConnectApp()
@@ -286,4 +289,62 @@ void CTrovConnectApp::SetUpgradeRunning(bool running) {
         return;
     m_upgradeRunning = running;
     emit commandStateChanged();
+}
+
+void CTrovConnectApp::OnGaugeImport() {
+    if (!m_gaugeIdle || !m_gaugeWindows)
+        return;
+    SetGaugeIdle(false);
+    std::string address;
+    if (!FindGaugeAddress(address)) {
+        ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+        SetGaugeIdle(true);
+        return;
+    }
+    m_gaugeWindows->RunImport(address, [this] { SetGaugeIdle(true); });
+}
+
+void CTrovConnectApp::OnGaugeExport() {
+    if (!m_gaugeIdle || !m_gaugeWindows)
+        return;
+    SetGaugeIdle(false);
+    g_gaugeUsbInfo.Clear();
+    FindGaugeOnUsb(&g_gaugeUsbInfo);
+    if (g_gaugeUsbInfo.deviceCount < 1) {
+        ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+        SetGaugeIdle(true);
+        return;
+    }
+    // A gauge whose product text gives no usable address still counts as found: the connection
+    // then refuses with its own message.
+    std::string address;
+    if (auto a = gaugeusb::ExtractGaugeAddress(g_gaugeUsbInfo.productText);
+        a && gaugeusb::IsIpv4Literal(*a))
+        address = *a;
+    m_gaugeWindows->RunExport(address, [this] { SetGaugeIdle(true); });
+}
+
+void CTrovConnectApp::OnUpdateGaugeFirmware() {
+    if (!IsFirmwareCommandEnabled(m_gaugeIdle, m_upgradeRunning) || !m_gaugeWindows)
+        return;
+    // The other gauge commands wait while the file is chosen and sent.
+    SetGaugeIdle(false);
+    m_gaugeWindows->ChooseFirmwareFile([this](const std::string& path) {
+        if (path.empty()) {
+            SetGaugeIdle(true);
+            return;
+        }
+        std::string address;
+        if (!FindGaugeAddress(address)) {
+            ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+            SetGaugeIdle(true);
+            return;
+        }
+        SetUpgradeRunning(true);
+        m_gaugeWindows->RunFirmwareUpgrade(path, address, [this](bool sent) {
+            if (!sent)
+                SetUpgradeRunning(false);
+            SetGaugeIdle(true);
+        });
+    });
 }

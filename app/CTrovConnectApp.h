@@ -16,6 +16,7 @@
 
 class CInstanceChannel;
 class CWVXBatchJob;
+class GaugeCommandWindows;
 
 class CTrovConnectApp : public QObject, private BatchHost {
     Q_OBJECT
@@ -95,6 +96,16 @@ public:
     void SetGaugeIdle(bool idle);
     void SetUpgradeRunning(bool running);
 
+    // --- the gauge commands ----------------------------------------------------------------
+    // Each finds the gauge on USB and runs its windows; the gauge-idle flag is clear from the
+    // start of the command until its windows have gone, on every way out.
+    void OnGaugeImport();
+    void OnGaugeExport();
+    // The upgrade-running flag stays set after a file was sent (the gauge is installing it); a
+    // failed or cancelled upgrade clears it, so the command can be tried again.
+    void OnUpdateGaugeFirmware();
+    void SetGaugeCommandWindows(GaugeCommandWindows* windows) { m_gaugeWindows = windows; }
+
     bool IsFirstInstance() const { return m_firstInstance; }
     CInstanceChannel* Channel() const { return m_channel.get(); }
     const CTECommandLineInfo& CommandLine() const { return m_cmdInfo; }
@@ -140,6 +151,7 @@ private:
     bool m_firstInstance = true;
     bool m_gaugeIdle = true;
     bool m_upgradeRunning = false;
+    GaugeCommandWindows* m_gaugeWindows = nullptr;
 
     std::unique_ptr<CBatchMode> m_batch;
     // The document of the file named on a batch command line.

@@ -231,10 +231,7 @@ bool CuTROVComm::Connect() {
     DropClient();
     m_pFtp = std::make_unique<CFTPclient>();
     m_pFtp->SetTimeouts(m_timeouts);
-    m_pFtp->SetWaitHook([this] {
-        m_ui.DispatchPending();
-        return m_ui.IsProgressActive() && m_ui.IsProgressCancelled();
-    });
+    m_pFtp->SetWaitHook([this] { return m_ui.IsProgressActive() && m_ui.IsProgressCancelled(); });
     Subscribe(m_pFtp.get(), &CuTROVComm::FtpNotifyProc);
     if (!m_pFtp->Logon(m_strAddress, m_nPort, m_strUser, m_strPassword, "", "", "", "", 0, 0))
         return false;
@@ -294,7 +291,6 @@ void CuTROVComm::OnFtpNotify(CFTPclient* client, uint32_t hint) {
         FtpLog(client->m_strMessage);
     if (hint & (nsFtpClient::FtpNotifyMessage | nsFtpClient::FtpNotifyBytes)) {
         LogMessage();
-        m_ui.DispatchPending();
         if (m_ui.IsProgressActive() && m_ui.IsProgressCancelled())
             client->m_bAbort = 1;
     } else if (hint & nsFtpClient::FtpNotifyListItem) {

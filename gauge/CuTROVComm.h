@@ -30,7 +30,8 @@ constexpr int kRetries = 1068;
 }  // namespace gaugeprogress
 
 // What the connection asks of the user interface. Texts come from the string table and boxes
-// go through ShowMessageBox.
+// go through ShowMessageBox. The connection's operations may run on a worker thread: an
+// implementation then passes these calls on to the user-interface thread.
 class CuTROVCommUi {
 public:
     virtual ~CuTROVCommUi() = default;
@@ -44,8 +45,6 @@ public:
     virtual bool IsProgressCancelled() const = 0;
     virtual void SetProgressText(int controlId, const std::string& text) = 0;
     virtual void SetProgressPos(uint64_t value) = 0;
-    // Lets the progress dialog repaint and its Cancel button work while the connection waits.
-    virtual void DispatchPending() {}
 };
 
 // The program-wide device INI (section, key, value), keys compared without regard to case.

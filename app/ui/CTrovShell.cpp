@@ -16,6 +16,7 @@
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/GaugeCommands.h"
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
@@ -63,6 +64,8 @@ void WriteRecentFiles(const QStringList& files) {
 CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
 
 CTrovShell::~CTrovShell() {
+    m_app.SetGaugeCommandWindows(nullptr);
+    m_gaugeWindows.reset();
     InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
@@ -191,20 +194,12 @@ void CTrovShell::InstallCommands() {
         frame.SetCommandHandler(
             id, [] {}, [] { return false; });
     }
-    // The gauge commands lock each other out while one runs; their work belongs to the gauge
-    // subsystem, which installs its handlers over these.
-    const auto gaugeIdle = [this] {
-        return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle());
-    };
-    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
-        frame.SetCommandHandler(
-            id, [] {}, gaugeIdle);
+    // The gauge commands lock each other out while one runs. The calibration-record transfer
+    // has no windows yet.
     frame.SetCommandHandler(
-        cmd::kGaugeFirmware, [] {},
-        [this] {
-            return CTrovConnectApp::IsFirmwareCommandEnabled(m_app.IsGaugeIdle(),
-                                                             m_app.IsUpgradeRunning());
-        });
+        cmd::kGaugeCalRecords, [] {},
+        [this] { return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle()); });
+    m_gaugeWindows = InstallGaugeCommands(m_app, frame);
     QObject::connect(&m_app, &CTrovConnectApp::commandStateChanged, &frame,
                      &CMainFrame::RefreshCommands);
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <memory>
 
+class CGaugeCommandWindows;
 class CMainFrame;
 class CTrovConnectApp;
 class QPrinter;
@@ -20,6 +21,7 @@ public:
     bool InitInstance(const QStringList& arguments, const QString& channelFolder = QString());
 
     CMainFrame* MainFrame() const { return m_frame.get(); }
+    CGaugeCommandWindows* GaugeWindows() const { return m_gaugeWindows.get(); }
 
     // Application commands.
     void OnFileOpen();
@@ -38,6 +40,8 @@ private:
 
     CTrovConnectApp& m_app;
     std::unique_ptr<CMainFrame> m_frame;
+    // Goes before the frame it shows its windows over.
+    std::unique_ptr<CGaugeCommandWindows> m_gaugeWindows;
 };
 
 // The whole program: returns the process exit code (the batch result).

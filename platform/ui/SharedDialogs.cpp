@@ -138,6 +138,7 @@ QLabel* CProgressDlg::Text(int id) const {
 
 void CProgressDlg::reject() {
     m_cancelRequested = 1;
+    emit cancelRequested();
 }
 
 // --- CStringItemDlg -----------------------------------------------------------------------

@@ -53,6 +53,10 @@ public:
 
     void reject() override;
 
+signals:
+    // Cancel (or Escape, or the close box) was pressed.
+    void cancelRequested();
+
 private:
     QProgressBar* m_progress = nullptr;
 };

@@ -15,8 +15,8 @@ Scripted misbehaviour for the tests, chosen by names:
 - "STOR refuse_*" is refused with 550;
 - a folder holding a file "evil.marker" also lists "../x.wv3" and "a\\b.wv3".
 
-Usage: fake_gauge.py ROOT [--vek-password PW] [--throttle BYTES_PER_SECOND]
-Prints "PORT <n>" on stdout once it listens on 127.0.0.1.
+Usage: fake_gauge.py ROOT [--vek-password PW] [--throttle BYTES_PER_SECOND] [--port N]
+Prints "PORT <n>" on stdout once it listens on 127.0.0.1 (port N, or any free port).
 """
 
 import argparse
@@ -128,6 +128,7 @@ def main():
     ap.add_argument("root")
     ap.add_argument("--vek-password", default="1234")
     ap.add_argument("--throttle", type=int, default=0)
+    ap.add_argument("--port", type=int, default=0)
     args = ap.parse_args()
 
     root = os.path.abspath(args.root)
@@ -154,7 +155,7 @@ def main():
 
     import logging
     logging.basicConfig(level=logging.CRITICAL)
-    server = FTPServer(("127.0.0.1", 0), handler)
+    server = FTPServer(("127.0.0.1", args.port), handler)
     server.max_cons = 64
     print("PORT %d" % server.address[1], flush=True)
     try:
