@@ -6,7 +6,6 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include "app/AppTemplates.h"
@@ -25,6 +24,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/VekMessageBox.h"
 
 namespace {
@@ -250,14 +250,11 @@ void CTrovShell::OnAppAbout() {
 }
 
 QPrinter& CTrovShell::Printer() {
-    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-    return *printer;
+    return PagePrinter::Printer();
 }
 
 void CTrovShell::OnFilePrintSetup() {
-    QPrintDialog dialog(&Printer(), m_frame.get());
-    dialog.setWindowTitle(QObject::tr("Print Setup"));
-    dialog.exec();
+    PagePrinter::PrintSetup(m_frame.get());
 }
 
 void CTrovShell::OnToolsCalibrate() {

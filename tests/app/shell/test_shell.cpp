@@ -28,6 +28,7 @@
 #include "gauge/GaugeUsb.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 
@@ -390,4 +391,64 @@ TEST(AboutBox, GaugeTextFromTheUsbProbe) {
         EXPECT_NE(dialog.VersionText(), "0.0.0.0");
         qunsetenv(gaugeusb::kSysfsRootVariable);
     }
+}
+
+TEST(OffscreenStart, PrintCommandsOfTheJobWindowAreReachable) {
+    QTemporaryDir dir;
+    VekWV3 job;
+    job.SetRecordCount(2);
+    for (int r = 0; r < 2; ++r) {
+        auto record = job.GetRecord(r);
+        record->SetPanel("Door");
+        record->SetLayerCount(3);
+        record->GetLayer(0)->SetPeakIndex(static_cast<int16_t>(100));
+        record->GetLayer(1)->SetPeakIndex(static_cast<int16_t>(200));
+    }
+    const QString path = dir.filePath("print.wv3");
+    {
+        std::ostringstream out;
+        job.Write(out);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(out.str()));
+    }
+    std::vector<PrintRequest> requests;
+    PagePrinter::SetInterceptor([&requests](const PrintJob& printJob, bool) {
+        requests.push_back(printJob.request);
+        return true;
+    });
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({path}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    frame.RefreshCommands();
+    const int jobCommands[] = {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kPrintGuideWave,
+                               cmd::kExportMeasurementData};
+    for (int id : jobCommands) {
+        QAction* action = frame.Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->isEnabled()) << id;
+        // Each sits in the File menu.
+        EXPECT_FALSE(action->associatedObjects().isEmpty()) << id;
+    }
+    EXPECT_EQ(frame.Action(cmd::kPrintGuideWave)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_EQ(frame.Action(cmd::kFilePrint)->shortcut(), QKeySequence::Print);
+    EXPECT_TRUE(frame.Action(cmd::kFilePrintSetup)->isEnabled());
+
+    frame.Action(cmd::kFilePrintPreview)->trigger();
+    frame.Action(cmd::kFilePrint)->trigger();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, PrintPageKind::kJobWave);
+    EXPECT_EQ(requests[1].kind, PrintPageKind::kJobWave);
+
+    // Without a job window there is nothing to print or export.
+    app.DocManager().CloseAllDocuments(false);
+    QApplication::processEvents();
+    frame.RefreshCommands();
+    for (int id : jobCommands)
+        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame.Action(cmd::kFilePrintSetup)->isEnabled());
+    PagePrinter::SetInterceptor({});
+    frame.close();
 }
