@@ -54,6 +54,7 @@ if [ -n "$SAMPLEGEN" ] && [ -z "$(ls -A "$JOBS")" ]; then
   for i in 1 2 3; do
     "$SAMPLEGEN" -seed "$i" -records 12 -layers 3,4 -job "$JOBS/RUN$i.WV3" >/dev/null || true
   done
+  rm -f "$JOBS"/*.answers.txt
 fi
 
 # The system's Python carries the Debian package; another python3 first on PATH may not.
