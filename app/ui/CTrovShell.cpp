@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPrinter>
+#include <csignal>
+#include <cstdlib>
 
 #include "app/AppTemplates.h"
 #include "app/CLanguageMgr.h"
@@ -134,10 +136,13 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     const QString platform = QGuiApplication::platformName();
     m_app.m_interactiveDisplay =
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    InstallQtEventLogEffects([this](const std::string& text) {
-        if (m_frame)
-            m_frame->SetStatusText(QString::fromStdString(text));
-    });
+    InstallQtEventLogEffects(
+        [this](const std::string& text) {
+            if (m_frame)
+                m_frame->SetStatusText(QString::fromStdString(text));
+        },
+        // An error event ends the program; a batch run then leaves its error, never a success.
+        [this](int code) { std::exit(m_app.ProcessExitCode(code)); });
     InstallCommands();
 
     m_app.SetIniPaths(programPath);
@@ -265,6 +270,9 @@ void CTrovShell::OnToolsCalibrate() {
 }
 
 int RunTrovManager(int argc, char** argv) {
+    // A write past the file-size limit then fails like any other write and is reported, instead
+    // of ending the program without a word in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
