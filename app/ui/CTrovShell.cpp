@@ -19,6 +19,7 @@
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
@@ -172,6 +173,8 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
+        mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
 }
 
 void CTrovShell::InstallCommands() {
