@@ -19,6 +19,7 @@
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
+#include "calibration/ui/CCaXFrame.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
@@ -172,6 +173,8 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    // A calibration file, new or opened, shows in its data view.
+    mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
 }
 
 void CTrovShell::InstallCommands() {
