@@ -20,6 +20,7 @@
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
+#include "calibration/ui/CCaXFrame.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
@@ -180,6 +181,8 @@ void CTrovShell::InstallDocumentFrames() {
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
     for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
         mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
+    // A calibration file, new or opened, shows in its data view.
+    mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
 }
 
 void CTrovShell::InstallCommands() {
