@@ -17,9 +17,14 @@ class RecListItem : public QTreeWidgetItem {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
     bool operator<(const QTreeWidgetItem& other) const override {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return data(column, kBytesRole).toByteArray() <
-               other.data(column, kBytesRole).toByteArray();
+        const QTreeWidget* list = treeWidget();
+        const int column = list ? list->sortColumn() : 0;
+        const QByteArray a = data(column, kBytesRole).toByteArray();
+        const QByteArray b = other.data(column, kBytesRole).toByteArray();
+        // Layer counts sort as numbers, so that 10 comes after 9.
+        if (list && list->headerItem()->text(column) == QLatin1String("#"))
+            return a.toInt() < b.toInt();
+        return a < b;
     }
 };
 

@@ -216,6 +216,13 @@ TEST_F(CalMgrDialog, SortingKeepsRowsOnTheirRecords) {
     EXPECT_EQ(gauge.GetEntry(2)->name, "Door.ca2");
     // The rows were filled anew and are still sorted.
     EXPECT_EQ(PcList()->topLevelItem(0)->text(0), "Door");
+
+    // Layer counts sort as numbers.
+    pc.Append(3, "Twelve.ca2", CalRecord("T", "Twelve", 12), 0);
+    CDlgCalMgr wide(pc, gauge, 20);
+    CCa2RecListCtrl* list = wide.List(CDlgCalMgr::kComputerList);
+    list->SortByColumn(3);
+    EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Twelve");
 }
 
 }  // namespace
