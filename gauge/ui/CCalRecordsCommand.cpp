@@ -75,6 +75,10 @@ void CCalRecordsCommand::RunIdle() {
         return;
     }
     const int32_t layerLimit = calrecdb::ParseLayerLimit(productText);
+    if (m_ctx.appDataFolder.empty()) {
+        Box("There is no folder on this computer for the Cal Records of the uTROV-ts.");
+        return;
+    }
 
     CalRecStepRunner runner(m_ctx.owner, m_ctx.frame);
     CIniFile scratch;
