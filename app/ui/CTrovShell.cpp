@@ -6,7 +6,6 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include "app/AppTemplates.h"
@@ -21,11 +20,13 @@
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/VekMessageBox.h"
 
 namespace {
@@ -173,6 +174,8 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
+        mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
 }
 
 void CTrovShell::InstallCommands() {
@@ -252,14 +255,11 @@ void CTrovShell::OnAppAbout() {
 }
 
 QPrinter& CTrovShell::Printer() {
-    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-    return *printer;
+    return PagePrinter::Printer();
 }
 
 void CTrovShell::OnFilePrintSetup() {
-    QPrintDialog dialog(&Printer(), m_frame.get());
-    dialog.setWindowTitle(QObject::tr("Print Setup"));
-    dialog.exec();
+    PagePrinter::PrintSetup(m_frame.get());
 }
 
 void CTrovShell::OnToolsCalibrate() {
