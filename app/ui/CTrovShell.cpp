@@ -17,6 +17,7 @@
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CalRecordsCommandInstall.h"
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
@@ -207,9 +208,10 @@ void CTrovShell::InstallCommands() {
     const auto gaugeIdle = [this] {
         return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle());
     };
-    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport})
         frame.SetCommandHandler(
             id, [] {}, gaugeIdle);
+    InstallCalRecordsCommand(frame, m_app);
     frame.SetCommandHandler(
         cmd::kGaugeFirmware, [] {},
         [this] {
