@@ -16,6 +16,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/ArchiveText.h"
 #include "core/CIniFile.h"
 #include "core/CVekFileSpec.h"
 #include "core/CVekTime.h"
@@ -26,7 +27,6 @@
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
-#include "settings/ArchiveText.h"
 #include "settings/CCaxCtrlOptions.h"
 #include "settings/CLogCtrlOptions.h"
 #include "settings/CWaveCtrlOptions.h"

@@ -145,7 +145,13 @@ void CMainFrame::BuildMenus() {
     m_fileMenu->addAction(MakeAction(cmd::kFileSave, tr("&Save\tCtrl+S"), QKeySequence::Save));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(
+        MakeAction(cmd::kExportMeasurementData, tr("E&xport Measurement Data...")));
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(
         MakeAction(cmd::kFilePrint, tr("&Print...\tCtrl+P"), QKeySequence::Print));
+    m_fileMenu->addAction(MakeAction(cmd::kFilePrintPreview, tr("Print Pre&view")));
+    m_fileMenu->addAction(MakeAction(cmd::kPrintGuideWave, tr("Print &Guide Wave\tCtrl+G"),
+                                     QKeySequence(Qt::CTRL | Qt::Key_G)));
     m_fileMenu->addAction(MakeAction(cmd::kFilePrintSetup, tr("P&rint Setup...")));
     m_recentSeparator = m_fileMenu->addSeparator();
     for (int i = 0; i < 8; ++i) {

@@ -6,7 +6,6 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <csignal>
 #include <cstdlib>
@@ -18,15 +17,19 @@
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CalRecordsCommandInstall.h"
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
+#include "calibration/ui/CCaXFrame.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/VekMessageBox.h"
 
 namespace {
@@ -177,6 +180,10 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
+        mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
+    // A calibration file, new or opened, shows in its data view.
+    mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
 }
 
 void CTrovShell::InstallCommands() {
@@ -201,9 +208,10 @@ void CTrovShell::InstallCommands() {
     const auto gaugeIdle = [this] {
         return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle());
     };
-    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport})
         frame.SetCommandHandler(
             id, [] {}, gaugeIdle);
+    InstallCalRecordsCommand(frame, m_app);
     frame.SetCommandHandler(
         cmd::kGaugeFirmware, [] {},
         [this] {
@@ -255,14 +263,11 @@ void CTrovShell::OnAppAbout() {
 }
 
 QPrinter& CTrovShell::Printer() {
-    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-    return *printer;
+    return PagePrinter::Printer();
 }
 
 void CTrovShell::OnFilePrintSetup() {
-    QPrintDialog dialog(&Printer(), m_frame.get());
-    dialog.setWindowTitle(QObject::tr("Print Setup"));
-    dialog.exec();
+    PagePrinter::PrintSetup(m_frame.get());
 }
 
 void CTrovShell::OnToolsCalibrate() {

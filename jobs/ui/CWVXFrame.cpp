@@ -6,7 +6,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeWidgetItem>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <memory>
 
@@ -15,11 +14,17 @@
 #include "jobs/ui/CWVXWaveView.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/CDocManager.h"
-#include "platform/docview/DocFramePlacement.h"
 
 namespace {
 
 constexpr int kFileSave = 57603;
+constexpr int kFilePrint = 57607;
+constexpr int kFilePrintPreview = 57609;
+constexpr int kExportMeasurementData = 32780;
+constexpr int kPrintGuideWave = 32801;
+// The wave view's and the tree's request for the current record's confidence list; no menu,
+// toolbar or key issues it.
+constexpr int kShowConfidenceList = 32787;
 // Room the splitter takes between and around the two panes.
 constexpr int kSplitterAllowance = 10;
 
@@ -43,8 +48,7 @@ CDocFrame* CWVXFrame::Make(CDocManager& manager, CDocument& doc) {
     if (!frame->OnCreateClient())
         return nullptr;
     frame->InitialUpdateFrame();
-    // Maximised only once it stands in the window area, which it then fills.
-    frame->m_bOpenMaximized = docframe::OpensMaximized();
+    frame->OpenAsLastLeft();
     return frame.release();
 }
 
@@ -210,19 +214,61 @@ void CWVXFrame::OnDocumentClosing(CDocument* doc) {
 bool CWVXFrame::OnCommand(int commandId) {
     if (!m_pDoc)
         return false;
-    if (commandId == kFileSave) {
-        m_pDoc->OnFileSave(m_docManager);
-        return true;
+    switch (commandId) {
+        case kFileSave:
+            m_pDoc->OnFileSave(m_docManager);
+            return true;
+        case kExportMeasurementData:
+            m_pDoc->OnExportMeasurementData();
+            return true;
+        case kFilePrint:
+            if (m_pWaveView)
+                m_pWaveView->OnFilePrint();
+            return true;
+        case kFilePrintPreview:
+            if (m_pWaveView)
+                m_pWaveView->PrintPreview();
+            return true;
+        case kPrintGuideWave:
+            if (m_pWaveView)
+                m_pWaveView->OnPrintGuideWave();
+            return true;
+        case kShowConfidenceList:
+            ShowConfidenceList();
+            return true;
+        default:
+            break;
     }
     return m_pTreeView && m_pTreeView->OnCommand(commandId);
+}
+
+void CWVXFrame::ShowConfidenceList() {
+    if (!m_pDoc || !m_pWaveView)
+        return;
+    const int record = m_pWaveView->CurrentRecord();
+    if (record < 0)
+        return;
+    m_pDoc->ShowConfidenceList(record);
+    // The confidences changed: the table and the record's mark show them.
+    RefreshRecordImage(record);
 }
 
 bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
     if (!m_pDoc)
         return false;
-    if (commandId == kFileSave) {
-        enabled = true;
-        return true;
+    switch (commandId) {
+        case kFileSave:
+        case kExportMeasurementData:
+            enabled = true;
+            return true;
+        case kFilePrint:
+        case kFilePrintPreview:
+        case kPrintGuideWave:
+        case kShowConfidenceList:
+            enabled = m_pWaveView && m_pWaveView->CanPrint();
+            return true;
+        default:
+            break;
     }
     bool checked = false;
     return m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked);
@@ -233,25 +279,6 @@ bool CWVXFrame::IsCommandChecked(int commandId) const {
     bool checked = false;
     return m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked) &&
            checked;
-}
-
-void CWVXFrame::showEvent(QShowEvent* event) {
-    CDocFrame::showEvent(event);
-    if (!m_bOpenMaximized)
-        return;
-    m_bOpenMaximized = false;
-    showMaximized();
-}
-
-void CWVXFrame::changeEvent(QEvent* event) {
-    CDocFrame::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    const Qt::WindowStates now = windowState();
-    // Maximising or restoring any document window decides how the next one opens.
-    if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
-        docframe::RememberMaximized(now & Qt::WindowMaximized);
 }
 
 int32_t CWVXFrame::GetShownRecord() const {

@@ -55,6 +55,9 @@ public:
     bool OnUpdateCommand(int commandId, bool& enabled) const override;
     // Whether a command shows a check mark (Mark as Verified for a verified record).
     bool IsCommandChecked(int commandId) const override;
+    // The confidence list of the record the wave view shows; the views then show its new
+    // confidences.
+    void ShowConfidenceList();
 
     // The job window as the Autogauge dialog sees it.
     int32_t GetShownRecord() const override;
@@ -67,10 +70,6 @@ public:
 signals:
     // Status for the main window, from the tree and the wave view, with their codes.
     void viewStatus(int code, qint64 value);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     void OnDocumentClosing(CDocument* doc);
@@ -87,6 +86,4 @@ private:
     int m_cyWanted = 0;
     // The tree's wanted width with the scroll bar allowance of the fit.
     int m_cxTreeWanted = 0;
-    // Shown the first time, the frame maximises itself (the user last left a document window so).
-    bool m_bOpenMaximized = false;
 };

@@ -119,8 +119,14 @@ bool CDocManager::DoSave(CDocument& doc, bool askForPath) {
         path = m_saveAsPrompt(doc);
         if (path.isEmpty())
             return false;
-        path = NormalisePath(path);
     }
+    return SaveDocumentAs(doc, path);
+}
+
+bool CDocManager::SaveDocumentAs(CDocument& doc, const QString& chosen) {
+    if (chosen.isEmpty())
+        return false;
+    const QString path = NormalisePath(chosen);
     if (!doc.OnSaveDocument(path))
         return false;
     if (path != doc.GetPathName()) {

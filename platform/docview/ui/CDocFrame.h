@@ -1,6 +1,8 @@
 #pragma once
 // The child window of one open document inside the main frame's MDI area. Closing it closes
-// the document, after asking to save it.
+// the document, after asking to save it. Every document window, whatever its family, opens
+// maximised or restored as the user last left one, and maximising or restoring any of them
+// decides how the next one opens.
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -24,11 +26,19 @@ public:
     // Whether a command the frame handles shows a check mark (its menu item and toolbar button).
     virtual bool IsCommandChecked(int commandId) const;
 
+    // Shown the first time, the frame maximises itself when the user last left a document
+    // window maximised. A family's factory calls this once the frame holds its views.
+    void OpenAsLastLeft();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateTitle();
+
+    bool m_bOpenMaximized = false;
 
     CDocManager& m_manager;
     CDocument* m_doc;
