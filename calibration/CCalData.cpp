@@ -104,7 +104,8 @@ bool CCalData::WriteFile() const {
     QSaveFile file(m_path);
     file.setDirectWriteFallback(false);
     const auto length = static_cast<qint64>(stream.GetLength());
-    return file.open(QIODevice::WriteOnly) &&
+    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
            file.write(reinterpret_cast<const char*>(stream.GetData()), length) == length &&
            file.commit();
 }

@@ -39,10 +39,10 @@ private:
 // the rest; a write the stream behind did not take marks this stream failed.
 class VekBufferedOStream : public VekOStream {
 public:
+    // The buffer grows to its capacity as bytes come (and keeps it once there): a small write,
+    // such as one short job written to memory, pays for no more than it writes.
     explicit VekBufferedOStream(VekOStream& out, size_t capacity = 256 * 1024)
-        : m_out(out), m_nCapacity(capacity) {
-        m_buffer.reserve(capacity);
-    }
+        : m_out(out), m_nCapacity(capacity < kFirstSize ? kFirstSize : capacity) {}
     ~VekBufferedOStream() override { Flush(); }
     VekBufferedOStream(const VekBufferedOStream&) = delete;
     VekBufferedOStream& operator=(const VekBufferedOStream&) = delete;
@@ -51,27 +51,55 @@ public:
     int32_t Write(const void* buf, int32_t count) override {
         if (count <= 0)
             return 0;
-        const auto* bytes = static_cast<const uint8_t*>(buf);
-        m_buffer.insert(m_buffer.end(), bytes, bytes + count);
-        if (m_buffer.size() >= m_nCapacity)
-            Flush();
+        const auto n = static_cast<size_t>(count);
+        if (m_nUsed + n > m_nSize) {
+            if (m_nUsed + n > m_nCapacity)
+                Flush();
+            if (n >= m_nCapacity) {
+                // As large as the buffer: handed on as it is.
+                if (m_out.Write(buf, count) != count)
+                    SetFailed();
+                return count;
+            }
+            if (m_nUsed + n > m_nSize)
+                Grow(m_nUsed + n);
+        }
+        std::memcpy(m_buffer.get() + m_nUsed, buf, n);
+        m_nUsed += n;
         return count;
     }
     void Flush() {
-        if (!m_buffer.empty()) {
-            const int32_t n = static_cast<int32_t>(m_buffer.size());
-            if (m_out.Write(m_buffer.data(), n) != n)
+        if (m_nUsed > 0) {
+            const auto n = static_cast<int32_t>(m_nUsed);
+            if (m_out.Write(m_buffer.get(), n) != n)
                 SetFailed();
-            m_buffer.clear();
+            m_nUsed = 0;
         }
         if (m_out.Failed())
             SetFailed();
     }
 
 private:
+    static constexpr size_t kFirstSize = 4096;
+
+    void Grow(size_t need) {
+        size_t size = m_nSize == 0 ? kFirstSize : m_nSize;
+        while (size < need)
+            size *= 2;
+        if (size > m_nCapacity)
+            size = m_nCapacity;
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
+        if (m_nUsed > 0)
+            std::memcpy(bigger.get(), m_buffer.get(), m_nUsed);
+        m_buffer = std::move(bigger);
+        m_nSize = size;
+    }
+
     VekOStream& m_out;
     size_t m_nCapacity;
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_nSize = 0;
+    size_t m_nUsed = 0;
 };
 
 // Bytes already taken from a stream, then the stream itself: a reader that knows how many bytes

@@ -171,15 +171,15 @@ int32_t VekWV3TimeTable::TimeOf(int32_t index) const {
 }
 
 int32_t& VekWV3TimeTable::Link(int32_t second) {
-    auto& hour = m_hours[static_cast<size_t>(second / kHour)];
-    if (!hour)
-        hour.reset(new int32_t[kHour]());
-    return hour[static_cast<size_t>(second % kHour)];
+    auto& piece = m_pieces[static_cast<size_t>(second / kPiece)];
+    if (!piece)
+        piece.reset(new int32_t[kPiece]());
+    return piece[static_cast<size_t>(second % kPiece)];
 }
 
 int32_t VekWV3TimeTable::LinkOf(int32_t second) const {
-    const auto& hour = m_hours[static_cast<size_t>(second / kHour)];
-    return hour ? hour[static_cast<size_t>(second % kHour)] : 0;
+    const auto& piece = m_pieces[static_cast<size_t>(second / kPiece)];
+    return piece ? piece[static_cast<size_t>(second % kPiece)] : 0;
 }
 
 int32_t VekWV3TimeTable::NextFree(int32_t second) {
@@ -294,11 +294,24 @@ int VekWV3Record::Read(VekIStream& is) {
     uint8_t small[2048];
     std::vector<uint8_t> large;
     uint8_t* block = small;
-    if (want > static_cast<int32_t>(sizeof small)) {
-        large.resize(static_cast<size_t>(want));
+    int32_t got = 0;
+    if (want <= static_cast<int32_t>(sizeof small)) {
+        got = vekio::ReadFull(is, block, want);
+    } else {
+        // The layer count comes from the file: the buffer grows with the bytes that arrive, so a
+        // damaged count costs no more than the input really holds.
+        constexpr int32_t kFirstStep = 64 * 1024;
+        int32_t size = std::min(want, kFirstStep);
+        for (;;) {
+            large.resize(static_cast<size_t>(size));
+            const int32_t more = vekio::ReadFull(is, large.data() + got, size - got);
+            got += std::max(more, 0);
+            if (got < size || size == want)
+                break;
+            size = size > want / 2 ? want : size * 2;
+        }
         block = large.data();
     }
-    const int32_t got = vekio::ReadFull(is, block, want);
     VekPrefixedIStream rest(block, got, is);
 
     // The variable block; its own result does not decide the record's. A block that holds no
@@ -552,11 +565,13 @@ int VekWV3::Read(VekIStream& is) {
     m_carried2 = carried2;
 
     m_records.clear();
-    m_records.reserve(count);
+    // The count comes from the file: room for more records is made as they arrive.
+    constexpr uint32_t kFirstRoom = 1024;
+    m_records.reserve(std::min(count, kFirstRoom));
     // The records, their layers, variables and samples are cut from pooled blocks.
     VekPoolScope pool;
     VekWV3TimeTable times;
-    times.Reserve(static_cast<int32_t>(count));
+    times.Reserve(static_cast<int32_t>(std::min(count, kFirstRoom)));
     bool lastWhole = true;
     for (uint32_t i = 0; i < count; ++i) {
         RefPtr<VekWV3Record> record(new VekWV3Record);

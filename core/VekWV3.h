@@ -29,14 +29,15 @@ public:
     void Take(int32_t index, int32_t second);
 
 private:
-    static constexpr int32_t kHour = 3600;
+    // The links are made five minutes at a time, as records first reach them: a job whose times
+    // lie close together (and a read that ends after a record or two) makes little of the table.
+    static constexpr int32_t kPiece = 300;
     int32_t& Link(int32_t second);
     int32_t LinkOf(int32_t second) const;
 
     std::vector<int32_t> m_times;
     // Per second of the day: 0 when free, else a later second to try (at first the next one).
-    // Made an hour at a time, as records first reach that hour.
-    std::array<std::unique_ptr<int32_t[]>, 24> m_hours;
+    std::array<std::unique_ptr<int32_t[]>, kDay / kPiece> m_pieces;
     int32_t m_used = 0;
 };
 

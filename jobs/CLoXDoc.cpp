@@ -289,7 +289,8 @@ bool CLoXDoc::WriteFile(const QString& path, const std::string& bytes) const {
         return false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    return file.open(QIODevice::WriteOnly) &&
+    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                static_cast<qint64>(bytes.size()) &&
            file.commit();

@@ -143,6 +143,7 @@ void CMainFrame::BuildMenus() {
     m_fileMenu->addAction(MakeAction(cmd::kFileOpen, tr("&Open...\tCtrl+O"), QKeySequence::Open));
     m_fileMenu->addAction(MakeAction(cmd::kFileClose, tr("&Close")));
     m_fileMenu->addAction(MakeAction(cmd::kFileSave, tr("&Save\tCtrl+S"), QKeySequence::Save));
+    m_fileMenu->addAction(MakeAction(cmd::kFileSaveAs, tr("Save &As...")));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(
         MakeAction(cmd::kExportMeasurementData, tr("E&xport Measurement Data...")));
@@ -277,6 +278,7 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     switch (id) {
         case cmd::kFileClose:
         case cmd::kFileSave:
+        case cmd::kFileSaveAs:
             return hasDocument;
         case cmd::kExportMeasurementData:
             return qobject_cast<CWVXDoc*>(m_docHost->ActiveDocument()) != nullptr;
@@ -326,6 +328,13 @@ void CMainFrame::RunCommand(int id) {
         case cmd::kFileSave:
             if (doc)
                 m_docManager.DoSave(*doc, false);
+            break;
+        case cmd::kFileSaveAs:
+            // A job is saved only when its records are verified (or the user agrees).
+            if (auto* job = qobject_cast<CWVXDoc*>(doc))
+                job->OnFileSaveAs(m_docManager);
+            else if (doc)
+                m_docManager.DoSave(*doc, true);
             break;
         case cmd::kFileClose:
             if (doc)

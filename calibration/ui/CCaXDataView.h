@@ -32,7 +32,7 @@ public:
     static constexpr int kEmptyTimeBase = 20;  // ns per division with no guide wave
     static constexpr int kHostKindCalibration = 1;
     static constexpr uint32_t kMsgDeleteLayer = 9284;
-    static constexpr uint32_t kMsgInsertFull = 9622;
+    static constexpr uint32_t kMsgInsertFull = 9685;
 
     explicit CCaXDataView(CCaXDoc& doc, QWidget* parent = nullptr);
     ~CCaXDataView() override;

@@ -9,9 +9,12 @@
 
 #include "CalUiTestSupport.h"
 #include "calibration/CCaXDoc.h"
+#include "calibration/CaxDateField.h"
 #include "calibration/ui/CCaXDataView.h"
 #include "calibration/ui/CCaxCtrl.h"
+#include "core/CIniFile.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "settings/COptions.h"
 
 namespace {
 
@@ -290,4 +293,62 @@ TEST_F(DataViewTest, ReadOnlyLocksTheChartAndTheRows) {
     EXPECT_TRUE(Enabled(CCaXDataView::kEditDelete));
     option.Set(0);
     EXPECT_FALSE(Wave().Chart().Model().m_bMarkerLock);
+}
+
+// With "CaxCtrl"/"ExpirationDateEditable" set, the date field takes part in the Tab order and
+// accepts "t", day counts and either date form; a text that is no date does not leave it.
+TEST_F(DataViewTest, TheExpirationDateFieldWhenEditable) {
+    CIniFile ini;
+    ini.SetValue("CaxCtrl", "ExpirationDateEditable", "1");
+    COptions* options = COptions::GetInstance();
+    CIniFile* oldIni = options->IniFile;
+    options->IniFile = &ini;
+    view.reset();
+    Make();
+    options->IniFile = oldIni;
+    CCaxCtrlEdit* date = Cax().ExpirationEdit();
+    ASSERT_TRUE(date->isEnabled());
+    Cax().SerialEdit()->setFocus();
+    caltest::KeyClick(Cax().SerialEdit(), Qt::Key_Tab);
+    ASSERT_TRUE(date->hasFocus());
+
+    const std::string today = caxdate::FormatShown(caxdate::Today());
+    caltest::KeyClicks(date, "t");
+    EXPECT_EQ(date->text().toStdString(), today);
+    EXPECT_STREQ(doc.GetExpirationDate(0), "");
+    caltest::KeyClick(date, Qt::Key_Tab);
+    EXPECT_EQ(doc.GetExpirationDate(0), caxdate::FormatStored(caxdate::Today()));
+    EXPECT_TRUE(doc.IsModified());
+
+    date->setFocus();
+    date->selectAll();
+    caltest::KeyClicks(date, "xyz");
+    caltest::KeyClick(date, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(date->text().toStdString(), today);
+    EXPECT_TRUE(date->hasFocus());
+
+    date->selectAll();
+    caltest::KeyClicks(date, "2024-02-29");
+    caltest::KeyClick(date, Qt::Key_Tab);
+    EXPECT_STREQ(doc.GetExpirationDate(0), "2024-02-29");
+    EXPECT_EQ(date->text(), "29-Feb-2024");
+
+    date->setFocus();
+    date->clear();
+    caltest::KeyClick(date, Qt::Key_Tab);
+    EXPECT_STREQ(doc.GetExpirationDate(0), "");
+}
+
+TEST_F(DataViewTest, DeleteRemovesTheCharacterAtTheCaret) {
+    CCaxCtrlEdit* serial = Cax().SerialEdit();
+    serial->setFocus();
+    serial->setText("AB12");
+    serial->setCursorPosition(1);
+    Run(CCaXDataView::kEditDelete);
+    EXPECT_EQ(serial->text(), "A12");
+    EXPECT_STREQ(doc.GetSerialNumber(0), "A12");
+    serial->setCursorPosition(3);
+    Run(CCaXDataView::kEditDelete);
+    EXPECT_STREQ(doc.GetSerialNumber(0), "A1");
 }

@@ -178,6 +178,8 @@ TEST_F(GridTest, EnterOpensTheEditorAndEnterCommitsThenMovesRight) {
     ASSERT_NE(grid_->Editor(), nullptr);
     EXPECT_STREQ(grid_->Editor()->metaObject()->className(), "CEditControl");
     EXPECT_EQ(EditorCaption(), QStringLiteral("1.2"));
+    // Centred like its column.
+    EXPECT_EQ(grid_->Editor()->property("WindowStyle").toInt() & 3, 1);
     // The caption is all selected: typing replaces it.
     Type(Qt::Key_7, QStringLiteral("7"));
     Type(Qt::Key_Period, QStringLiteral("."));

@@ -13,6 +13,11 @@
 
 namespace {
 
+// Window style bits of the cell editor: a visible child that scrolls its text, and the alignments.
+constexpr int kEditStyle = 0x40000000 | 0x10000000 | 0x0080;
+constexpr int kEsCenter = 0x0001;
+constexpr int kEsRight = 0x0002;
+
 // Owner-drawn columns: the background as any cell, then the host draws.
 class GridDelegate : public QStyledItemDelegate {
 public:
@@ -163,6 +168,12 @@ bool CGridCtrl::OpenEditor() {
         !connect(editor, SIGNAL(OnNoFocus()), this, SLOT(OnEditorNoFocus()))) {
         delete editor;
         return false;
+    }
+    // The editor shows its text where the cell does: a window style of the column's alignment.
+    if (header.hAlignment != GridColumn::kLeft) {
+        const int alignment = header.hAlignment == GridColumn::kRight ? kEsRight : kEsCenter;
+        editor->setProperty("WindowStyle", kEditStyle | alignment);
+        QMetaObject::invokeMethod(editor, "RecreateControl", Qt::DirectConnection);
     }
     m_pEditor = editor;
     m_nEditRow = row;

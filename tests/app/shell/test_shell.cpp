@@ -132,7 +132,7 @@ TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {
     frame.show();
     QApplication::processEvents();
     for (int id :
-         {57600, 57601, 57603, 32780, 57635, 57634, 57637, 57643, 32847, 32798, 32802, 32796,
+         {57600, 57601, 57603, 57604, 32780, 57635, 57634, 57637, 57643, 32847, 32798, 32802, 32796,
           32794, 32795, 32854, 32840, 32839, 57607, 57664, 32791, 32855, 32865, 431,   57665}) {
         EXPECT_NE(frame.findChild<QAction*>(QString::number(id)), nullptr) << id;
     }
@@ -335,6 +335,16 @@ TEST(OffscreenStart, LogsOpenInTheLogWindowFromTheCommandLineADropAndTheRecentLi
     QFile after(csv);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+    // Save As converts it to a ".prn" log.
+    const QString converted = dir.filePath("drop.prn");
+    CLoXFrame::SetSaveAsChooser([&](CLoXDoc&, QWidget*) { return converted; });
+    EXPECT_TRUE(enabled(cmd::kFileSaveAs));
+    frame.Action(cmd::kFileSaveAs)->trigger();
+    CLoXFrame::SetSaveAsChooser({});
+    EXPECT_EQ(csvFrame->GetDocument()->GetTitle(), "drop.prn");
+    QFile prnOut(converted);
+    ASSERT_TRUE(prnOut.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prnOut.readAll().startsWith("\"Date\",\"Time\",\"Revision\""));
 
     // Closed, the ".prn" log comes back from the recent-file list.
     ASSERT_TRUE(app.DocManager().CloseDocument(prnFrame->GetDocument()));
