@@ -87,7 +87,19 @@ double AGConfidenceValue(const AGConfidence& entry) {
     return entry.mode == 0 ? entry.first / entry.second : entry.second / entry.first;
 }
 
-CWVXDoc::CWVXDoc() = default;
+CWVXDoc::CWVXDoc() {
+    // The job's File commands: the saves pass the verification gate first.
+    constexpr int kExportMeasurementData = 32780;
+    SetCommandHandler(docviewcmd::kFileSave, [this] {
+        if (CDocManager* manager = GetDocManager())
+            OnFileSave(*manager);
+    });
+    SetCommandHandler(docviewcmd::kFileSaveAs, [this] {
+        if (CDocManager* manager = GetDocManager())
+            OnFileSaveAs(*manager);
+    });
+    SetCommandHandler(kExportMeasurementData, [this] { OnExportMeasurementData(); });
+}
 CWVXDoc::~CWVXDoc() = default;
 
 void CWVXDoc::SetEngineFactory(JobAutogaugeEngineFactory factory) {

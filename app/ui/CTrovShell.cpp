@@ -1,6 +1,7 @@
 #include "app/ui/CTrovShell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -19,6 +20,7 @@
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
+#include "calibration/CCaXDoc.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
@@ -63,6 +65,8 @@ void WriteRecentFiles(const QStringList& files) {
 CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
 
 CTrovShell::~CTrovShell() {
+    if (m_calSavePromptInstalled)
+        CCaXDoc::SetSavePathPrompt(m_previousCalSavePrompt);
     InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
@@ -172,6 +176,18 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+
+    // Calibration files are saved as ".ca2"; the dialog starts in the folder last saved to.
+    m_previousCalSavePrompt = CCaXDoc::SetSavePathPrompt([mainFrame](const QString& proposed) {
+        QString start = proposed;
+        const QString folder = QFile::decodeName(ReadRememberedFolder(kFolderCalibration).c_str());
+        if (QFileInfo(proposed).isRelative() && !folder.isEmpty())
+            start = QDir(folder).filePath(QFileInfo(proposed).fileName());
+        return QFileDialog::getSaveFileName(
+            mainFrame, QObject::tr("Save As"), start,
+            QtFileDialogFilters(QString::fromStdString(VekLoadString(9502))).join(";;"));
+    });
+    m_calSavePromptInstalled = true;
 }
 
 void CTrovShell::InstallCommands() {

@@ -209,30 +209,33 @@ void CWVXFrame::OnDocumentClosing(CDocument* doc) {
 
 bool CWVXFrame::OnCommand(int commandId) {
     if (!m_pDoc)
-        return false;
+        return CDocFrame::OnCommand(commandId);
     if (commandId == kFileSave) {
         m_pDoc->OnFileSave(m_docManager);
         return true;
     }
-    return m_pTreeView && m_pTreeView->OnCommand(commandId);
+    // The record tree carries out the job window's commands, whichever view has the focus.
+    return (m_pTreeView && m_pTreeView->OnCommand(commandId)) || CDocFrame::OnCommand(commandId);
 }
 
 bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
     if (!m_pDoc)
-        return false;
+        return CDocFrame::OnUpdateCommand(commandId, enabled);
     if (commandId == kFileSave) {
         enabled = true;
         return true;
     }
     bool checked = false;
-    return m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked);
+    return (m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked)) ||
+           CDocFrame::OnUpdateCommand(commandId, enabled);
 }
 
 bool CWVXFrame::IsCommandChecked(int commandId) const {
     bool enabled = false;
     bool checked = false;
-    return m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked) &&
-           checked;
+    if (m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked))
+        return checked;
+    return CDocFrame::IsCommandChecked(commandId);
 }
 
 void CWVXFrame::showEvent(QShowEvent* event) {

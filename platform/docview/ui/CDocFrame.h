@@ -1,13 +1,20 @@
 #pragma once
 // The child window of one open document inside the main frame's MDI area. Closing it closes
 // the document, after asking to save it.
+//
+// Commands reach the window through CommandRoute: its active view (the view that last had the
+// keyboard focus, when that view is a CCmdTarget), its document, then the window itself. Each of
+// them registers its commands with SetCommandHandler (see CCmdTarget).
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <vector>
+
+#include "platform/docview/CCmdTarget.h"
 
 class CDocManager;
 class CDocument;
 
-class CDocFrame : public QMdiSubWindow {
+class CDocFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
 public:
     CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent = nullptr);
@@ -17,20 +24,32 @@ public:
     // Closes the window without asking: the document is going away.
     void CloseForDocument();
 
-    // Commands of the main frame's menus and toolbar reach the active child first. A frame
-    // that handles a command returns true (and, for the update, sets enabled).
-    virtual bool OnCommand(int commandId);
-    virtual bool OnUpdateCommand(int commandId, bool& enabled) const;
-    // Whether a command the frame handles shows a check mark (its menu item and toolbar button).
-    virtual bool IsCommandChecked(int commandId) const;
+    // The menu family the window brings to the main frame's menu bar: the one set, else the
+    // resource id of its document's family, else 0 (the menus without a document).
+    int MenuFamily() const;
+    void SetMenuFamily(int family) { m_menuFamily = family; }
+
+    // The view that receives commands first. Follows the keyboard focus among the window's views;
+    // a window may set it (its first view) before anything has the focus.
+    CCmdTarget* ActiveView() const;
+    void SetActiveView(QWidget* view);
+    // The targets a command passes, nearest first: active view, document, this window.
+    std::vector<CCmdTarget*> CommandRoute();
+
+signals:
+    // The window's title or modified mark changed.
+    void titleUpdated();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void UpdateTitle();
+    void OnFocusChanged(QWidget* now);
 
     CDocManager& m_manager;
     CDocument* m_doc;
     bool m_documentClosing = false;
+    int m_menuFamily = -1;
+    QPointer<QWidget> m_activeView;
 };
