@@ -14,6 +14,7 @@
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "jobs/CLoXDoc.h"
 #include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
 #include "platform/ShellFileTypes.h"
@@ -80,6 +81,9 @@ void CTrovConnectApp::AddStartupTemplates() {
         apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CWVXDoc>(); });
     apptemplates::RegisterDocumentFactory(apptemplates::kCalibration,
                                           [] { return std::make_unique<CCaXDoc>(); });
+    // The ".csv" family joins later (AddCsvTemplate); its document is the log document too.
+    for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
+        apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CLoXDoc>(); });
     apptemplates::AddStartupTemplates(m_docManager);
 }
 

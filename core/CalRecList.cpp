@@ -168,6 +168,12 @@ CalRecList::Entry* CalRecList::Append(int32_t recordNumber, const char* name,
     return m_entries.back().get();
 }
 
+void CalRecList::RemoveEntry(int32_t index) {
+    if (index < 0 || index >= GetCount())
+        return;
+    m_entries.erase(m_entries.begin() + index);
+}
+
 CalRecList::Entry* CalRecList::ReadEntry(VekIStream& is) {
     CalRecBlobField name, number, time, record;
     name.Read(CalRecBlobField::kName, is);

@@ -102,6 +102,8 @@ public:
     Entry* Append(int32_t recordNumber, const char* name, RefPtr<VekCa2Record> record,
                   int64_t timeStamp);
     void Clear() { m_entries.clear(); }
+    // Removes the entry at that position (nothing outside the list); later entries move up.
+    void RemoveEntry(int32_t index);
 
     // Reads the fields of one entry (types 2, 3, 4 and 1) and appends it; throws
     // ExceptionCalRec for a damaged field.

@@ -525,9 +525,11 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     }
     closeFile();
     const bool cancelled = m_bAbort != 0;
-    ++m_nGrace;
-    SendCommand("DELE " + remoteName, 2);
-    --m_nGrace;
+    if (m_bDeleteFailedUpload) {
+        ++m_nGrace;
+        SendCommand("DELE " + remoteName, 2);
+        --m_nGrace;
+    }
     NotifyMessage((cancelled ? "Transfer has canceled.\n\n" : "Transfer has failed.\n\n") +
                   m_strMessage);
     Notify(FtpNotifyDone);

@@ -89,6 +89,9 @@ public:
     uint64_t m_nBytesDone = 0;
     int32_t m_bTransferring = 0;
     std::atomic<int32_t> m_bAbort{0};
+    // A failed upload deletes what reached the server, unless the caller keeps the remote file
+    // (an upload over a file the caller can put back itself).
+    bool m_bDeleteFailedUpload = true;
 
 protected:
     bool OpenControlChannel(const std::string& host, int port);

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <sstream>
+#include <utility>
 
 #include "autogauge/ParabolicPeakOffset.h"
 #include "core/CIniFile.h"
@@ -15,6 +16,7 @@
 #include "core/VekStringTable.h"
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
+#include "jobs/ConfidenceList.h"
 #include "jobs/JobWaveFilter.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
@@ -29,6 +31,11 @@ JobAutogaugeEngineFactory& EngineFactory() {
 
 JobAutogaugeDialogFactory& DialogFactory() {
     static JobAutogaugeDialogFactory factory;
+    return factory;
+}
+
+JobConfidenceListFactory& ConfidenceListFactory() {
+    static JobConfidenceListFactory factory;
     return factory;
 }
 
@@ -100,13 +107,19 @@ CWVXDoc::CWVXDoc() {
     });
     SetCommandHandler(kExportMeasurementData, [this] { OnExportMeasurementData(); });
 }
-CWVXDoc::~CWVXDoc() = default;
+CWVXDoc::~CWVXDoc() {
+    if (JobConfidenceListView* list = std::exchange(m_pConfListDlg, nullptr))
+        list->Close();
+}
 
 void CWVXDoc::SetEngineFactory(JobAutogaugeEngineFactory factory) {
     EngineFactory() = std::move(factory);
 }
 void CWVXDoc::SetDialogFactory(JobAutogaugeDialogFactory factory) {
     DialogFactory() = std::move(factory);
+}
+void CWVXDoc::SetConfidenceListFactory(JobConfidenceListFactory factory) {
+    ConfidenceListFactory() = std::move(factory);
 }
 
 int CWVXDoc::GetTemplateId() const {
@@ -249,6 +262,9 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
 void CWVXDoc::OnCloseDocument() {
     if (m_pAGDlg)
         m_pAGDlg->OnCancel();
+    // The window goes with the document; it is not asked for again.
+    if (JobConfidenceListView* list = std::exchange(m_pConfListDlg, nullptr))
+        list->Close();
     CRecordFileDoc::OnCloseDocument();
 }
 
@@ -630,6 +646,32 @@ void CWVXDoc::AutogaugeRecord(int record) {
             rec->GetLayer(b)->SetConfidence(static_cast<float>(confidence));
         }
     }
+    SetModifiedFlag(true);
+}
+
+void CWVXDoc::ShowConfidenceList(int record) {
+    const RefPtr<VekWVX::Record> rec = GetRecord(record);
+    if (!rec || !EnsureEngine())
+        return;
+    m_pEngine->LoadRecord(m_nLpfOverride, rec, 0, 0);
+    const int layers = m_pEngine->GetCalLayerCount();
+    // Without two layers there is no boundary: nothing to score, show or set.
+    if (layers < 2) {
+        ShowMessageBox(VekLoadString(kMsgNoBoundariesToScore), kMbOk | kMbIconExclamation);
+        return;
+    }
+    const int boundaries = layers - 1;
+    const int tiers = m_pEngine->BeginTierScoring(boundaries);
+    const AGTierScores best = conflist::BestTier(*m_pEngine, tiers, boundaries);
+
+    if (!m_pConfListDlg && ConfidenceListFactory())
+        m_pConfListDlg = ConfidenceListFactory()(*this, layers);
+    if (m_pConfListDlg)
+        m_pConfListDlg->ShowCells(conflist::Cells(best, boundaries));
+
+    const int recordLayers = LayerCount(*rec);
+    for (int j = 1; j <= layers - 2 && j < recordLayers; ++j)
+        rec->GetLayer(j)->SetConfidence(static_cast<float>(conflist::LayerConfidence(best, j)));
     SetModifiedFlag(true);
 }
 

@@ -59,6 +59,7 @@ public:
     static constexpr uint32_t kMsgNotVerifiedExport = 9297;
     static constexpr uint32_t kMsgOpenedInPart = 9610;
     static constexpr uint32_t kMsgReplaceReadInPart = 9611;
+    static constexpr uint32_t kMsgNoBoundariesToScore = 9670;
 
     CWVXDoc();
     ~CWVXDoc() override;
@@ -155,6 +156,17 @@ public:
     JobAutogaugeView* GetJobView() const { return m_pJobView; }
     void SetJobView(JobAutogaugeView* view) { m_pJobView = view; }
     static void SetEngineFactory(JobAutogaugeEngineFactory factory);
+
+    // --- confidence list ------------------------------------------------------------------
+    // Scores every tier of the engine for the record, shows the best placement's scores in the
+    // document's one "Confidence Data" window (made at the first request) and sets the inner
+    // layers' confidences from it; the document is then modified. Without an engine nothing
+    // happens; a calibration record of fewer than 2 layers is refused with a message and
+    // nothing changes. The caller updates its views.
+    void ShowConfidenceList(int record);
+    JobConfidenceListView* GetConfidenceListView() const { return m_pConfListDlg; }
+    void OnConfidenceListGone() { m_pConfListDlg = nullptr; }
+    static void SetConfidenceListFactory(JobConfidenceListFactory factory);
     static void SetDialogFactory(JobAutogaugeDialogFactory factory);
 
     // --- comparison with a reference job (batch mode) ------------------------------------
@@ -219,6 +231,7 @@ private:
     std::unique_ptr<JobAutogaugeEngine> m_pEngine;
     RefPtr<VekWVX> m_pFile;
     JobAutogaugeDialog* m_pAGDlg = nullptr;
+    JobConfidenceListView* m_pConfListDlg = nullptr;
     JobAutogaugeView* m_pJobView = nullptr;
 
     // The conditioned wave of the record whose layer times were asked for last: a record's

@@ -4,6 +4,7 @@
 // reach the document through the factories it is given, so the document gauges the same way
 // with the real driver, a driver made in a test, or none.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,9 +28,32 @@ struct AGConfidence {
 // first / second for mode 0, second / first otherwise.
 double AGConfidenceValue(const AGConfidence& entry);
 
+// The scores of one tier's placement, as the confidence list shows them.
+struct AGTierScores {
+    struct Boundary {
+        std::array<double, 3> scores{};  // shape, size, space; 0 for an entry without pairs
+        double composite = 0.0;
+    };
+    std::vector<Boundary> boundaries;
+    std::array<double, 3> attributes{};  // the whole placement's shape, size and space
+    double overall = 0.0;                // the whole placement's composite, as shown
+    double ranking = 0.0;                // the overall score over the engine's tiers: the best wins
+};
+
 class JobAutogaugeEngine {
 public:
     virtual ~JobAutogaugeEngine() = default;
+
+    // --- the confidence list (scores of every tier for the record loaded) ---------------
+    // The calibration record's layer count, 0 without one.
+    virtual int32_t GetCalLayerCount() const {
+        const int32_t boundaries = GetBoundaryCount();
+        return boundaries > 0 ? boundaries + 1 : 0;
+    }
+    // After LoadRecord: prepares the scoring of `boundaries` boundaries; answers the tier count.
+    virtual int32_t BeginTierScoring(int32_t /*boundaries*/) { return 0; }
+    // Scores tier t (0 to the tier count - 1) of the record loaded.
+    virtual AGTierScores ScoreTier(int32_t /*tier*/) { return {}; }
 
     // False when no calibration record was chosen: the document does not keep such a driver.
     virtual bool HasCalRecord() const = 0;
@@ -44,6 +68,24 @@ public:
     virtual int32_t GetCaliper(int32_t boundary) const = 0;
     virtual AGConfidence GetConfidence(int32_t boundary) const = 0;
 };
+
+// The modeless "Confidence Data" window of a document: made for a calibration record of
+// layerCount layers (its columns stay as made), then filled by each later request.
+class JobConfidenceListView {
+public:
+    // Writes the 4 rows of cells (shape, size, space, composite) for columns 1 and on; cells
+    // beyond the columns made are not written.
+    virtual void ShowCells(const std::vector<std::vector<std::string>>& rows) = 0;
+    // Closes the window (the document is going).
+    virtual void Close() = 0;
+
+protected:
+    // The window deletes itself when it closes, after telling the document
+    // (CWVXDoc::OnConfidenceListGone).
+    ~JobConfidenceListView() = default;
+};
+using JobConfidenceListFactory =
+    std::function<JobConfidenceListView*(CWVXDoc& doc, int32_t layerCount)>;
 
 // Makes the document's driver on first use, asking for the calibration record; null when none
 // can be made.

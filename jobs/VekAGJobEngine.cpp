@@ -1,7 +1,9 @@
 #include "jobs/VekAGJobEngine.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "autogauge/CPlacement.h"
 #include "settings/COptions.h"
 
 VekAGJobEngine::VekAGJobEngine(std::unique_ptr<VekAG> driver) : m_driver(std::move(driver)) {}
@@ -38,6 +40,49 @@ AGConfidence VekAGJobEngine::GetConfidence(int32_t boundary) const {
     if (!entry)
         return {};
     return {entry->GetMode(), entry->GetSum(), entry->GetCount()};
+}
+
+int32_t VekAGJobEngine::GetCalLayerCount() const {
+    return HasCalRecord() ? m_driver->GetCalRecord()->GetLayerCount() : 0;
+}
+
+int32_t VekAGJobEngine::BeginTierScoring(int32_t boundaries) {
+    m_nScoredBoundaries = 0;
+    if (m_driver->GetNewRecord()) {
+        const AGResult r = m_driver->Initialise(boundaries, nullptr, nullptr);
+        m_driver->SetNewRecord(0);
+        // An engine that could not be set up for these boundaries has no tier to score.
+        if (r != 0)
+            return 0;
+    }
+    if (m_driver->GetMarkers() != boundaries)
+        return 0;
+    m_nScoredBoundaries = boundaries;
+    return m_driver->GetGuideWaves();
+}
+
+AGTierScores VekAGJobEngine::ScoreTier(int32_t tier) {
+    AGTierScores scores;
+    scores.boundaries.resize(static_cast<size_t>(std::max(0, m_nScoredBoundaries)));
+    m_driver->SetGuideWaveIndex(tier);
+    // A guide wave that cannot be prepared scores nothing.
+    if (m_nScoredBoundaries <= 0 || m_driver->PrepareTier() != 0)
+        return scores;
+    CPlacement placement(m_nScoredBoundaries);
+    m_driver->ScorePlacement(placement);
+    scores.ranking = placement.GetOverallScore(false, m_driver.get());
+    for (int32_t b = 0; b < m_nScoredBoundaries; ++b) {
+        CLayerScore& entry = placement.GetLayer(b);
+        AGTierScores::Boundary& out = scores.boundaries[static_cast<size_t>(b)];
+        if (entry.HasPairs())
+            for (int a = 0; a < 3; ++a)
+                out.scores[static_cast<size_t>(a)] = entry.GetPair(a).score;
+        out.composite = entry.GetComposite();
+    }
+    for (int a = 0; a < 3; ++a)
+        scores.attributes[static_cast<size_t>(a)] = placement.GetAttributeScore(a, nullptr);
+    scores.overall = placement.GetOverallScore(false, nullptr);
+    return scores;
 }
 
 JobAutogaugeEngineFactory MakeVekAGJobEngineFactory(CalRecordChooser chooser) {

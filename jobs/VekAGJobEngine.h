@@ -23,11 +23,15 @@ public:
     int32_t Step() override;
     int32_t GetCaliper(int32_t boundary) const override;
     AGConfidence GetConfidence(int32_t boundary) const override;
+    int32_t GetCalLayerCount() const override;
+    int32_t BeginTierScoring(int32_t boundaries) override;
+    AGTierScores ScoreTier(int32_t tier) override;
 
     VekAG& GetDriver() const { return *m_driver; }
 
 private:
     std::unique_ptr<VekAG> m_driver;
+    int32_t m_nScoredBoundaries = 0;
 };
 
 // How the user picks the calibration record.

@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "core/VekCLocale.h"
+#include "core/VekCSVLog.h"
+#include "core/VekLog.h"
 #include "core/VekStream.h"
 
 namespace samplegen {
@@ -313,6 +315,58 @@ Job MakeJob(const Options& options) {
         job.answers.push_back(std::move(answer));
     }
     return job;
+}
+
+RefPtr<VekLoX> MakeLog(const Options& options, bool csv, char separator) {
+    Options gauged = options;
+    gauged.gauged = true;
+    const Job job = MakeJob(gauged);
+    // The log forms' format characters are process-wide; this sets them for the separator.
+    const VekCSVLog format(separator);
+    RefPtr<VekLog> log = csv ? new VekCSVLog(separator) : new VekLog;
+    const int32_t count = job.file->GetRecordCount();
+    log->SetRecordCount(static_cast<int16_t>(count));
+    for (int32_t r = 0; r < count; ++r) {
+        const auto from = job.file->GetRecord(r);
+        const auto to = log->GetRecord(r);
+        const RecordAnswer& answer = job.answers[static_cast<size_t>(r)];
+        to->SetDate(from->GetDate());
+        to->SetTime(from->GetTime());
+        to->SetRevision(4.2f);
+        to->SetOperator(from->GetOperator());
+        to->SetJob(from->GetJob());
+        to->SetPanel(from->GetPanel());
+        to->SetSampleCount(static_cast<int16_t>(options.samples));
+        to->SetAtten(from->GetGain());
+        const int32_t n = answer.layerCount;
+        to->SetLayerCount(static_cast<int16_t>(n));
+        double sum = 0.0;
+        for (int32_t i = 0; i < n; ++i) {
+            const auto source = from->GetLayer(i);
+            const auto layer = to->GetLayer(i);
+            layer->SetName(source->GetName());
+            layer->SetCode(source->GetCode());
+            layer->SetVendor(source->GetVendor());
+            layer->SetVelocity(source->GetVelocity());
+            const bool inner = i > 0 && i < n - 1;
+            const float interval =
+                inner ? static_cast<float>((answer.echoes[static_cast<size_t>(i)].peak -
+                                            answer.echoes[static_cast<size_t>(i) - 1].peak) *
+                                           kIntervalSeconds * 1e9)
+                      : -1.0f;
+            layer->SetTime(interval);
+            layer->SetThickness(answer.thickness[static_cast<size_t>(i)]);
+            layer->SetConfidence(inner ? 1.0f : 0.0f);
+            if (inner)
+                sum += 1.0;
+        }
+        to->SetGrade(VekFormat("%d", n >= 3 ? static_cast<int>(sum * 100 / (n - 2)) : 0).c_str());
+        if (const RefPtr<AsciiVarTableX> vars = to->GetVarTable()) {
+            vars->FindOrAdd("done");
+            vars->SetInt("done", 1);
+        }
+    }
+    return RefPtr<VekLoX>(log);
 }
 
 std::string AnswersText(const Options& options, const Job& job) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/VekCa2.h"
+#include "core/VekLoX.h"
 #include "core/VekWV3.h"
 
 namespace samplegen {
@@ -64,6 +65,13 @@ RefPtr<Data<short>> MakeWave(int32_t samples, std::vector<Echo>& echoes, uint64_
 // appear, each with one guide wave whose markers sit on its echo peaks.
 RefPtr<VekCa2> MakeCalibration(const Options& options);
 Job MakeJob(const Options& options);
+
+// A measurement log of the job the options make, as the gauge logs a gauged job: per record
+// its identity, per layer the coating, velocity, the echo interval (ns) and thickness of the
+// inner layers and full confidence. A ".csv" log (csv true, with the given separator) also
+// gives each record the variable done=1; a ".prn" log has no variables. Makes the separator the
+// log forms' current one, so the log is written with it.
+RefPtr<VekLoX> MakeLog(const Options& options, bool csv, char separator = ',');
 
 // The answers as text, one line per record.
 std::string AnswersText(const Options& options, const Job& job);

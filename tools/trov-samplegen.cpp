@@ -1,11 +1,15 @@
-// trov-samplegen: writes a synthetic job (".wv3") with its known answers beside it, and the
-// matching calibration (".ca2"). The same arguments give the same bytes.
+// trov-samplegen: writes a synthetic job (".wv3") with its known answers beside it, the
+// matching calibration (".ca2") and the measurement log of that job gauged (".prn" or ".csv").
+// The same arguments give the same bytes.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "core/VekCLocale.h"
+#include "core/VekLog.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -14,8 +18,10 @@ void Usage(FILE* to) {
     std::fputs(
         "usage: trov-samplegen [-seed N] [-records N] [-layers 3,4,5] [-samples N] [-gauged]\n"
         "                      [-job FILE.wv3] [-answers FILE] [-cal FILE.ca2]\n"
+        "                      [-log FILE.prn|FILE.csv] [-decimalcomma]\n"
         "Writes a synthetic job, its known echo positions and thicknesses (beside the job as\n"
-        "NAME.answers.txt unless -answers says otherwise) and the matching calibration.\n",
+        "NAME.answers.txt unless -answers says otherwise), the matching calibration and the\n"
+        "log of the job gauged (with -decimalcomma: ';' between fields, ',' in numbers).\n",
         to);
 }
 
@@ -43,6 +49,13 @@ bool ParseLayers(const char* text, std::vector<int32_t>* out) {
     return !out->empty();
 }
 
+std::string LowerExtension(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 bool EnsureFolder(const std::string& path) {
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     std::error_code ec;
@@ -55,7 +68,8 @@ bool EnsureFolder(const std::string& path) {
 
 int main(int argc, char** argv) {
     samplegen::Options options;
-    std::string jobPath, answersPath, calPath;
+    std::string jobPath, answersPath, calPath, logPath;
+    bool decimalComma = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -63,6 +77,10 @@ int main(int argc, char** argv) {
         if (arg == "-h" || arg == "--help") {
             Usage(stdout);
             return 0;
+        } else if (arg == "-decimalcomma") {
+            decimalComma = true;
+        } else if (arg == "-log" && hasValue) {
+            logPath = argv[++i];
         } else if (arg == "-gauged") {
             options.gauged = true;
         } else if (arg == "-seed" && hasValue && ParseInt(argv[i + 1], 0, 4294967295L, &v)) {
@@ -88,7 +106,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (jobPath.empty() && calPath.empty()) {
+    if (jobPath.empty() && calPath.empty() && logPath.empty()) {
         Usage(stderr);
         return 2;
     }
@@ -114,6 +132,24 @@ int main(int argc, char** argv) {
         if (!EnsureFolder(calPath) || !samplegen::SaveFile(*cal, calPath, &problem)) {
             std::fprintf(stderr, "trov-samplegen: %s\n",
                          problem.empty() ? "cannot create the folder" : problem.c_str());
+            return 1;
+        }
+    }
+    if (!logPath.empty()) {
+        const bool csv = LowerExtension(logPath) == ".csv";
+        if (!csv && LowerExtension(logPath) != ".prn") {
+            std::fprintf(stderr, "trov-samplegen: a log is named .prn or .csv\n");
+            return 2;
+        }
+        const char separator = decimalComma ? ';' : ',';
+        RefPtr<VekLoX> log = samplegen::MakeLog(options, csv, separator);
+        std::ostringstream text;
+        text.imbue(VekLog::NumberLocale(VekLog::DecimalPointFor(separator)));
+        log->Write(text);
+        if (!EnsureFolder(logPath) || !text ||
+            !samplegen::SaveText(std::move(text).str(), logPath, &problem)) {
+            std::fprintf(stderr, "trov-samplegen: %s\n",
+                         problem.empty() ? "cannot write the log" : problem.c_str());
             return 1;
         }
     }

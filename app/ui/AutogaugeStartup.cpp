@@ -7,6 +7,7 @@
 #include "jobs/VekAGJobEngine.h"
 #include "jobs/autogauge/ui/CAGDlg.h"
 #include "jobs/autogauge/ui/CAGRecDlg.h"
+#include "jobs/ui/CConfListDlg.h"
 #include "platform/ui/SharedDialogs.h"
 
 void InstallAutogauge(CTrovConnectApp& app) {
@@ -29,4 +30,5 @@ void InstallAutogauge(CTrovConnectApp& app) {
     };
     CAGDlg::SetHooks(std::move(hooks));
     CWVXDoc::SetDialogFactory(&CAGDlg::Create);
+    CWVXDoc::SetConfidenceListFactory(&CConfListDlg::Make);
 }

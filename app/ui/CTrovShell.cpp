@@ -7,7 +7,6 @@
 #include <QInputDialog>
 #include <QMdiArea>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 
 #include "app/AppTemplates.h"
@@ -22,11 +21,13 @@
 #include "app/ui/TrovArt.h"
 #include "calibration/CCaXDoc.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/VekMessageBox.h"
 
 namespace {
@@ -176,6 +177,8 @@ void CTrovShell::InstallDocumentFrames() {
     };
     for (int id : {apptemplates::kJobWv2, apptemplates::kJobWv3})
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
+    for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
+        mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
 
     // Calibration files are saved as ".ca2"; the dialog starts in the folder last saved to.
     m_previousCalSavePrompt = CCaXDoc::SetSavePathPrompt([mainFrame](const QString& proposed) {
@@ -266,14 +269,11 @@ void CTrovShell::OnAppAbout() {
 }
 
 QPrinter& CTrovShell::Printer() {
-    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
-    return *printer;
+    return PagePrinter::Printer();
 }
 
 void CTrovShell::OnFilePrintSetup() {
-    QPrintDialog dialog(&Printer(), m_frame.get());
-    dialog.setWindowTitle(QObject::tr("Print Setup"));
-    dialog.exec();
+    PagePrinter::PrintSetup(m_frame.get());
 }
 
 void CTrovShell::OnToolsCalibrate() {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/CLanguageMgr.h"
+#include "jobs/CLoXDoc.h"
 #include "jobs/CTextExport.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/VekWVXJobSource.h"
@@ -31,4 +32,15 @@ void InstallJobExportRunners(QWidget* mainWindow) {
         RunIPQCExport(job, parent);
     };
     CWVXDoc::SetExportRunners(textExport, databaseExport);
+    CLoXDoc::SetExportRunner([parent](CLoXDoc& doc) {
+        if (!doc.GetLog())
+            return;
+        CTextExport exporter;
+        InstallTextExportDialogs(exporter, parent);
+        if (const CLanguageMgr* language = CLanguageMgr::ProgramManager())
+            exporter.numberFormat = [language](const char* format, double value) {
+                return language->FormatNumber(format, value);
+            };
+        exporter.ExportLog(*doc.GetLog(), QFile::encodeName(doc.GetPathName()).toStdString());
+    });
 }

@@ -84,6 +84,8 @@ public:
     // The options subject's callback: flag 4 retitles the confidence column and shows the
     // current record again.
     static void OnLogOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t hint);
+    // The settings the table's texts follow (the printed page uses the same).
+    LogRecordSettings Settings() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -94,7 +96,6 @@ private:
     void SetValue(Field field, const QString& text);
     void SetCell(int row, int column, const QString& text);
     void SetColumnTitle(int column, const QString& text);
-    LogRecordSettings Settings() const;
 
     DataProvider* m_pDataProvider = nullptr;
     std::array<QLabel*, kFieldCount> m_labels{};

@@ -20,6 +20,13 @@
 namespace {
 
 constexpr int kFileSave = 57603;
+constexpr int kFilePrint = 57607;
+constexpr int kFilePrintPreview = 57609;
+constexpr int kExportMeasurementData = 32780;
+constexpr int kPrintGuideWave = 32801;
+// The wave view's and the tree's request for the current record's confidence list; no menu,
+// toolbar or key issues it.
+constexpr int kShowConfidenceList = 32787;
 // Room the splitter takes between and around the two panes.
 constexpr int kSplitterAllowance = 10;
 
@@ -210,20 +217,62 @@ void CWVXFrame::OnDocumentClosing(CDocument* doc) {
 bool CWVXFrame::OnCommand(int commandId) {
     if (!m_pDoc)
         return CDocFrame::OnCommand(commandId);
-    if (commandId == kFileSave) {
-        m_pDoc->OnFileSave(m_docManager);
-        return true;
+    switch (commandId) {
+        case kFileSave:
+            m_pDoc->OnFileSave(m_docManager);
+            return true;
+        case kExportMeasurementData:
+            m_pDoc->OnExportMeasurementData();
+            return true;
+        case kFilePrint:
+            if (m_pWaveView)
+                m_pWaveView->OnFilePrint();
+            return true;
+        case kFilePrintPreview:
+            if (m_pWaveView)
+                m_pWaveView->PrintPreview();
+            return true;
+        case kPrintGuideWave:
+            if (m_pWaveView)
+                m_pWaveView->OnPrintGuideWave();
+            return true;
+        case kShowConfidenceList:
+            ShowConfidenceList();
+            return true;
+        default:
+            break;
     }
     // The record tree carries out the job window's commands, whichever view has the focus.
     return (m_pTreeView && m_pTreeView->OnCommand(commandId)) || CDocFrame::OnCommand(commandId);
 }
 
+void CWVXFrame::ShowConfidenceList() {
+    if (!m_pDoc || !m_pWaveView)
+        return;
+    const int record = m_pWaveView->CurrentRecord();
+    if (record < 0)
+        return;
+    m_pDoc->ShowConfidenceList(record);
+    // The confidences changed: the table and the record's mark show them.
+    RefreshRecordImage(record);
+}
+
 bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
     if (!m_pDoc)
         return CDocFrame::OnUpdateCommand(commandId, enabled);
-    if (commandId == kFileSave) {
-        enabled = true;
-        return true;
+    switch (commandId) {
+        case kFileSave:
+        case kExportMeasurementData:
+            enabled = true;
+            return true;
+        case kFilePrint:
+        case kFilePrintPreview:
+        case kPrintGuideWave:
+        case kShowConfidenceList:
+            enabled = m_pWaveView && m_pWaveView->CanPrint();
+            return true;
+        default:
+            break;
     }
     bool checked = false;
     return (m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked)) ||

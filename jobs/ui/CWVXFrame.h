@@ -55,6 +55,9 @@ public:
     bool OnUpdateCommand(int commandId, bool& enabled) const override;
     // Whether a command shows a check mark (Mark as Verified for a verified record).
     bool IsCommandChecked(int commandId) const override;
+    // The confidence list of the record the wave view shows; the views then show its new
+    // confidences.
+    void ShowConfidenceList();
 
     // The job window as the Autogauge dialog sees it.
     int32_t GetShownRecord() const override;

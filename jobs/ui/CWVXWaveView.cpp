@@ -1,13 +1,27 @@
 #include "jobs/ui/CWVXWaveView.h"
 
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPrinter>
 #include <algorithm>
 
+#include "core/VekStringTable.h"
 #include "jobs/CWVXDoc.h"
+#include "jobs/JobPrintPage.h"
 #include "jobs/ui/CLogCtrl.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "platform/print/ui/PagePrinter.h"
+#include "platform/ui/SharedDialogs.h"
 #include "settings/CWaveCtrlOptions.h"
 
 namespace {
+
+constexpr uint32_t kStrComment = 9111;
+constexpr uint32_t kStrEnterComment = 9263;
+
+QString Str(uint32_t id) {
+    return QString::fromStdString(VekLoadString(id));
+}
 
 bool AutoBaselineSetting() {
     const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
@@ -191,4 +205,62 @@ void CWVXWaveView::LayoutChildren() {
     const int tableHeight = m_wndLog->WantedHeight();
     m_wndLog->setGeometry(0, 0, width(), tableHeight);
     m_wndWave->setGeometry(0, tableHeight, width(), std::max(0, height() - tableHeight));
+}
+
+bool CWVXWaveView::CanPrint() const {
+    return m_pDoc && m_nCurRecord >= 0;
+}
+
+PrintJob CWVXWaveView::MakePrintJob(const PrintRequest& request) {
+    PrintJob job;
+    job.request = request;
+    job.pageCount = 1;
+    QPointer<CWVXWaveView> self(this);
+    job.paintPage = [self, request](QPainter& painter, QPrinter& printer, int) {
+        if (self)
+            self->PaintPage(painter, printer, request);
+    };
+    return job;
+}
+
+void CWVXWaveView::PaintPage(QPainter& painter, QPaintDevice& device, const PrintRequest& request) {
+    if (!CanPrint())
+        return;
+    const PrintFonts fonts = MakePrintFonts(device);
+    const PageMetrics metrics = MeasurePage(device, fonts);
+    JobPageInput input = ReadJobPageInput(*m_pDoc, m_nCurRecord, m_wndLog->Family(),
+                                          m_wndLog->Settings(), kVisibleLayerRows);
+    const CWaveCtrl& wave = *m_wndWave;
+    input.windowStart = wave.m_nWindowStart;
+    input.timeBase = wave.m_nTimeBase;
+    input.divisions = wave.m_nDivisions;
+    input.gain = wave.m_nGain;
+    input.topLabel = wave.TopLabelText().toStdString();
+    input.bottomLabel = wave.BottomLabelText().toStdString();
+    const PageContent page = BuildJobPage(request, input, metrics);
+    PaintPageContent(painter, page, fonts, [this](QPainter& p, const QRect& rect) {
+        m_wndWave->Chart().RenderForPrint(p, QRectF(rect));
+    });
+}
+
+bool CWVXWaveView::OnFilePrint() {
+    if (!CanPrint())
+        return false;
+    return PagePrinter::Print(window(), MakePrintJob({PrintPageKind::kJobWave, {}}));
+}
+
+void CWVXWaveView::PrintPreview() {
+    if (!CanPrint())
+        return;
+    PagePrinter::Preview(window(), MakePrintJob({PrintPageKind::kJobWave, {}}));
+}
+
+void CWVXWaveView::OnPrintGuideWave() {
+    if (!CanPrint())
+        return;
+    CStringItemDlg prompt(Str(kStrComment), Str(kStrEnterComment));
+    if (prompt.exec() != QDialog::Accepted)
+        return;
+    PagePrinter::Preview(
+        window(), MakePrintJob({PrintPageKind::kJobGuideWave, prompt.m_value.toStdString()}));
 }

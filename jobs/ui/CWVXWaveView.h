@@ -13,8 +13,12 @@
 #include "core/Data.h"
 #include "core/VekObserver.h"
 #include "jobs/JobWaveModel.h"
+#include "platform/print/PrintPage.h"
 
 class CLogCtrl;
+class QPainter;
+class QPaintDevice;
+struct PrintJob;
 class CWaveCtrl;
 class CWVXDoc;
 
@@ -59,6 +63,22 @@ public:
     int WantedHeight() const { return m_cyWanted; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // --- printing: one landscape page of the shown record ------------------------------------
+    // Whether there is a record to print.
+    bool CanPrint() const;
+    // The print job of a request: one page of the shown record, in the request's layout.
+    PrintJob MakePrintJob(const PrintRequest& request);
+    // Draws the page of the shown record onto a device's painter: the header and layer table
+    // from the record table's formatter, the chart drawn to the page's resolution.
+    void PaintPage(QPainter& painter, QPaintDevice& device, const PrintRequest& request);
+    // File > Print: the print dialog, then the wave page.
+    bool OnFilePrint();
+    // File > Print Preview: the wave page in the preview window.
+    void PrintPreview();
+    // File > Print Guide Wave: asks for a comment (at most 80 characters), then previews the
+    // guide-wave page with it; Cancel changes nothing.
+    void OnPrintGuideWave();
 
     static void OnWaveOptionsChanged(CVekObserver* observer, CVekSubject* subject, uint32_t hint);
 

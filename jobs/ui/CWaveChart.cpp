@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,14 +127,16 @@ void CWaveChart::paintEvent(QPaintEvent* event) {
     CChart2D::paintEvent(event);
 }
 
-void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
+void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom, bool scalablePens,
+                             const QFont* font) const {
     const int count = m_model.MarkerCount();
     if (count == 0 || !m_hChart)
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setFont(m_readoutFont);
-    const QFontMetrics fm(m_readoutFont);
+    const QFont& labelFont = font ? *font : m_readoutFont;
+    p.setFont(labelFont);
+    const QFontMetrics fm(labelFont);
     const XrtPlotRect plot = m_hChart->Plot();
     p.setClipRect(QRect(plot.left, plot.top, plot.Width() + m_nLabelOffset + fm.maxWidth() * 2,
                         plot.Height()));
@@ -141,9 +144,8 @@ void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
         int x = 0;
         if (!m_model.PixelOfSample(m_model.DrawnPosition(i), &x) || x < plot.left || x > plot.right)
             continue;
-        QPen pen(m_crMarker, m_nLineWidth,
-                 i == m_model.SelectedMarker() ? Qt::DashLine : Qt::SolidLine);
-        pen.setCosmetic(true);
+        QPen pen = XrtLinePen(m_crMarker, m_nLineWidth, scalablePens);
+        pen.setStyle(i == m_model.SelectedMarker() ? Qt::DashLine : Qt::SolidLine);
         p.setPen(pen);
         p.drawLine(x, top, x, bottom);
         const int labelTop =
@@ -153,8 +155,8 @@ void CWaveChart::DrawMarkers(QPainter& p, int top, int bottom) const {
     if (m_model.IsMoving()) {
         int x = 0;
         if (m_model.PixelOfSample(m_model.MovePos(), &x)) {
-            QPen pen(m_crMarker, m_nLineWidth, Qt::DotLine);
-            pen.setCosmetic(true);
+            QPen pen = XrtLinePen(m_crMarker, m_nLineWidth, scalablePens);
+            pen.setStyle(Qt::DotLine);
             p.setPen(pen);
             p.drawLine(x, top, x, bottom);
         }
@@ -193,6 +195,41 @@ void CWaveChart::Render(QPainter& p, const QRect& target) {
     p.save();
     p.translate(target.topLeft());
     DrawMarkers(p, plot.top, plot.bottom);
+    p.restore();
+    chart.properties[XRT_GRAPH_WIDTH] = width;
+    chart.properties[XRT_GRAPH_HEIGHT] = height;
+    chart.margins = margins;
+}
+
+void CWaveChart::RenderForPrint(QPainter& p, const QRectF& target) {
+    if (!m_hChart || target.isEmpty())
+        return;
+    // The window's height (at least the 400 pixels the print layout always gave the chart), and
+    // the width that keeps the target's proportions, so text and lines scale evenly.
+    const int logicalHeight = std::max(400, height());
+    const QSize logical(std::max(1, qRound(logicalHeight * target.width() / target.height())),
+                        logicalHeight);
+    // Fonts in pixels, so they scale with the chart instead of following the printer's
+    // resolution.
+    QFont font = this->font();
+    font.setPixelSize(std::max(1, QFontInfo(this->font()).pixelSize()));
+    QFont labelFont = m_readoutFont;
+    labelFont.setPixelSize(std::max(1, QFontInfo(m_readoutFont).pixelSize()));
+
+    m_model.SetChart(m_hChart);
+    XrtChart& chart = *m_hChart;
+    const XrtValue width = chart.properties[XRT_GRAPH_WIDTH];
+    const XrtValue height = chart.properties[XRT_GRAPH_HEIGHT];
+    const XrtMargins margins = chart.margins;
+    chart.properties[XRT_GRAPH_WIDTH] = logical.width();
+    chart.properties[XRT_GRAPH_HEIGHT] = logical.height();
+    chart.margins = XrtMarginsFor(font, m_hChart);
+    XrtPrint(m_hChart, p, target, logical, font);
+    const XrtPlotRect plot = chart.Plot();
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(target.width() / logical.width(), target.height() / logical.height());
+    DrawMarkers(p, plot.top, plot.bottom, true, &labelFont);
     p.restore();
     chart.properties[XRT_GRAPH_WIDTH] = width;
     chart.properties[XRT_GRAPH_HEIGHT] = height;

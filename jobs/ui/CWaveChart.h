@@ -55,10 +55,16 @@ public:
     int PlotBottom() const { return m_yPlotBottom; }
     // Draws the markers, labels and moving line with this painter for a plot whose rows are top
     // to bottom, at the chart's present size.
-    void DrawMarkers(QPainter& p, int top, int bottom) const;
+    // scalablePens and font: as the chart draws itself onto a printed page (XrtDraw).
+    void DrawMarkers(QPainter& p, int top, int bottom, bool scalablePens = false,
+                     const QFont* font = nullptr) const;
     // Draws the chart with its markers into any painter (an image, a printed page), scaled to
     // the target rectangle; the window itself is left as it is.
     void Render(QPainter& p, const QRect& target);
+    // Draws the chart with its markers onto a printed page: laid out as the window shows it
+    // (its height, the width the target's proportions give) and scaled to fill the target as
+    // vector lines and text.
+    void RenderForPrint(QPainter& p, const QRectF& target);
 
     bool m_bHoldRepaint = false;
     int m_nReadoutPointSize = 90;

@@ -99,14 +99,10 @@ CDocument* CDocManager::OpenNewDocument(CDocTemplate* docTemplate) {
 CDocument* CDocManager::Adopt(std::unique_ptr<CDocument> doc, CDocTemplate*) {
     CDocument* raw = doc.get();
     raw->m_docManager = this;
-    // Every document closes and saves the standard way unless its family has its own rules.
-    const auto standard = [raw](int id, std::function<void()> run) {
-        if (!raw->HasCommandHandler(id))
-            raw->SetCommandHandler(id, std::move(run));
-    };
-    standard(docviewcmd::kFileClose, [this, raw] { CloseDocument(raw); });
-    standard(docviewcmd::kFileSave, [this, raw] { DoSave(*raw, false); });
-    standard(docviewcmd::kFileSaveAs, [this, raw] { DoSave(*raw, true); });
+    CCmdTarget& standard = raw->StandardCommands();
+    standard.SetCommandHandler(docviewcmd::kFileClose, [this, raw] { CloseDocument(raw); });
+    standard.SetCommandHandler(docviewcmd::kFileSave, [this, raw] { DoSave(*raw, false); });
+    standard.SetCommandHandler(docviewcmd::kFileSaveAs, [this, raw] { DoSave(*raw, true); });
     m_documents.push_back(std::move(doc));
     emit documentOpened(raw);
     return raw;
@@ -130,8 +126,14 @@ bool CDocManager::DoSave(CDocument& doc, bool askForPath) {
         path = m_saveAsPrompt(doc);
         if (path.isEmpty())
             return false;
-        path = NormalisePath(path);
     }
+    return SaveDocumentAs(doc, path);
+}
+
+bool CDocManager::SaveDocumentAs(CDocument& doc, const QString& chosen) {
+    if (chosen.isEmpty())
+        return false;
+    const QString path = NormalisePath(chosen);
     if (!doc.OnSaveDocument(path))
         return false;
     if (path != doc.GetPathName()) {

@@ -45,6 +45,9 @@ public:
     bool SaveModified(CDocument& doc);
     // Saves to the document's path, or asks for one first.
     bool DoSave(CDocument& doc, bool askForPath);
+    // Saves to a path chosen elsewhere (a family's own Save As); the document then carries that
+    // path and it joins the recent-file list.
+    bool SaveDocumentAs(CDocument& doc, const QString& path);
     // Closes the document after asking to save (unless askToSave is false); false when the
     // document stays open.
     bool CloseDocument(CDocument* doc, bool askToSave = true);

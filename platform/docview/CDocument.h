@@ -30,6 +30,10 @@ public:
     CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
     // The manager that holds the document; null until it is adopted.
     CDocManager* GetDocManager() const { return m_docManager; }
+    // Close, Save and Save As the standard way (given by the manager). They come last on a
+    // command's route through the document's window: a family's own rules, on the document or
+    // its window, come first.
+    CCmdTarget& StandardCommands() { return m_standardCommands; }
 
     // A new, empty document. The default has nothing to prepare.
     virtual bool OnNewDocument();
@@ -48,6 +52,7 @@ private:
     friend class CDocManager;
     CDocTemplate* m_docTemplate = nullptr;
     CDocManager* m_docManager = nullptr;
+    CCmdTarget m_standardCommands;
     QString m_pathName;
     QString m_title;
     bool m_modified = false;

@@ -13,9 +13,13 @@ Scripted misbehaviour for the tests, chosen by names:
 - "RETR stall_*" answers 150 and then sends nothing;
 - "RETR drop_*" starts the transfer and drops every connection shortly after;
 - "STOR refuse_*" is refused with 550;
+- --refuse-stor NAME: every STOR of a file named NAME (any case) is refused with 550;
+- --drop-stor NAME: the first COUNT (--drop-count, default 1) STORs of a file named NAME write
+  half of the first bytes that arrive and then drop every connection;
 - a folder holding a file "evil.marker" also lists "../x.wv3" and "a\\b.wv3".
 
 Usage: fake_gauge.py ROOT [--vek-password PW] [--throttle BYTES_PER_SECOND]
+                         [--refuse-stor NAME] [--drop-stor NAME [--drop-count N]]
 Prints "PORT <n>" on stdout once it listens on 127.0.0.1.
 """
 
@@ -75,7 +79,25 @@ class GaugeFS(AbstractedFS):
 MDTM_SET = re.compile(r"^(\d{14}) (.+)$")
 
 
+class DroppingDTPHandler(DTPHandler):
+    """Drops the session in the middle of an upload when the command channel asks for it."""
+
+    def handle_read(self):
+        channel = self.cmd_channel
+        if not getattr(channel, "drop_during_stor", False):
+            return super().handle_read()
+        chunk = self.recv(self.ac_in_buffer_size)
+        if chunk and self.file_obj is not None:
+            self.file_obj.write(chunk[:max(1, len(chunk) // 2)])
+        channel.drop_during_stor = False
+        channel.drop_everything()
+
+    handle_read_event = handle_read
+
+
 class GaugeHandler(FTPHandler):
+    refuse_stor = set()
+    drop_stor = {}
     use_gmt_times = False
     abstracted_fs = GaugeFS
     banner = "fake gauge ready"
@@ -117,9 +139,13 @@ class GaugeHandler(FTPHandler):
         self.close()
 
     def ftp_STOR(self, file, mode="w"):
-        if os.path.basename(file).lower().startswith("refuse_"):
+        base = os.path.basename(file).lower()
+        if base.startswith("refuse_") or base in GaugeHandler.refuse_stor:
             self.respond("550 Refused.")
             return
+        if GaugeHandler.drop_stor.get(base, 0) > 0:
+            GaugeHandler.drop_stor[base] -= 1
+            self.drop_during_stor = True
         return super().ftp_STOR(file, mode)
 
 
@@ -128,6 +154,9 @@ def main():
     ap.add_argument("root")
     ap.add_argument("--vek-password", default="1234")
     ap.add_argument("--throttle", type=int, default=0)
+    ap.add_argument("--refuse-stor", action="append", default=[])
+    ap.add_argument("--drop-stor", action="append", default=[])
+    ap.add_argument("--drop-count", type=int, default=1)
     args = ap.parse_args()
 
     root = os.path.abspath(args.root)
@@ -141,6 +170,8 @@ def main():
     authorizer.add_user("vek", args.vek_password, vek_home, perm="elradfmwMT")
 
     handler = GaugeHandler
+    handler.refuse_stor = {name.lower() for name in args.refuse_stor}
+    handler.drop_stor = {name.lower(): args.drop_count for name in args.drop_stor}
     handler.authorizer = authorizer
     handler.passive_ports = None
     handler.masquerade_address = None
@@ -150,7 +181,7 @@ def main():
             write_limit = args.throttle
         handler.dtp_handler = Throttled
     else:
-        handler.dtp_handler = DTPHandler
+        handler.dtp_handler = DroppingDTPHandler
 
     import logging
     logging.basicConfig(level=logging.CRITICAL)

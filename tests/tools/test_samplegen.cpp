@@ -168,3 +168,48 @@ TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
 }
 
 }  // namespace
+
+TEST(SampleGen, LogsOfTheGaugedJobInEitherFormat) {
+    samplegen::Options options;
+    options.records = 4;
+    options.layerCounts = {3, 5};
+    const auto job = samplegen::MakeJob(options);
+    for (bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "csv" : "prn");
+        const RefPtr<VekLoX> log = samplegen::MakeLog(options, csv, ';');
+        ASSERT_EQ(log->GetRecordCount(), 4);
+        for (int r = 0; r < 4; ++r) {
+            const auto record = log->GetRecord(r);
+            const samplegen::RecordAnswer& answer = job.answers[static_cast<size_t>(r)];
+            EXPECT_STREQ(record->GetPanel(), job.file->GetRecord(r)->GetPanel());
+            ASSERT_EQ(record->GetLayerCount(), answer.layerCount);
+            for (int i = 1; i + 1 < answer.layerCount; ++i) {
+                const auto& e = answer.echoes;
+                EXPECT_FLOAT_EQ(record->GetLayer(i)->GetTime(),
+                                static_cast<float>((e[size_t(i)].peak - e[size_t(i) - 1].peak) *
+                                                   samplegen::kIntervalSeconds * 1e9));
+                EXPECT_FLOAT_EQ(record->GetLayer(i)->GetThickness(), answer.thickness[size_t(i)]);
+            }
+            int32_t done = 0;
+            if (csv)
+                EXPECT_GE(record->GetVarTable()->GetInt("done", &done), 0);
+            else
+                EXPECT_EQ(record->GetVarTable(), nullptr);
+        }
+    }
+
+    // The program writes the ".csv" log with the decimal comma when asked.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("samplegen-log-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
+    const std::string command =
+        program + " -records 4 -layers 3,5 -decimalcomma -log " + (dir / "Logs/Demo.csv").string();
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const std::string text = FileText(dir / "Logs/Demo.csv");
+    EXPECT_EQ(text.rfind("\"Date\";\"Time\"", 0), 0u);
+    EXPECT_NE(text.find(";4,200000;"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}

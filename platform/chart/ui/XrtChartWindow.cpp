@@ -53,7 +53,7 @@ std::vector<double> XGridValues(XrtHandle chart) {
 // Draws the data set clipped to the plot: every point, smoothed, while there are at most a few
 // per pixel; beyond that a minimum/maximum column per pixel, which looks the same and costs a
 // fixed number of lines whatever the point count.
-void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
+void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot, bool scalablePens) {
     XrtDataHandle data = chart->Data();
     if (!data || data->x.size() < 1 || chart->Int(XRT_DATA_SHOW) == 0)
         return;
@@ -72,9 +72,8 @@ void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
         return;
 
     const XrtDataStyle& style = chart->style;
-    QPen pen(XrtColour(style.LineColour()));
-    pen.setWidthF(std::clamp(style.LineWidth(), 1, 8));
-    pen.setCosmetic(true);
+    QPen pen = XrtLinePen(XrtColour(style.LineColour()), std::clamp(style.LineWidth(), 1, 8),
+                          scalablePens);
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
@@ -116,6 +115,30 @@ void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot) {
 
 }  // namespace
 
+QPen XrtLinePen(const QColor& colour, double width, bool scalable) {
+    if (!scalable) {
+        QPen pen(colour, width);
+        pen.setCosmetic(true);
+        return pen;
+    }
+    QPen pen(colour, width > 0 ? width : 0.5);
+    pen.setCosmetic(false);
+    return pen;
+}
+
+void XrtPrint(XrtHandle chart, QPainter& p, const QRectF& target, const QSize& logical,
+              const QFont& font) {
+    if (!chart || logical.isEmpty() || target.isEmpty())
+        return;
+    p.save();
+    p.translate(target.topLeft());
+    p.scale(target.width() / logical.width(), target.height() / logical.height());
+    p.setFont(font);
+    p.setPen(Qt::black);
+    XrtDraw(chart, p, QRect(QPoint(0, 0), logical), true);
+    p.restore();
+}
+
 QColor XrtColour(int32_t value) {
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
@@ -137,7 +160,7 @@ XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart) {
     return m;
 }
 
-void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
+void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePens) {
     if (!chart)
         return;
     p.save();
@@ -156,7 +179,7 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
     const std::vector<double> xValues = XGridValues(chart);
     double ylo, yhi;
     chart->YRange(&ylo, &yhi);
-    p.setPen(QPen(kGrid, 0));
+    p.setPen(XrtLinePen(kGrid, 0, scalablePens));
     for (double v : xValues) {
         const int x = static_cast<int>(std::lround(chart->PixelX(plot, v)));
         p.drawLine(x, plot.top, x, plot.bottom);
@@ -167,9 +190,9 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
         p.drawLine(plot.left, y, plot.right, y);
     }
     const int yCentre = static_cast<int>(std::lround(chart->PixelY(plot, (ylo + yhi) / 2)));
-    p.setPen(QPen(kCentreLine, 0));
+    p.setPen(XrtLinePen(kCentreLine, 0, scalablePens));
     p.drawLine(plot.left, yCentre, plot.right, yCentre);
-    p.setPen(QPen(kMinorTick, 0));
+    p.setPen(XrtLinePen(kMinorTick, 0, scalablePens));
     if (xValues.size() >= 2) {
         const double step = xValues[1] - xValues[0];
         for (size_t d = 0; d + 1 < xValues.size(); ++d)
@@ -180,10 +203,10 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target) {
             }
     }
 
-    DrawTrace(chart, p, plot);
+    DrawTrace(chart, p, plot, scalablePens);
 
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(kFrame, 0));
+    p.setPen(XrtLinePen(kFrame, 0, scalablePens));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot.left, plot.top, plot.Width() - 1, plot.Height() - 1);
 

@@ -11,8 +11,17 @@
 #include "platform/chart/XrtChart.h"
 
 // Draws the chart into any painter (screen, image, printer) filling the rectangle; the chart's
-// margins are scaled to the painter's font.
-void XrtDraw(XrtHandle chart, QPainter& painter, const QRect& target);
+// margins are scaled to the painter's font. With scalablePens the lines are as wide as the
+// painter's transformation makes them (a chart scaled onto a printed page keeps its look);
+// otherwise one device pixel, as on the screen.
+void XrtDraw(XrtHandle chart, QPainter& painter, const QRect& target, bool scalablePens = false);
+// A line pen: on the screen `width` device pixels (0: the thinnest), scalable a width in the
+// painter's units (0: a fine line of half a unit).
+QPen XrtLinePen(const QColor& colour, double width, bool scalable);
+// Draws the chart scaled onto a printed page: laid out at `logical` size with the font given
+// (pixel sized, as on the screen) and scaled to fill the target, as vector lines and text.
+void XrtPrint(XrtHandle chart, QPainter& painter, const QRectF& target, const QSize& logical,
+              const QFont& font);
 // The margins the annotation of this font needs.
 XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart);
 // A 0x00BBGGRR colour value as a colour.

@@ -66,6 +66,8 @@ std::vector<CCmdTarget*> CDocFrame::CommandRoute() {
     if (m_doc)
         route.push_back(m_doc);
     route.push_back(this);
+    if (m_doc)
+        route.push_back(&m_doc->StandardCommands());
     return route;
 }
 

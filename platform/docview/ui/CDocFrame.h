@@ -3,8 +3,9 @@
 // the document, after asking to save it.
 //
 // Commands reach the window through CommandRoute: its active view (the view that last had the
-// keyboard focus, when that view is a CCmdTarget), its document, then the window itself. Each of
-// them registers its commands with SetCommandHandler (see CCmdTarget).
+// keyboard focus, when that view is a CCmdTarget), its document, then the window itself, and last
+// the standard Close, Save and Save As of every document. Each of them registers its commands with
+// SetCommandHandler (see CCmdTarget).
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <vector>
@@ -33,7 +34,8 @@ public:
     // a window may set it (its first view) before anything has the focus.
     CCmdTarget* ActiveView() const;
     void SetActiveView(QWidget* view);
-    // The targets a command passes, nearest first: active view, document, this window.
+    // The targets a command passes, nearest first: active view, document, this window, then the
+    // document's standard commands.
     std::vector<CCmdTarget*> CommandRoute();
 
 signals:

@@ -214,13 +214,18 @@ TEST_F(ShellTest, TheFirstTargetOnTheRouteThatHandlesACommandDecidesIt) {
     ASSERT_NE(cal, nullptr);
     auto* testFrame = dynamic_cast<TestFrame*>(Frame().CurrentDocFrame());
     ASSERT_NE(testFrame, nullptr);
-    // A document nobody has built yet: its family's placeholder.
+    // A log, whose window saves it in its own way.
     CDocument* log = Open("route.prn");
     ASSERT_NE(log, nullptr);
     CDocFrame* logFrame = Frame().CurrentDocFrame();
     ASSERT_NE(logFrame, nullptr);
+    // A document nobody has built yet: its family's placeholder.
+    CDocument* form = Open("route.cfm");
+    ASSERT_NE(form, nullptr);
+    CDocFrame* formFrame = Frame().CurrentDocFrame();
+    ASSERT_NE(formFrame, nullptr);
 
-    enum Window { kJob, kTest, kLog };
+    enum Window { kJob, kTest, kLog, kForm };
     struct Case {
         int id;
         Window window;
@@ -241,8 +246,10 @@ TEST_F(ShellTest, TheFirstTargetOnTheRouteThatHandlesACommandDecidesIt) {
         {cmd::kFileSave, kJob, true, true, job},
         {cmd::kFileSaveAs, kJob, true, true, job},
         {cmd::kFileSaveAs, kTest, true, true, cal},
-        {cmd::kFileSaveAs, kLog, true, false, log},
-        {cmd::kFileClose, kLog, true, true, log},
+        {cmd::kFileSaveAs, kLog, true, true, logFrame},
+        {cmd::kFileSaveAs, kForm, true, false, form},
+        {cmd::kFileClose, kForm, true, true, &form->StandardCommands()},
+        {cmd::kFileClose, kJob, true, true, &job->StandardCommands()},
         {cmd::kExportMeasurementData, kJob, true, true, job},
         {cmd::kExportMeasurementData, kTest, true, false, nullptr},
         // The view comes first, then the document, then the window.
@@ -255,13 +262,15 @@ TEST_F(ShellTest, TheFirstTargetOnTheRouteThatHandlesACommandDecidesIt) {
         // The main frame's own commands, and the application's.
         {cmd::kNextDocument, kJob, true, true, main},
         {cmd::kGaugeImport, kJob, true, true, app},
-        {cmd::kFilePrintPreview, kJob, true, false, nullptr},
+        {cmd::kFilePrintPreview, kJob, true, false, jobFrame},  // no record to print
+        // Not built for a window yet: disabled, never doing nothing.
+        {cmd::kFilePrintPreview, kTest, true, false, nullptr},
+        {cmd::kEditInsert, kTest, true, false, nullptr},
     };
     for (const Case& c : cases) {
         COptions::AutogaugeEnabled = c.autogauge ? 1 : 0;
-        Frame().MdiArea()->setActiveSubWindow(c.window == kJob    ? jobFrame
-                                              : c.window == kTest ? testFrame
-                                                                  : logFrame);
+        CDocFrame* const frames[] = {jobFrame, testFrame, logFrame, formFrame};
+        Frame().MdiArea()->setActiveSubWindow(frames[c.window]);
         EXPECT_EQ(Enabled(c.id), c.enabled) << c.id << " in window " << c.window;
         EXPECT_EQ(Frame().CommandTarget(c.id), c.by) << c.id << " in window " << c.window;
     }

@@ -24,10 +24,15 @@
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CTrovShell.h"
 #include "core/ShowMessageBox.h"
+#include "core/VekCSVLog.h"
 #include "core/VekWV3.h"
 #include "gauge/GaugeUsb.h"
+#include "jobs/CLoXDoc.h"
+#include "jobs/ui/CLoXFrame.h"
+#include "jobs/ui/CLoXTreeView.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 
@@ -207,6 +212,85 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
     EXPECT_EQ(app.DocManager().RecentFiles().Entries().value(0), job);
     shell.MainFrame()->close();
     EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+namespace {
+
+// A log of two records in the settings' number format, as the core writes it.
+QString MakeLog(const QTemporaryDir& dir, const QString& name, bool csv) {
+    const LogNumberFormat format = LogNumberFormat::FromSettings();
+    const VekCSVLog current(format.separator);
+    RefPtr<VekLoX> log = csv ? RefPtr<VekLoX>(new VekCSVLog(format.separator)) : new VekLog;
+    log->SetRecordCount(2);
+    for (int r = 0; r < 2; ++r) {
+        auto record = log->GetRecord(r);
+        record->SetDate("03/14/2026");
+        record->SetPanel(r == 0 ? "Hood" : "Roof");
+        record->SetLayerCount(3);
+    }
+    std::ostringstream out;
+    out.imbue(VekLog::NumberLocale(format.decimalPoint));
+    log->Write(out);
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QByteArray::fromStdString(out.str()));
+    return path;
+}
+
+}  // namespace
+
+TEST(OffscreenStart, LogsOpenInTheLogWindowFromTheCommandLineADropAndTheRecentList) {
+    QTemporaryDir dir;
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    const QString prn = MakeLog(dir, "Line 4.prn", false);
+    ASSERT_TRUE(shell.InitInstance({prn}, dir.path() + "/run"));
+    // The start's own warnings (no program INI files here) are not the logs' concern.
+    boxes.texts.clear();
+    CMainFrame& frame = *shell.MainFrame();
+    auto enabled = [&](int id) {
+        frame.RefreshCommands();
+        return frame.Action(id)->isEnabled();
+    };
+    auto* prnFrame = qobject_cast<CLoXFrame*>(frame.MdiArea()->activeSubWindow());
+    ASSERT_NE(prnFrame, nullptr);
+    EXPECT_EQ(prnFrame->TreeView()->RootItem()->text(0), "Line 4.prn");
+    EXPECT_EQ(prnFrame->TreeView()->RootItem()->child(1)->text(0), "2 - Roof");
+    EXPECT_TRUE(enabled(cmd::kFileSave));
+    EXPECT_FALSE(enabled(cmd::kExportMeasurementData));
+
+    // A dropped ".csv" log (the ".csv" family joins on an ordinary start) exports.
+    const QString csv = MakeLog(dir, "drop.csv", true);
+    frame.OpenDroppedFile(csv);
+    auto* csvFrame = qobject_cast<CLoXFrame*>(frame.MdiArea()->activeSubWindow());
+    ASSERT_NE(csvFrame, nullptr);
+    EXPECT_EQ(csvFrame->GetDocument()->GetPathName(), CDocManager::NormalisePath(csv));
+    EXPECT_TRUE(enabled(cmd::kExportMeasurementData));
+    // Save writes the log as it was read.
+    const QByteArray before = [&] {
+        QFile f(csv);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    frame.Action(cmd::kFileSave)->trigger();
+    QFile after(csv);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+
+    // Closed, the ".prn" log comes back from the recent-file list.
+    ASSERT_TRUE(app.DocManager().CloseDocument(prnFrame->GetDocument()));
+    QApplication::processEvents();
+    const int index = app.DocManager().RecentFiles().Entries().indexOf(prn);
+    ASSERT_GE(index, 0);
+    frame.Action(cmd::kFileMruFirst + index)->trigger();
+    auto* again = qobject_cast<CLoXFrame*>(frame.MdiArea()->activeSubWindow());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetDocument()->GetPathName(), prn);
+    EXPECT_TRUE(boxes.texts.empty());
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
 }
 
 TEST(OffscreenStart, MarkAsVerifiedShowsTheSelectedRecordsMark) {
@@ -390,4 +474,64 @@ TEST(AboutBox, GaugeTextFromTheUsbProbe) {
         EXPECT_NE(dialog.VersionText(), "0.0.0.0");
         qunsetenv(gaugeusb::kSysfsRootVariable);
     }
+}
+
+TEST(OffscreenStart, PrintCommandsOfTheJobWindowAreReachable) {
+    QTemporaryDir dir;
+    VekWV3 job;
+    job.SetRecordCount(2);
+    for (int r = 0; r < 2; ++r) {
+        auto record = job.GetRecord(r);
+        record->SetPanel("Door");
+        record->SetLayerCount(3);
+        record->GetLayer(0)->SetPeakIndex(static_cast<int16_t>(100));
+        record->GetLayer(1)->SetPeakIndex(static_cast<int16_t>(200));
+    }
+    const QString path = dir.filePath("print.wv3");
+    {
+        std::ostringstream out;
+        job.Write(out);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromStdString(out.str()));
+    }
+    std::vector<PrintRequest> requests;
+    PagePrinter::SetInterceptor([&requests](const PrintJob& printJob, bool) {
+        requests.push_back(printJob.request);
+        return true;
+    });
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({path}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    frame.RefreshCommands();
+    const int jobCommands[] = {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kPrintGuideWave,
+                               cmd::kExportMeasurementData};
+    for (int id : jobCommands) {
+        QAction* action = frame.Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(action->isEnabled()) << id;
+        // Each sits in the File menu.
+        EXPECT_FALSE(action->associatedObjects().isEmpty()) << id;
+    }
+    EXPECT_EQ(frame.Action(cmd::kPrintGuideWave)->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_EQ(frame.Action(cmd::kFilePrint)->shortcut(), QKeySequence::Print);
+    EXPECT_TRUE(frame.Action(cmd::kFilePrintSetup)->isEnabled());
+
+    frame.Action(cmd::kFilePrintPreview)->trigger();
+    frame.Action(cmd::kFilePrint)->trigger();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].kind, PrintPageKind::kJobWave);
+    EXPECT_EQ(requests[1].kind, PrintPageKind::kJobWave);
+
+    // Without a job window there is nothing to print or export.
+    app.DocManager().CloseAllDocuments(false);
+    QApplication::processEvents();
+    frame.RefreshCommands();
+    for (int id : jobCommands)
+        EXPECT_FALSE(frame.Action(id)->isEnabled()) << id;
+    EXPECT_TRUE(frame.Action(cmd::kFilePrintSetup)->isEnabled());
+    PagePrinter::SetInterceptor({});
+    frame.close();
 }

@@ -1,0 +1,236 @@
+#include "jobs/ui/CLoXFrame.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSplitter>
+#include <QStyle>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
+#include <memory>
+
+#include "jobs/CLoXDoc.h"
+#include "jobs/ui/CLoXDataView.h"
+#include "jobs/ui/CLoXTreeView.h"
+#include "platform/docview/CDocManager.h"
+#include "platform/docview/CDocTemplate.h"
+#include "platform/docview/DocFramePlacement.h"
+
+namespace {
+
+// Room the splitter takes between and around the two panes.
+constexpr int kSplitterAllowance = 10;
+
+const QString kPrnFilter = QStringLiteral("Log Files (*.prn)");
+const QString kCsvFilter = QStringLiteral("CSV Files (*.csv)");
+
+QString AskForLogPath(CLoXDoc& doc, QWidget* parent) {
+    const QStringList filters = CLoXFrame::SaveAsFilters(doc);
+    QString selected = filters.front();
+    const QString chosen =
+        QFileDialog::getSaveFileName(parent, QObject::tr("Save As"), doc.GetPathName(),
+                                     filters.join(QStringLiteral(";;")), &selected);
+    if (chosen.isEmpty() || !QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + (selected == kCsvFilter ? QStringLiteral(".csv") : QStringLiteral(".prn"));
+}
+
+CLoXFrame::SaveAsChooser& Chooser() {
+    static CLoXFrame::SaveAsChooser chooser;
+    return chooser;
+}
+
+}  // namespace
+
+CLoXFrame::CLoXFrame(CDocManager& manager, CLoXDoc& doc, QWidget* parent)
+    : CDocFrame(manager, doc, parent), m_docManager(manager), m_pDoc(&doc) {
+    connect(&manager, &CDocManager::documentClosing, this, &CLoXFrame::OnDocumentClosing);
+}
+
+CLoXFrame::~CLoXFrame() = default;
+
+CDocFrame* CLoXFrame::Make(CDocManager& manager, CDocument& doc) {
+    auto* log = qobject_cast<CLoXDoc*>(&doc);
+    if (!log)
+        return nullptr;
+    auto frame = std::make_unique<CLoXFrame>(manager, *log);
+    if (!frame->OnCreateClient())
+        return nullptr;
+    frame->InitialUpdateFrame();
+    frame->m_bOpenMaximized = docframe::OpensMaximized();
+    return frame.release();
+}
+
+void CLoXFrame::SetSaveAsChooser(SaveAsChooser chooser) {
+    Chooser() = std::move(chooser);
+}
+
+QStringList CLoXFrame::SaveAsFilters(const CLoXDoc& doc) {
+    if (doc.GetTemplateId() == CLoXDoc::kTemplateCsv)
+        return {kCsvFilter, kPrnFilter};
+    return {kPrnFilter, kCsvFilter};
+}
+
+bool CLoXFrame::OnCreateClient() {
+    if (!m_pDoc || m_wndSplitter)
+        return false;
+    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    auto* tree = new CLoXTreeView(*m_pDoc, splitter.get());
+    auto* data = new CLoXDataView(*m_pDoc, splitter.get());
+    if (!data->Create())
+        return false;
+    splitter->addWidget(tree);
+    splitter->addWidget(data);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setFocusProxy(tree);
+    m_pTreeView = tree;
+    m_pDataView = data;
+    m_wndSplitter = splitter.release();
+    setWidget(m_wndSplitter);
+    connect(tree, &CLoXTreeView::recordSelected, data, &CLoXDataView::OnUpdate);
+    return true;
+}
+
+void CLoXFrame::InitialUpdateFrame() {
+    if (!m_pTreeView || !m_pDataView)
+        return;
+    m_pTreeView->OnInitialUpdate();
+    m_pDataView->OnInitialUpdate();
+    FitToViews();
+}
+
+QSize CLoXFrame::BorderSize() const {
+    if (widget() && isVisible() && widget()->width() > 0)
+        return size() - widget()->size();
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    return {2 * frameWidth, titleHeight + frameWidth};
+}
+
+QSize CLoXFrame::WantedFrom(int treeWidth) const {
+    const QSize border = BorderSize();
+    // The table may grow by its row allowance for a record with many layers.
+    const int height = std::max(m_pTreeView->WantedHeight(), m_pDataView->WantedHeight()) +
+                       m_pDataView->RowAllowance();
+    return {treeWidth + m_pDataView->WantedWidth() + kSplitterAllowance + border.width(),
+            height + border.height()};
+}
+
+void CLoXFrame::FitToViews() {
+    if (!m_pTreeView || !m_pDataView)
+        return;
+    int treeWidth = m_pTreeView->WantedWidth();
+    QSize wanted = WantedFrom(treeWidth);
+    m_cyWanted = wanted.height();
+
+    // A tree that cannot show all its items at this height gets room for its scroll bar.
+    const QTreeWidgetItem* root = m_pTreeView->RootItem();
+    const int held = root ? 1 + (root->isExpanded() ? root->childCount() : 0) : 0;
+    int rowHeight = held > 0 ? m_pTreeView->sizeHintForRow(0) : 0;
+    if (rowHeight <= 0)
+        rowHeight = m_pTreeView->fontMetrics().height() + 2;
+    const int treeHeight = m_cyWanted - BorderSize().height() - 2 * m_pTreeView->frameWidth();
+    if (std::max(0, treeHeight) / rowHeight < held)
+        treeWidth +=
+            m_pTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTreeView) - 2;
+    m_cxTreeWanted = treeWidth;
+    wanted = WantedFrom(treeWidth);
+    m_cxWanted = wanted.width();
+    if (!isMaximized())
+        resize(wanted);
+    const int panes = m_cxWanted - BorderSize().width() - m_wndSplitter->handleWidth();
+    m_wndSplitter->setSizes({treeWidth, std::max(0, panes - treeWidth)});
+    updateGeometry();
+}
+
+QSize CLoXFrame::minimumSizeHint() const {
+    if (!m_pTreeView || !m_pDataView)
+        return CDocFrame::minimumSizeHint();
+    return WantedFrom(std::max(m_cxTreeWanted, m_pTreeView->WantedWidth()));
+}
+
+QSize CLoXFrame::sizeHint() const {
+    if (m_cxWanted > 0 && m_cyWanted > 0)
+        return {m_cxWanted, m_cyWanted};
+    return CDocFrame::sizeHint();
+}
+
+void CLoXFrame::OnDocumentClosing(CDocument* doc) {
+    if (!m_pDoc || doc != m_pDoc.data())
+        return;
+    m_pDoc = nullptr;
+    // The views read the document; they go with it, before anything could reach them.
+    if (m_pDataView)
+        m_pDataView->DetachDocument();
+    if (m_wndSplitter) {
+        m_wndSplitter->hide();
+        m_wndSplitter->deleteLater();
+    }
+    m_wndSplitter = nullptr;
+    m_pTreeView = nullptr;
+    m_pDataView = nullptr;
+}
+
+void CLoXFrame::OnFileSaveAs() {
+    if (!m_pDoc)
+        return;
+    const SaveAsChooser& chooser = Chooser();
+    const QString path = chooser ? chooser(*m_pDoc, this) : AskForLogPath(*m_pDoc, this);
+    if (!path.isEmpty())
+        m_pDoc->SaveAs(m_docManager, path);
+}
+
+bool CLoXFrame::OnCommand(int commandId) {
+    if (!m_pDoc)
+        return false;
+    switch (commandId) {
+        case kCmdFileSave:
+            m_docManager.DoSave(*m_pDoc, false);
+            return true;
+        case kCmdFileSaveAs:
+            OnFileSaveAs();
+            return true;
+        case kCmdExportMeasurementData:
+            m_pDoc->OnExportMeasurementData();
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CLoXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
+    if (!m_pDoc)
+        return false;
+    switch (commandId) {
+        case kCmdFileSave:
+        case kCmdFileSaveAs:
+            enabled = true;
+            return true;
+        case kCmdExportMeasurementData:
+            enabled = m_pDoc->CanExportMeasurementData();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CLoXFrame::showEvent(QShowEvent* event) {
+    CDocFrame::showEvent(event);
+    if (!m_bOpenMaximized)
+        return;
+    m_bOpenMaximized = false;
+    showMaximized();
+}
+
+void CLoXFrame::changeEvent(QEvent* event) {
+    CDocFrame::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    // Maximising or restoring any document window decides how the next one opens.
+    if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
+        docframe::RememberMaximized(now & Qt::WindowMaximized);
+}
