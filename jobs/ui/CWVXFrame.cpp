@@ -172,6 +172,13 @@ QSize CWVXFrame::sizeHint() const {
     return CDocFrame::sizeHint();
 }
 
+QSize CWVXFrame::FirstSize(const QSize& area) const {
+    QSize size = CDocFrame::FirstSize(area);
+    // Room for the cascade of the windows that follow.
+    size.setHeight(std::max(size.height(), area.height() * 9 / 10));
+    return size.boundedTo(area.expandedTo(minimumSizeHint()));
+}
+
 void CWVXFrame::OnToggleViewFocus(QObject* sender) {
     if (!m_pTreeView || !m_pWaveView)
         return;

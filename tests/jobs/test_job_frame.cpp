@@ -389,6 +389,22 @@ TEST_F(JobFrameTest, TheWindowSizesItselfToItsViews) {
     }
 }
 
+TEST_F(JobFrameTest, TheFirstSizeLeavesTheChartRoomToBeRead) {
+    CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("first.wv3"), 24, {3, 4, 5}, true));
+    ASSERT_NE(doc, nullptr);
+    CWVXFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    const QSize area = m_area->viewport()->size();
+    // The views ask for less than the area; the window takes nine tenths of its height and at
+    // least two thirds of its width, and the chart the height the table leaves.
+    ASSERT_LT(frame->WantedHeight(), area.height() * 9 / 10);
+    EXPECT_EQ(frame->height(), area.height() * 9 / 10);
+    EXPECT_GE(frame->width(), std::max(frame->WantedWidth(), area.width() * 2 / 3));
+    const CWaveCtrl& wave = frame->WaveView()->WaveCtrl();
+    EXPECT_GE(wave.height(), wave.m_cyWanted + (area.height() * 9 / 10 - frame->WantedHeight()));
+}
+
 TEST_F(JobFrameTest, ChangedWaveSettingsRedrawTheShownRecordAtOnce) {
     // An ordinary revision: its cut-off must lie below half the sampling rate.
     CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("opts.wv3"), 2, {3}, true, 100000.0f));

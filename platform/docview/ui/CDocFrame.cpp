@@ -31,6 +31,14 @@ void CDocFrame::UpdateTitle() {
     emit titleUpdated();
 }
 
+QSize CDocFrame::FirstSize(const QSize& area) const {
+    const QSize hint = sizeHint();
+    const QSize least(area.width() * 2 / 3, area.height() * 2 / 3);
+    if (hint.width() >= least.width() && hint.height() >= least.height())
+        return hint;
+    return hint.expandedTo(least).expandedTo(QSize(320, 240));
+}
+
 int CDocFrame::MenuFamily() const {
     if (m_menuFamily >= 0)
         return m_menuFamily;

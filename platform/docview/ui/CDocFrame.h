@@ -25,6 +25,10 @@ public:
     // Closes the window without asking: the document is going away.
     void CloseForDocument();
 
+    // The size the window opens at in an area of the given size: what it asks for, and at least
+    // two thirds of the area, so that a window too small to work in is not.
+    virtual QSize FirstSize(const QSize& area) const;
+
     // The menu family the window brings to the main frame's menu bar: the one set, else the
     // resource id of its document's family, else 0 (the menus without a document).
     int MenuFamily() const;

@@ -70,11 +70,9 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
     // area takes its size now, so that the window's first size is measured against it.
     if (QWidget* top = m_area.window(); top && top->isVisible() && top->layout())
         top->layout()->activate();
-    // A window too small to work in starts at two thirds of the area.
-    const QSize wanted(m_area.width() * 2 / 3, m_area.height() * 2 / 3);
-    const QSize hint = frame->sizeHint();
-    if (hint.width() < wanted.width() || hint.height() < wanted.height())
-        frame->resize(hint.expandedTo(wanted).expandedTo(QSize(320, 240)));
+    const QSize first = frame->FirstSize(m_area.size());
+    if (first != frame->size())
+        frame->resize(first);
     // Each new window a step down and to the right of the one before, as a cascade.
     const int step = 26;
     const int index = static_cast<int>(m_area.subWindowList().size()) - 1;
