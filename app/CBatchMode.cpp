@@ -8,10 +8,13 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "core/CModuleVersion.h"
 #include "core/VekCLocale.h"
+#include "core/VekCa2.h"
+#include "core/VekStream.h"
 
 namespace {
 
@@ -27,8 +30,8 @@ std::string FileExtension(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-bool IsExtension(const std::string& path, const char* extension) {
-    return ::strcasecmp(FileExtension(path).c_str(), extension) == 0;
+bool IsExtension(const std::string& path, const std::string& extension) {
+    return ::strcasecmp(FileExtension(path).c_str(), extension.c_str()) == 0;
 }
 
 bool IsExistingFile(const std::string& path) {
@@ -40,7 +43,23 @@ bool IsBlank(const std::string& token) {
     return token.find_first_not_of(" \t") == std::string::npos;
 }
 
+// Whether the calibration file gives the run anything to gauge with: it reads whole and holds at
+// least one record. A file that reads only in part is refused as well: gauging with what was
+// read would pass off a damaged calibration as a good one.
+bool IsUsableCalibrationFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    VekCIStream stream(in);
+    RefPtr<VekCa2> file(new VekCa2);
+    return file->Read(stream) != 0 && file->GetRecordCount() > 0;
+}
+
 }  // namespace
+
+std::string BatchJob::GetFileExtension() const {
+    return FileExtension(GetPathName());
+}
 
 int32_t GuideWaveNumber(const std::string& token) {
     size_t i = 0;
@@ -118,6 +137,9 @@ void CBatchMode::Step() {
         default:
             break;
     }
+    // A message that ended the run during the step outranks where the step would go next.
+    if (m_aborted)
+        m_state = kCloseAfterError;
     m_stepRunning = false;
 }
 
@@ -138,6 +160,15 @@ void CBatchMode::Prepare() {
     if (!m_job || !m_job->IsOpen()) {
         m_job = nullptr;
         Fail(kNoJob, "Batch Mode Fail: no WV3 document/view could be found.");
+        return;
+    }
+    // The saved file must be readable as what its name says, so a job is saved only under its
+    // own extension; checked before anything is gauged.
+    const std::string& save = m_settings.savePath;
+    if (!save.empty() && !IsExtension(save, m_job->GetFileExtension())) {
+        Fail(kSaveFileExtension,
+             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is not a '%s' file like the job.",
+                       save.c_str(), m_job->GetFileExtension().c_str()));
         return;
     }
     if (!compare.empty())
@@ -352,6 +383,10 @@ void CBatchMode::BatchSetCalFile() {
              VekFormat("Cal file extention was not ca2 '%s'", FileExtension(path).c_str()));
         return;
     }
+    if (!IsUsableCalibrationFile(path)) {
+        Fail(kCalFileUnreadable, VekFormat("Cal (ca2) File could not be read '%s'", path.c_str()));
+        return;
+    }
     if (!DialogStillOpen())
         return;
     m_job->ShowSourcePage(1);
@@ -389,11 +424,21 @@ void CBatchMode::BatchError(int code, const std::string& text) {
     ReportError(m_message);
 }
 
+void CBatchMode::Abort(int code, const std::string& text) {
+    BatchError(code, text);
+    m_aborted = true;
+    m_state = kCloseAfterError;
+}
+
 void CBatchMode::ReportError(const std::string& text) {
     const std::string block =
         "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text;
-    if (!m_settings.logPath.empty() && AppendToBatchLogFile(m_settings.logPath, block))
+    if (!m_settings.logPath.empty() && AppendToBatchLogFile(m_settings.logPath, block)) {
+        // Also where the caller of the run sees it at once.
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
         return;
+    }
     m_host.ShowError(text);
 }
 
@@ -426,7 +471,9 @@ int CBatchMode::SaveJob() {
     // Through a temporary file renamed over the path: a failed save leaves an older file whole.
     QSaveFile file(QFile::decodeName(m_settings.savePath.c_str()));
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: a write cut short (a full disk, the file-size limit) shows in its own count
+    // instead of being lost in a buffer that is flushed late.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return kSaveOpenFailed;
     if (!serialised ||
         file.write(data.data(), static_cast<qint64>(data.size())) !=

@@ -7,7 +7,7 @@
 // BatchHost, so it is stepped tick by tick with stand-ins as well as in the program.
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
-// reference, -10 (246) to -22 (234) the errors below.
+// reference, -10 (246) to -25 (231) the errors below.
 
 #include <cstdint>
 #include <ctime>
@@ -55,6 +55,8 @@ public:
     // 0 no reference, 1 equal, 2 differences, -1 not compared.
     virtual int32_t CompareAutogaugeResult() = 0;
     virtual std::string GetComparisonMessage() const = 0;
+    // The extension (dot included) of the file form the job writes; by default its own path's.
+    virtual std::string GetFileExtension() const;
 };
 
 // What batch mode needs of the process around it.
@@ -119,6 +121,13 @@ public:
     static constexpr int kSaveOpenFailed = -20;
     static constexpr int kSaveWriteFailed = -21;
     static constexpr int kNotCompared = -22;
+    // A message that would have waited for an answer: nobody is there to give one, so the run
+    // ends with the message as its error.
+    static constexpr int kUnattendedMessage = -23;
+    // The calibration file holds no usable calibration (empty, damaged, no record).
+    static constexpr int kCalFileUnreadable = -24;
+    // The save path's extension names another file form than the job's.
+    static constexpr int kSaveFileExtension = -25;
 
     CBatchMode(BatchSettings settings, BatchHost& host);
 
@@ -128,6 +137,10 @@ public:
     // log after an error block, or to the host when no log can be written. The state is the
     // caller's.
     void BatchError(int code, const std::string& text);
+    // An error that arrives from outside the steps (a message of the job, the settings or the
+    // event log): the run ends with it at the next tick, even when it arrives inside a step that
+    // would move on.
+    void Abort(int code, const std::string& text);
     // A line of the job document's comparison: the text and "\r\n" to the batch log.
     void AppendBatchLog(const std::string& text) const;
 
@@ -169,6 +182,7 @@ private:
 
     int m_state = kIdle;
     bool m_stepRunning = false;
+    bool m_aborted = false;
     int m_result = kSuccess;
     std::string m_message;
     std::vector<int32_t> m_guideWaves;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,8 @@ CTrovConnectApp::CTrovConnectApp()
 }
 
 CTrovConnectApp::~CTrovConnectApp() {
+    if (m_batchBoxesInstalled)
+        SetMessageBoxHandler(std::move(m_boxesBeforeBatch));
     if (g_app != this)
         return;
     g_app = nullptr;
@@ -65,6 +68,28 @@ void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
         BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
                       m_cmdInfo.m_savePath, m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
         static_cast<BatchHost&>(*this));
+    // From here on no box of the run can wait for a person: each one ends the run instead.
+    if (IsBatch() && !m_batchBoxesInstalled) {
+        m_boxesBeforeBatch =
+            SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
+                return OnBatchMessage(text, type);
+            });
+        m_batchBoxesInstalled = true;
+    }
+}
+
+int CTrovConnectApp::OnBatchMessage(const std::string& text, unsigned type) {
+    m_batch->Abort(CBatchMode::kUnattendedMessage, text);
+    // The answer that does nothing more (neither replaces, saves nor goes on): the run is over.
+    const std::vector<int> buttons = MessageBoxButtons(type);
+    for (const int answer : {kIdNo, kIdCancel, kIdAbort})
+        if (std::find(buttons.begin(), buttons.end(), answer) != buttons.end())
+            return answer;
+    return MessageBoxDefaultButton(type);
+}
+
+int CTrovConnectApp::ProcessExitCode(int code) const {
+    return IsBatch() ? m_batch->GetResult() : code;
 }
 
 void CTrovConnectApp::CreateInstancePipe(const QString& folder) {
@@ -101,11 +126,6 @@ void CTrovConnectApp::SetIniPaths(const QString& programPath) {
 }
 
 void CTrovConnectApp::Warn(const std::string& text) {
-    // A batch run is unattended: its warnings go to standard error, never into a box.
-    if (IsBatch()) {
-        std::fprintf(stderr, "%s\n", text.c_str());
-        return;
-    }
     ShowMessageBox(text, kMbOk);
 }
 
@@ -146,9 +166,11 @@ bool CTrovConnectApp::ProcessShellCommand() {
             // Batch mode gauges this document, whichever window is active later.
             if (IsBatch())
                 m_batchDocument = doc;
+            m_startupDone = true;
             return doc != nullptr;
         }
         default:
+            m_startupDone = true;
             return true;
     }
 }
@@ -217,6 +239,9 @@ void CTrovConnectApp::OnPollTimer() {
 }
 
 void CTrovConnectApp::BatchStep() {
+    // The run starts with the job it gauges: no step before the command line's file has opened.
+    if (!m_startupDone)
+        return;
     m_batch->Step();
 }
 
@@ -246,12 +271,10 @@ void CTrovConnectApp::PrintToStdout(const std::string& text) {
 }
 
 void CTrovConnectApp::ShowError(const std::string& text) {
-    // An offscreen run has nobody to close a box: it would wait for ever.
-    if (m_interactiveDisplay) {
-        ShowMessageBox(text, kMbOk | kMbIconExclamation);
-        return;
-    }
+    // Batch mode is unattended, whatever the display: a box would hold the run until someone
+    // closed it.
     std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
 }
 
 void CTrovConnectApp::RememberCalibrationFile(const std::string& path) {

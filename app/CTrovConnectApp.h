@@ -12,6 +12,7 @@
 #include "app/CBatchMode.h"
 #include "app/CTECommandLineInfo.h"
 #include "core/CIniFile.h"
+#include "core/ShowMessageBox.h"
 #include "platform/docview/CDocManager.h"
 
 class CInstanceChannel;
@@ -84,6 +85,9 @@ public:
 
     // The process exit code: the batch result (1 after an ordinary run).
     int ExitInstance();
+    // The exit code of a process that ends early (an error event) with code: in batch mode the
+    // batch result, so an early end is never taken for a success.
+    int ProcessExitCode(int code) const;
 
     // --- the gauge commands' locks -------------------------------------------------------
     static bool IsGaugeCommandEnabled(bool gaugeIdle) { return gaugeIdle; }
@@ -108,6 +112,7 @@ public:
     // Set by the shell: posts the close to the main frame; the program ends when it has closed.
     std::function<void()> m_closeMainFrame;
     // Set by the shell: a person can answer boxes on this display (not an offscreen one).
+    // Batch mode shows no box on any display.
     bool m_interactiveDisplay = false;
     // Local path of the downloaded calibration-record blob.
     std::string m_calRecBlobPath;
@@ -122,6 +127,9 @@ signals:
 
 private:
     void Warn(const std::string& text);
+    // Every message box of a batch run: the text goes to the batch log and standard error, the
+    // run ends with it, and the box's default answer is given without waiting.
+    int OnBatchMessage(const std::string& text, unsigned type);
 
     // What batch mode needs of the process.
     BatchJob* FindBatchJob() override;
@@ -142,6 +150,10 @@ private:
     bool m_upgradeRunning = false;
 
     std::unique_ptr<CBatchMode> m_batch;
+    bool m_batchBoxesInstalled = false;
+    MessageBoxHandler m_boxesBeforeBatch;
+    // Set once the command line's file has been opened (or there was none to open).
+    bool m_startupDone = false;
     // The document of the file named on a batch command line.
     QPointer<CDocument> m_batchDocument;
     std::unique_ptr<CWVXBatchJob> m_batchJob;

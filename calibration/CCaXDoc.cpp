@@ -126,7 +126,8 @@ bool CCaXDoc::WriteFile(const QString& path) const {
         return false;
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    return file.open(QIODevice::WriteOnly) &&
+    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
+    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
            file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                static_cast<qint64>(bytes.size()) &&
            file.commit();

@@ -134,6 +134,17 @@ void VekCa2GuideWave::SetMarkerValue(int16_t marker, int32_t Marker::*value, int
         m_markers[static_cast<size_t>(marker)].*value = v;
 }
 
+int32_t VekCa2GuideWave::GetMarkerPositionWide(int32_t marker) const {
+    if (marker < 0 || marker >= static_cast<int32_t>(m_markers.size()))
+        return 0;
+    return m_markers[static_cast<size_t>(marker)].position;
+}
+
+void VekCa2GuideWave::SetMarkerPositionWide(int32_t marker, int32_t position) {
+    if (marker >= 0 && marker < static_cast<int32_t>(m_markers.size()))
+        m_markers[static_cast<size_t>(marker)].position = position;
+}
+
 void VekCa2GuideWave::SetMarkerCount(int16_t count) {
     if (count >= 0)
         m_markers.resize(static_cast<size_t>(count));

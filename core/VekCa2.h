@@ -94,6 +94,8 @@ public:
     void SetMarkerWindowEnd(int16_t marker, int16_t sample) override {
         SetMarkerValue(marker, &Marker::windowEnd, sample);
     }
+    int32_t GetMarkerPositionWide(int32_t marker) const override;
+    void SetMarkerPositionWide(int32_t marker, int32_t position) override;
     void SetMarkerCount(int16_t count) override;
     int32_t GetMarkerCount() const override { return static_cast<int32_t>(m_markers.size()); }
 

@@ -151,6 +151,13 @@ public:
     virtual void SetMarkerWindowStart(int16_t marker, int16_t sample) = 0;
     virtual int16_t GetMarkerWindowEnd(int16_t marker) const = 0;
     virtual void SetMarkerWindowEnd(int16_t marker, int16_t sample) = 0;
+    // The position as the file keeps it, 32 bits wide: waves hold up to 65,535 samples.
+    virtual int32_t GetMarkerPositionWide(int32_t marker) const {
+        return GetMarkerPosition(static_cast<int16_t>(marker));
+    }
+    virtual void SetMarkerPositionWide(int32_t marker, int32_t position) {
+        SetMarkerPosition(static_cast<int16_t>(marker), static_cast<int16_t>(position));
+    }
     // Appends markers whose three values are 0, or drops markers from the end.
     virtual void SetMarkerCount(int16_t count) = 0;
     virtual int32_t GetMarkerCount() const = 0;

@@ -282,13 +282,15 @@ int VekWV2::Write(VekOStream& os) {
 }
 
 int VekWV2::Read(VekIStream& is) {
-    // The header is not checked: the reader takes records until the input ends. Bytes that do
-    // not arrive keep their old value.
+    // The header's contents are not checked: the reader takes records until the input ends. A
+    // header that does not arrive whole, though, is no job: the file was cut (or is something
+    // else), and opening it as an empty job would hide that.
     uint8_t header[kHeaderSize] = {};
-    std::memcpy(header + 2, m_carried0.data(), 80);
-    std::memcpy(header + 82, m_carried1.data(), 80);
-    std::memcpy(header + 168, m_carried2.data(), 100);
-    vekio::ReadFull(is, header, kHeaderSize);
+    if (vekio::ReadFull(is, header, kHeaderSize) < kHeaderSize) {
+        m_records.clear();
+        SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside its header.");
+        return 0;
+    }
     std::memcpy(m_carried0.data(), header + 2, 80);
     std::memcpy(m_carried1.data(), header + 82, 80);
     std::memcpy(m_carried2.data(), header + 168, 100);

@@ -192,7 +192,8 @@ public:
     using VekObj::Write;
     int Write(VekOStream& os) override;
     // Reads records until the input ends and returns 1 (a record cut short is dropped and the
-    // read outcome says so); 0 only when the file holds more records than a job can.
+    // read outcome says so); 0 when the input ends inside the header (no records, outcome
+    // Truncated) or holds more records than a job can.
     int Read(VekIStream& is) override;
 
     void EraseRecord(int16_t index) override;

@@ -34,6 +34,11 @@ bool WriteAllFd(int fd, const char* data, size_t size) {
     return true;
 }
 
+std::string ListTooLongText(const CFTPclient::Limits& limits) {
+    return "Network Error: Dir list too long (more than " + std::to_string(limits.listEntries) +
+           " entries or " + std::to_string(limits.listBytes) + " bytes)";
+}
+
 mode_t CurrentUmask() {
     const mode_t m = ::umask(022);
     ::umask(m);
@@ -162,10 +167,19 @@ bool CFTPclient::ReadLine() {
             m_bConnected = 0;
             return false;
         }
+        int timeoutMs = ReplyTimeout();
+        if (m_replyDeadline) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *m_replyDeadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0)
+                return ControlFailure(WaitResult::TimedOut);
+            timeoutMs = static_cast<int>(std::min<int64_t>(left, timeoutMs));
+        }
         char buf[4096];
         size_t got = 0;
         const WaitResult w =
-            m_pControlSocket->Receive(buf, sizeof buf, got, ReplyTimeout(), ControlHook());
+            m_pControlSocket->Receive(buf, sizeof buf, got, timeoutMs, ControlHook());
         if (w != WaitResult::Ready)
             return ControlFailure(w);
         m_readBuffer.append(buf, got);
@@ -175,6 +189,13 @@ bool CFTPclient::ReadLine() {
 bool CFTPclient::ReadReply() {
     m_nReplyClass = 0;
     m_nReplyCode = 0;
+    // One deadline for all lines of the reply: the time-out of a single read would let a server
+    // that sends a byte now and then hold the reply open for ever.
+    m_replyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeout());
+    struct EndOfReply {
+        std::optional<std::chrono::steady_clock::time_point>& deadline;
+        ~EndOfReply() { deadline.reset(); }
+    } endOfReply{m_replyDeadline};
     if (!ReadLine())
         return false;
     const auto code = ReplyCode(m_strMessage);
@@ -318,9 +339,15 @@ bool CFTPclient::FinishDataConnection(FtpSocket& socket) {
 }
 
 void CFTPclient::ParseLine(std::string_view line) {
+    if (m_bListOverflowed)
+        return;
     auto entry = ParseListLine(line);
     if (!entry)
         return;
+    if (++m_nListEntries > m_limits.listEntries) {
+        m_bListOverflowed = true;
+        return;
+    }
     m_entry = std::move(*entry);
     if (!m_bSingleEntry)
         Notify(FtpNotifyListItem);
@@ -329,6 +356,8 @@ void CFTPclient::ParseLine(std::string_view line) {
 bool CFTPclient::List(const std::string& name) {
     m_nTotalBytes = 0;
     m_nBytesDone = 0;
+    m_nListEntries = 0;
+    m_bListOverflowed = false;
     m_strCurrentDir = GetCurrentDir();
     if (!SendCommand("TYPE A", 2))
         return false;
@@ -348,9 +377,18 @@ bool CFTPclient::List(const std::string& name) {
     m_cutter.Reset();
     char* buffer = TransferBuffer();
     bool stopped = false;
+    using Clock = std::chrono::steady_clock;
+    const auto listDeadline = Clock::now() + std::chrono::milliseconds(m_timeouts.listMs);
     for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(listDeadline - Clock::now())
+                .count();
         size_t got = 0;
-        const WaitResult w = data.Receive(buffer, kChunk, got, m_timeouts.dataMs, DataHook());
+        const WaitResult w =
+            left <= 0 ? WaitResult::TimedOut
+                      : data.Receive(buffer, kChunk, got,
+                                     static_cast<int>(std::min<int64_t>(left, m_timeouts.dataMs)),
+                                     DataHook());
         if (w == WaitResult::Closed)
             break;
         if (w != WaitResult::Ready) {
@@ -361,14 +399,25 @@ bool CFTPclient::List(const std::string& name) {
         }
         m_nBytesDone += got;
         Notify(FtpNotifyBytes);
-        m_cutter.Feed(std::string_view(buffer, got),
-                      [this](std::string_view line) { ParseLine(line); });
+        if (m_nBytesDone > m_limits.listBytes)
+            m_bListOverflowed = true;
+        else
+            m_cutter.Feed(std::string_view(buffer, got),
+                          [this](std::string_view line) { ParseLine(line); });
+        if (m_bListOverflowed) {
+            NotifyMessage(ListTooLongText(m_limits));
+            stopped = true;
+            break;
+        }
     }
     m_cutter.Reset();
     data.Close();
     ++m_nGrace;
     const bool ok = ReadReply() && m_nReplyClass == 2;
     --m_nGrace;
+    // The reason the listing stopped stays the message, whatever the server answered to it.
+    if (m_bListOverflowed)
+        NotifyMessage(ListTooLongText(m_limits));
     if (!ok || stopped)
         return false;
     Notify(FtpNotifyDone);

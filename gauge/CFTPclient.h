@@ -4,13 +4,17 @@
 // SIZE and MDTM. Every operation runs on the caller's thread and returns when done; it reports
 // each command, reply and error to its observers and never shows anything itself.
 //
-// Every wait is bounded by a time-out. Between the short slices of a wait the wait hook runs;
-// returning true from it ends the wait (a cancel). During the data phase of a transfer the stop
-// request m_bAbort, set by an observer, ends the transfer at the next chunk.
+// Every wait is bounded by a time-out, and every reply by a deadline for the whole reply (its
+// lines and their bytes), so a server that trickles bytes cannot hold the client. Between the
+// short slices of a wait the wait hook runs; returning true from it ends the wait (a cancel).
+// During the data phase of a transfer the stop request m_bAbort, set by an observer, ends the
+// transfer at the next chunk.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/VekObserver.h"
@@ -69,6 +73,8 @@ public:
         int dataMs = 30000;
         // The final reply and clean-up after a cancelled transfer.
         int graceMs = 5000;
+        // The whole data of one listing, however slowly it trickles in.
+        int listMs = 120000;
     };
     void SetTimeouts(const Timeouts& t) { m_timeouts = t; }
     const Timeouts& GetTimeouts() const { return m_timeouts; }
@@ -76,6 +82,19 @@ public:
 
     // The reply code of the last whole reply read (0 when none or when the read failed).
     int LastReplyCode() const { return m_nReplyCode; }
+
+    // How much one listing may hold. A gauge lists a few hundred files; a listing beyond these
+    // bounds is refused as a whole (List returns false with a message saying so), so a server
+    // cannot make the client, its observers or their logs grow without end.
+    struct Limits {
+        size_t listEntries = 20000;
+        uint64_t listBytes = 8u << 20;
+    };
+    void SetLimits(const Limits& l) { m_limits = l; }
+    const Limits& GetLimits() const { return m_limits; }
+    // True when the last List was refused for going beyond the limits: the entries it had
+    // already reported belong to no whole listing and must not be used.
+    bool LastListOverflowed() const { return m_bListOverflowed; }
 
     int32_t m_bConnected = 0;
     std::string m_strMessage;
@@ -121,7 +140,12 @@ private:
     int m_file = -1;  // upload source
     int m_nReplyCode = 0;
     int m_nGrace = 0;  // > 0 while the cancel hook is ignored (final reply after a stop)
+    // While a reply is read: when it must be complete, however its bytes trickle in.
+    std::optional<std::chrono::steady_clock::time_point> m_replyDeadline;
     Timeouts m_timeouts;
+    Limits m_limits;
+    size_t m_nListEntries = 0;
+    bool m_bListOverflowed = false;
     WaitHook m_waitHook;
     FtpLineCutter m_cutter;
 };

@@ -190,6 +190,17 @@ std::string CuTROVComm::LogPath(const char* name) const {
     return (fs::path(folder) / name).string();
 }
 
+std::string CuTROVComm::LogLineText(const std::string& text) {
+    // Server text reaches the logs: one event stays one line of bounded length.
+    std::string line = text.substr(0, kMaxLogLine);
+    for (char& c : line)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    if (text.size() > kMaxLogLine)
+        line += "... (" + std::to_string(text.size()) + " characters)";
+    return line;
+}
+
 void CuTROVComm::FtpLog(const std::string& text) {
     if (!m_bLog || !m_pFtpLog)
         return;
@@ -198,13 +209,13 @@ void CuTROVComm::FtpLog(const std::string& text) {
     localtime_r(&now, &tm);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
-    std::fprintf(m_pFtpLog, "%s%s\n", stamp, text.c_str());
+    std::fprintf(m_pFtpLog, "%s%s\n", stamp, LogLineText(text).c_str());
     std::fflush(m_pFtpLog);
 }
 
 void CuTROVComm::XferLog(const std::string& text) {
     if (m_pXferLog) {
-        std::fprintf(m_pXferLog, "\n%s", text.c_str());
+        std::fprintf(m_pXferLog, "\n%s", LogLineText(text).c_str());
         std::fflush(m_pXferLog);
     }
 }
@@ -231,6 +242,7 @@ bool CuTROVComm::Connect() {
     DropClient();
     m_pFtp = std::make_unique<CFTPclient>();
     m_pFtp->SetTimeouts(m_timeouts);
+    m_pFtp->SetLimits(m_limits);
     m_pFtp->SetWaitHook([this] {
         m_ui.DispatchPending();
         return m_ui.IsProgressActive() && m_ui.IsProgressCancelled();
@@ -342,6 +354,7 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         XferLog("Entered getDir(" + folderList + ")");
     }
     m_ui.SetStatusText(VekLoadString(kStrGettingDirectory));
+    bool complete = true;
     bool opened = false;
     if (!m_pFtp || !m_pFtp->m_bConnected) {
         m_bConnected = false;
@@ -361,8 +374,16 @@ bool CuTROVComm::getDir(const std::string& folderList) {
             const bool cwd = m_pFtp->SendCommand("CWD " + path, 2);
             XferLog(std::string("cwd command returned: ") + (cwd ? "true" : "false"));
             XferLog("Doing Dir command...");
+            const size_t before = m_dirList.size();
             const bool dir = m_pFtp->List("");
             XferLog(std::string("dir command returned: ") + (dir ? "true" : "false"));
+            if (m_pFtp->LastListOverflowed()) {
+                // Not one file of a listing cut at its bound is offered: it is no whole listing.
+                m_dirList.erase(m_dirList.begin() + static_cast<std::ptrdiff_t>(before),
+                                m_dirList.end());
+                XferLog(m_pFtp->m_strMessage);
+                complete = false;
+            }
             if (semi == std::string::npos)
                 break;
             start = semi + 1;
@@ -376,7 +397,7 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         std::fclose(m_pXferLog);
         m_pXferLog = nullptr;
     }
-    return true;
+    return complete;
 }
 
 bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& localFolder,

@@ -117,6 +117,8 @@ public:
     std::string GetResultText(int code);
 
     // File operations on the gauge.
+    // Lists the folders into m_dirList. False when a folder's listing went beyond the client's
+    // limits: that listing's files are left out, so nothing is fetched from it.
     bool getDir(const std::string& folderList);
     bool DownloadFile(const std::string& remoteName, const std::string& localFolder, int64_t size,
                       int64_t listTime);
@@ -131,6 +133,8 @@ public:
 
     // Time-outs given to every client this connection makes.
     void SetTimeouts(const nsFtpClient::CFTPclient::Timeouts& t) { m_timeouts = t; }
+    // Listing limits given to every client this connection makes.
+    void SetLimits(const nsFtpClient::CFTPclient::Limits& l) { m_limits = l; }
 
     std::vector<uTROVDir> m_dirList;
     std::unique_ptr<nsFtpClient::CFTPclient> m_pFtp;
@@ -143,6 +147,11 @@ public:
     std::string m_strDeviceRoot;
     bool m_bConnected = false;
     uint64_t m_nBytesBefore = 0;
+
+    // Longest text of one ftp.log or Xfer.log line; longer server text is cut and marked.
+    static constexpr size_t kMaxLogLine = 1024;
+    // The text as one bounded log line.
+    static std::string LogLineText(const std::string& text);
 
 private:
     void FtpLog(const std::string& text);
@@ -158,4 +167,5 @@ private:
     std::string m_shownMessage;
     std::string m_tempFolder;  // private folder of the upload copies, made on first use
     nsFtpClient::CFTPclient::Timeouts m_timeouts;
+    nsFtpClient::CFTPclient::Limits m_limits;
 };

@@ -275,7 +275,8 @@ CTextExport::Outcome CTextExport::Write(VekLog& log, const std::string& path) {
     if (ext == ".prn") {
         const std::string text = PrnText(log, settings);
         QSaveFile file(QString::fromStdString(path));
-        const bool written = file.open(QIODevice::WriteOnly) &&
+        // Unbuffered, so a write cut short shows in its count.
+        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
                              file.write(text.data(), static_cast<qint64>(text.size())) ==
                                  static_cast<qint64>(text.size()) &&
                              file.commit();

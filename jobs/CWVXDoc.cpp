@@ -249,7 +249,8 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
     }
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly) ||
+    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
         file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
             static_cast<qint64>(bytes.size()) ||
         !file.commit()) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <variant>
 
+#include "core/ArchiveText.h"
 #include "core/CIniFile.h"
 #include "core/CVekFileSpec.h"
 #include "core/CVekTime.h"
@@ -26,7 +27,6 @@
 #include "core/VekStringTable.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
-#include "settings/ArchiveText.h"
 #include "settings/CCaxCtrlOptions.h"
 #include "settings/CLogCtrlOptions.h"
 #include "settings/CWaveCtrlOptions.h"
@@ -617,10 +617,11 @@ bool COptions::Save() {
         ShowFileFailure(kMessageCannotSave, "The settings do not fit in the file.");
         return false;
     }
+    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
     QSaveFile file(QString::fromStdString(GetOptionsFilePath()));
     const auto length = static_cast<qint64>(buffer.GetLength());
     const bool written =
-        file.open(QIODevice::WriteOnly) &&
+        file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
         file.write(reinterpret_cast<const char*>(buffer.GetData()), length) == length;
     if (!written || !file.commit()) {

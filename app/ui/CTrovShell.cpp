@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMessageBox>
 #include <QPrinter>
+#include <csignal>
+#include <cstdlib>
 
 #include "app/AppTemplates.h"
 #include "app/CLanguageMgr.h"
@@ -16,10 +18,12 @@
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
+#include "app/ui/CalRecordsCommandInstall.h"
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
 #include "calibration/CCaXDoc.h"
+#include "calibration/ui/CCaXFrame.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
@@ -138,10 +142,13 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     const QString platform = QGuiApplication::platformName();
     m_app.m_interactiveDisplay =
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    InstallQtEventLogEffects([this](const std::string& text) {
-        if (m_frame)
-            m_frame->SetStatusText(QString::fromStdString(text));
-    });
+    InstallQtEventLogEffects(
+        [this](const std::string& text) {
+            if (m_frame)
+                m_frame->SetStatusText(QString::fromStdString(text));
+        },
+        // An error event ends the program; a batch run then leaves its error, never a success.
+        [this](int code) { std::exit(m_app.ProcessExitCode(code)); });
     InstallCommands();
 
     m_app.SetIniPaths(programPath);
@@ -179,6 +186,8 @@ void CTrovShell::InstallDocumentFrames() {
         mainFrame->DocHost().RegisterFrameFactory(id, jobFrame);
     for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
         mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
+    // A calibration file, new or opened, shows in its data view.
+    mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
 
     // Calibration files are saved as ".ca2"; the dialog starts in the folder last saved to.
     m_previousCalSavePrompt = CCaXDoc::SetSavePathPrompt([mainFrame](const QString& proposed) {
@@ -215,9 +224,10 @@ void CTrovShell::InstallCommands() {
     const auto gaugeIdle = [this] {
         return CTrovConnectApp::IsGaugeCommandEnabled(m_app.IsGaugeIdle());
     };
-    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport, cmd::kGaugeCalRecords})
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport})
         frame.SetCommandHandler(
             id, [] {}, gaugeIdle);
+    InstallCalRecordsCommand(frame, m_app);
     frame.SetCommandHandler(
         cmd::kGaugeFirmware, [] {},
         [this] {
@@ -281,6 +291,9 @@ void CTrovShell::OnToolsCalibrate() {
 }
 
 int RunTrovManager(int argc, char** argv) {
+    // A write past the file-size limit then fails like any other write and is reported, instead
+    // of ending the program without a word in the middle of a save.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));

@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QSplitter>
 #include <QStyle>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <memory>
 
@@ -14,7 +13,6 @@
 #include "jobs/ui/CLoXTreeView.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
-#include "platform/docview/DocFramePlacement.h"
 
 namespace {
 
@@ -57,7 +55,7 @@ CDocFrame* CLoXFrame::Make(CDocManager& manager, CDocument& doc) {
     if (!frame->OnCreateClient())
         return nullptr;
     frame->InitialUpdateFrame();
-    frame->m_bOpenMaximized = docframe::OpensMaximized();
+    frame->OpenAsLastLeft();
     return frame.release();
 }
 
@@ -214,23 +212,4 @@ bool CLoXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
         default:
             return false;
     }
-}
-
-void CLoXFrame::showEvent(QShowEvent* event) {
-    CDocFrame::showEvent(event);
-    if (!m_bOpenMaximized)
-        return;
-    m_bOpenMaximized = false;
-    showMaximized();
-}
-
-void CLoXFrame::changeEvent(QEvent* event) {
-    CDocFrame::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    const Qt::WindowStates now = windowState();
-    // Maximising or restoring any document window decides how the next one opens.
-    if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
-        docframe::RememberMaximized(now & Qt::WindowMaximized);
 }

@@ -58,10 +58,6 @@ public:
 
     void OnFileSaveAs();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnDocumentClosing(CDocument* doc);
     QSize BorderSize() const;
@@ -75,5 +71,4 @@ private:
     int m_cxWanted = 0;
     int m_cyWanted = 0;
     int m_cxTreeWanted = 0;
-    bool m_bOpenMaximized = false;
 };

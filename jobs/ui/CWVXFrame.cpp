@@ -6,7 +6,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTreeWidgetItem>
-#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <memory>
 
@@ -15,7 +14,6 @@
 #include "jobs/ui/CWVXWaveView.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/CDocManager.h"
-#include "platform/docview/DocFramePlacement.h"
 
 namespace {
 
@@ -50,8 +48,7 @@ CDocFrame* CWVXFrame::Make(CDocManager& manager, CDocument& doc) {
     if (!frame->OnCreateClient())
         return nullptr;
     frame->InitialUpdateFrame();
-    // Maximised only once it stands in the window area, which it then fills.
-    frame->m_bOpenMaximized = docframe::OpensMaximized();
+    frame->OpenAsLastLeft();
     return frame.release();
 }
 
@@ -292,25 +289,6 @@ bool CWVXFrame::IsCommandChecked(int commandId) const {
     if (m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked))
         return checked;
     return CDocFrame::IsCommandChecked(commandId);
-}
-
-void CWVXFrame::showEvent(QShowEvent* event) {
-    CDocFrame::showEvent(event);
-    if (!m_bOpenMaximized)
-        return;
-    m_bOpenMaximized = false;
-    showMaximized();
-}
-
-void CWVXFrame::changeEvent(QEvent* event) {
-    CDocFrame::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange)
-        return;
-    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
-    const Qt::WindowStates now = windowState();
-    // Maximising or restoring any document window decides how the next one opens.
-    if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
-        docframe::RememberMaximized(now & Qt::WindowMaximized);
 }
 
 int32_t CWVXFrame::GetShownRecord() const {

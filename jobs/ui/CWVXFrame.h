@@ -74,10 +74,6 @@ signals:
     // Status for the main window, from the tree and the wave view, with their codes.
     void viewStatus(int code, qint64 value);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     void OnDocumentClosing(CDocument* doc);
     void StepRecord(int step);
@@ -93,6 +89,4 @@ private:
     int m_cyWanted = 0;
     // The tree's wanted width with the scroll bar allowance of the fit.
     int m_cxTreeWanted = 0;
-    // Shown the first time, the frame maximises itself (the user last left a document window so).
-    bool m_bOpenMaximized = false;
 };

@@ -116,9 +116,11 @@ void InstallQtMessageBox() {
     SetMessageBoxHandler(ShowQtMessageBox);
 }
 
-void InstallQtEventLogEffects(std::function<void(const std::string&)> statusText) {
+void InstallQtEventLogEffects(std::function<void(const std::string&)> statusText,
+                              std::function<void(int)> exitProcess) {
     EventLog::Effects effects;
     effects.statusText = std::move(statusText);
+    effects.exitProcess = std::move(exitProcess);
     effects.asteriskSound = [] { QApplication::beep(); };
     EventLog::SetEffects(std::move(effects));
 }

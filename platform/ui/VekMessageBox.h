@@ -15,8 +15,10 @@ class QWidget;
 void InstallQtMessageBox();
 
 // Gives the event log its effects on the screen: the main frame's status-bar text (pane 0) and
-// the desktop's alert sound for warnings.
-void InstallQtEventLogEffects(std::function<void(const std::string&)> statusText);
+// the desktop's alert sound for warnings; exitProcess, when given, ends the program after an
+// error event (std::exit with the code otherwise).
+void InstallQtEventLogEffects(std::function<void(const std::string&)> statusText,
+                              std::function<void(int)> exitProcess = {});
 
 // Shows the box modally and returns the id of the button that closed it.
 int ShowQtMessageBox(const std::string& text, unsigned type, const unsigned* captions);

@@ -103,13 +103,40 @@ TEST(WV2File, ThreeWholeRecordsAndACutFourthGiveThreeAndAReport) {
     EXPECT_EQ(back.GetReadOutcome(), VekReadOutcome::Complete);
 }
 
-TEST(WV2File, EmptyOrForeignInputYieldsNoRecords) {
-    for (const std::string& bytes : {std::string(), std::string("Wz"), std::string(300, 'q')}) {
-        VekWV2 back;
-        back.SetRecordCount(2);
-        EXPECT_EQ(ReadFromBytes(back, bytes), 1);
-        EXPECT_EQ(back.GetRecordCount(), 0);
+// Input that ends inside the header, or after it inside the first record, gives no records and
+// says it was cut, so the job document refuses it instead of opening an empty job.
+TEST(WV2File, EmptyOrForeignInputYieldsNoRecordsAndIsReportedCut) {
+    VekWV2 job;
+    job.SetRecordCount(1);
+    const std::string whole = WriteToBytes(job);
+    struct Case {
+        std::string bytes;
+        int result;
+    };
+    const Case cases[] = {
+        {std::string(), 0},
+        {std::string("Wz"), 0},
+        {whole.substr(0, 100), 0},
+        {whole.substr(0, 167), 0},
+        {whole.substr(0, 267), 0},
+        {std::string(300, 'q'), 1},
+        {whole.substr(0, 268 + 1), 1},
+        {whole.substr(0, whole.size() - 1), 1},
+    };
+    for (const Case& c : cases) {
+        for (auto read : {ReadFromBytes, ReadFromMemory}) {
+            VekWV2 back;
+            back.SetRecordCount(2);
+            EXPECT_EQ(read(back, c.bytes), c.result) << c.bytes.size();
+            EXPECT_EQ(back.GetRecordCount(), 0) << c.bytes.size();
+            EXPECT_EQ(back.GetReadOutcome(), VekReadOutcome::Truncated) << c.bytes.size();
+            EXPECT_FALSE(back.GetReadProblem().empty());
+        }
     }
+    // The header alone is a job without records.
+    VekWV2 none;
+    EXPECT_EQ(ReadFromMemory(none, whole.substr(0, 268)), 1);
+    EXPECT_EQ(none.GetReadOutcome(), VekReadOutcome::Complete);
 }
 
 TEST(WV2File, UnknownBytesSurviveARoundTrip) {

@@ -357,6 +357,38 @@ TEST_F(JobDocTest, UnreadableJobsDoNotOpen) {
     EXPECT_TRUE(m_boxes.empty());  // the application reports an open that failed
 }
 
+// An older ".wv2" job cut inside its header or inside its only record is refused like a ".wv3"
+// one (the application then says it could not open it); cut inside a later record it opens with
+// what was read and the warning.
+TEST_F(JobDocTest, ACutOlderJobIsRefusedOrOpensInPartWithAWarning) {
+    VekWV2 older;
+    older.SetRecordCount(2);
+    const std::string whole = FileBytes(WriteJob(older, "two.wv2"));
+    const size_t record = (whole.size() - VekWV2::kHeaderSize) / 2;
+    for (size_t cut : {size_t(1), size_t(2), size_t(82), size_t(166), size_t(267), size_t(268 + 9),
+                       size_t(268) + record - 1}) {
+        const QString path = PathOf(QString("cut%1.wv2").arg(cut));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole.data(), static_cast<qint64>(cut));
+        file.close();
+        EXPECT_EQ(Open(path), nullptr) << cut;
+    }
+    EXPECT_TRUE(m_boxes.empty());
+
+    const QString inPart = PathOf("cut-second.wv2");
+    QFile file(inPart);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(whole.data(), static_cast<qint64>(whole.size() - 5));
+    file.close();
+    CWVXDoc* doc = Open(inPart);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetRecordCount(), 1);
+    EXPECT_TRUE(doc->IsReadInPart());
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_NE(m_boxes[0].text.find("could not be read completely"), std::string::npos);
+}
+
 // The save went wrong: the file stays as it was and the document keeps its edits.
 void ExpectFailedSave(CWVXDoc& doc, const QString& target, const std::string& before,
                       const std::vector<RecordedBox>& boxes) {

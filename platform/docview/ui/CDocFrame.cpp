@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QWindowStateChangeEvent>
 
 #include "platform/docview/CDocManager.h"
+#include "platform/docview/DocFramePlacement.h"
 
 CDocFrame::CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent)
     : QMdiSubWindow(parent), m_manager(manager), m_doc(&doc) {
@@ -96,4 +98,29 @@ void CDocFrame::closeEvent(QCloseEvent* event) {
         return;
     }
     QMdiSubWindow::closeEvent(event);
+}
+
+void CDocFrame::OpenAsLastLeft() {
+    // Maximised only once it stands in the window area, which it then fills.
+    m_bOpenMaximized = docframe::OpensMaximized();
+}
+
+void CDocFrame::showEvent(QShowEvent* event) {
+    QMdiSubWindow::showEvent(event);
+    if (!m_bOpenMaximized)
+        return;
+    m_bOpenMaximized = false;
+    showMaximized();
+}
+
+void CDocFrame::changeEvent(QEvent* event) {
+    QMdiSubWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    const Qt::WindowStates before = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+    const Qt::WindowStates now = windowState();
+    // Maximising or restoring any document window decides how the next one opens; moving,
+    // resizing and minimising do not.
+    if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
+        docframe::RememberMaximized(now & Qt::WindowMaximized);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The child window of one open document inside the main frame's MDI area. Closing it closes
-// the document, after asking to save it.
+// the document, after asking to save it. Every document window, whatever its family, opens
+// maximised or restored as the user last left one, and maximising or restoring any of them
+// decides how the next one opens.
 //
 // Commands reach the window through CommandRoute: its active view (the view that last had the
 // keyboard focus, when that view is a CCmdTarget), its document, then the window itself, and last
@@ -42,16 +44,24 @@ public:
     // document's standard commands.
     std::vector<CCmdTarget*> CommandRoute();
 
+    // Shown the first time, the frame maximises itself when the user last left a document
+    // window maximised. A family's factory calls this once the frame holds its views.
+    void OpenAsLastLeft();
+
 signals:
     // The window's title or modified mark changed.
     void titleUpdated();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void UpdateTitle();
     void OnFocusChanged(QWidget* now);
+
+    bool m_bOpenMaximized = false;
 
     CDocManager& m_manager;
     CDocument* m_doc;

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
-#include <QMessageBox>
 #include <algorithm>
 
+#include "core/ShowMessageBox.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 
@@ -98,14 +98,14 @@ void CMdiDocHost::RemoveDocument(CDocument* doc) {
 }
 
 void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
-    m_manager.SetSavePrompt([owner](CDocument& doc) {
-        const auto button = QMessageBox::question(
-            owner, QApplication::applicationDisplayName(),
-            QObject::tr("Save changes to %1?").arg(DisplayName(doc)),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
-        if (button == QMessageBox::Yes)
+    m_manager.SetSavePrompt([](CDocument& doc) {
+        // Through the program's one message path, so an unattended run never waits on it.
+        const int button =
+            ShowMessageBox(QObject::tr("Save changes to %1?").arg(DisplayName(doc)).toStdString(),
+                           kMbYesNoCancel | kMbIconQuestion);
+        if (button == kIdYes)
             return CDocManager::SaveAnswer::Yes;
-        if (button == QMessageBox::No)
+        if (button == kIdNo)
             return CDocManager::SaveAnswer::No;
         return CDocManager::SaveAnswer::Cancel;
     });

@@ -12,6 +12,7 @@
 
 #include "app/CBatchMode.h"
 #include "core/CModuleVersion.h"
+#include "tests/app/shell/CalibrationFileFixture.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ protected:
         m_host.job = &m_job;
         m_settings.batch = true;
         m_settings.logPath = Path("batch.log").toStdString();
-        m_calFile = Touch("Door.ca2");
+        m_calFile = Touch("Door.ca2", NewCalibrationFileBytes());
     }
     void TearDown() override {
         ::setenv("TZ", m_oldTz.c_str(), 1);
@@ -330,8 +331,17 @@ TEST_F(BatchModeTest, CalibrationFiles) {
         {Touch("Door.cal"), -19, "Cal file extention was not ca2 '.cal'"},
         {Touch("Door"), -19, "Cal file extention was not ca2 ''"},
         {Touch("Door.ca2.bak"), -19, "Cal file extention was not ca2 '.bak'"},
-        {Touch("Door.CA2"), 1, ""},
+        {Touch("Door.CA2", NewCalibrationFileBytes()), 1, ""},
         {"", -16, "Batch Mode Fail: No guidewave or cal file specified on command line"},
+        // Nothing to gauge with: the run ends before anything is gauged or saved.
+        {Touch("Empty.ca2", ""), -24,
+         "Cal (ca2) File could not be read '" + Path("Empty.ca2").toStdString() + "'"},
+        {Touch("Damaged.ca2", NewCalibrationFileBytes().left(40)), -24,
+         "Cal (ca2) File could not be read '" + Path("Damaged.ca2").toStdString() + "'"},
+        {Touch("Short.ca2", NewCalibrationFileBytes().left(10)), -24,
+         "Cal (ca2) File could not be read '" + Path("Short.ca2").toStdString() + "'"},
+        {Touch("Foreign.ca2", "x"), -24,
+         "Cal (ca2) File could not be read '" + Path("Foreign.ca2").toStdString() + "'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -396,6 +406,21 @@ TEST_F(BatchModeTest, SaveAndComparisonOutcomes) {
          -1,
          -21,
          {"Write failure of autosave file.", "Fatal error - Comparison to reference not done."}},
+        // A name that says another file form: refused before anything is gauged or written.
+        {"save under another file form",
+         Path("out.wv2").toStdString(),
+         true,
+         1,
+         -25,
+         {"Batch Mode Fail: AutoSaveFile '" + Path("out.wv2").toStdString() +
+          "' is not a '.wv3' file like the job."}},
+        {"save without an extension",
+         Path("out").toStdString(),
+         true,
+         1,
+         -25,
+         {"Batch Mode Fail: AutoSaveFile '" + Path("out").toStdString() +
+          "' is not a '.wv3' file like the job."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,6 +436,14 @@ TEST_F(BatchModeTest, SaveAndComparisonOutcomes) {
         m_settings.comparePath = reference;
         CBatchMode batch(m_settings, m_host);
         const std::vector<int> states = Run(batch);
+        if (c.result == -25) {
+            EXPECT_EQ(batch.GetResult(), -25);
+            EXPECT_EQ(m_job.starts, 0);
+            EXPECT_EQ(m_job.compares, 0);
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(c.savePath)));
+            EXPECT_EQ(Log(), ErrorBlock(c.errors[0]));
+            continue;
+        }
         EXPECT_EQ(m_job.loadedCompare, reference);
         EXPECT_EQ(m_job.compares, 1);
         EXPECT_EQ(batch.GetResult(), c.result);
@@ -600,4 +633,46 @@ TEST(GuideWaveNumber, ConvertsAsTheRuntimeDoes) {
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(GuideWaveNumber(text), value) << text;
+}
+
+// A message from outside the steps (the job, the settings, the event log) ends the run: in the
+// middle of a step it outranks where the step would go, before the first step it closes at once;
+// either way nothing more is gauged or saved and the log holds the message.
+TEST_F(BatchModeTest, AMessageEndsTheRunWhereverItArrives) {
+    struct Case {
+        const char* name;
+        int abortAtState;  // -1: before the first tick
+    } cases[] = {
+        {"before the first tick", -1},
+        {"while Autogauge All starts", CBatchMode::kStartAll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(QString::fromStdString(m_settings.logPath));
+        QFile::remove(Path("out.wv3"));
+        m_job = FakeJob();
+        m_job.runningTicks = 3;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.calFile = m_calFile;
+        m_settings.savePath = Path("out.wv3").toStdString();
+        CBatchMode batch(m_settings, m_host);
+        if (c.abortAtState < 0)
+            batch.Abort(CBatchMode::kUnattendedMessage, "Settings file is corrupt.");
+        else
+            m_job.onStart = [&batch] {
+                batch.Abort(CBatchMode::kUnattendedMessage, "Settings file is corrupt.");
+            };
+        const std::vector<int> states = Run(batch);
+        EXPECT_EQ(states.back(), CBatchMode::kCloseAfterError);
+        EXPECT_EQ(Count(states, CBatchMode::kWait), 0);
+        EXPECT_EQ(Count(states, CBatchMode::kSaveAndCompare), 0);
+        EXPECT_EQ(batch.GetResult(), -23);
+        EXPECT_EQ(batch.GetMessage(), "Settings file is corrupt.");
+        EXPECT_FALSE(QFile::exists(Path("out.wv3")));
+        EXPECT_EQ(m_job.starts, c.abortAtState < 0 ? 0 : 1);
+        const std::string log = Log();
+        EXPECT_EQ(log.substr(log.size() - ErrorBlock("Settings file is corrupt.").size()),
+                  ErrorBlock("Settings file is corrupt."));
+    }
 }

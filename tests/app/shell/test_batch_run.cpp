@@ -1,6 +1,7 @@
 // The real program in batch mode, without a display: a generated job and calibration, the batch
 // log, the saved job and the exit code a calling script sees.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +11,9 @@
 #include <QThread>
 #include <fstream>
 
+#include "core/VekCa2.h"
+#include "core/VekStream.h"
+#include "core/VekWV2.h"
 #include "core/VekWV3.h"
 #include "tests/app/shell/ProgramEnvironment.h"
 
@@ -45,13 +49,19 @@ protected:
     };
 
     // Runs the program to its end; an unattended run that waits on anything fails here.
-    Outcome RunProgram(const QStringList& args) {
+    // fileSizeLimit: the largest file the program may write (0: no limit of its own).
+    Outcome RunProgram(const QStringList& args, int timeoutMs = 120000, rlim_t fileSizeLimit = 0) {
         QProcess process;
         process.setProcessEnvironment(m_env);
         process.setWorkingDirectory(m_dir.path());
+        if (fileSizeLimit > 0)
+            process.setChildProcessModifier([fileSizeLimit] {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
         process.start(TROV_BINARY_DIR "/app/TROVManager", args);
         EXPECT_TRUE(process.waitForStarted(10000));
-        const bool finished = process.waitForFinished(120000);
+        const bool finished = process.waitForFinished(timeoutMs);
         EXPECT_TRUE(finished) << "the batch run did not end";
         if (!finished)
             process.kill();
@@ -194,4 +204,116 @@ TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_NE(log.find("Found 1 of "), std::string::npos) << log;
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+}
+
+namespace {
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+}  // namespace
+
+// Damaged input of every kind, each run on its own: the run ends by itself in its time, with the
+// code a calling script can tell from a success and the reason in the batch log; a box that
+// would have waited for a person ends the run instead (-23, seen as 233).
+TEST_F(BatchRun, DamagedInputEndsTheRunWithItsErrorAndNeverWaits) {
+    const QByteArray job = FileBytes(m_job);
+    const QByteArray cal = FileBytes(m_cal);
+    ASSERT_GT(job.size(), 4096);
+    ASSERT_GT(cal.size(), 100);
+    const QString settings = m_dir.filePath("XDG_DATA_HOME/ZOM/TROVManager/Trov/TROVMgr.dat");
+
+    // The generated calibration without its guide waves.
+    const QString noGuide = m_dir.filePath("NoGuide.ca2");
+    {
+        RefPtr<VekCa2> file(new VekCa2);
+        std::ifstream in(QFile::encodeName(m_cal).toStdString(), std::ios::binary);
+        VekCIStream is(in);
+        ASSERT_EQ(file->Read(is), 1);
+        for (int32_t r = 0; r < file->GetRecordCount(); ++r)
+            file->GetCa2Record(r)->SetGuideWaveCount(0);
+        std::ofstream out(QFile::encodeName(noGuide).toStdString(), std::ios::binary);
+        VekCOStream os(out);
+        ASSERT_EQ(file->Write(os), 1);
+    }
+    // An older job of two records.
+    const QString older = m_dir.filePath("Older.wv2");
+    {
+        VekWV2 file;
+        file.SetRecordCount(2);
+        std::ofstream out(QFile::encodeName(older).toStdString(), std::ios::binary);
+        VekCOStream os(out);
+        file.Write(os);
+    }
+    const QString kept = m_dir.filePath("kept.wv3");
+    const QByteArray keptBytes("an earlier result that must survive");
+
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString jobPath;
+        QString calPath;
+        QString savePath;
+        rlim_t fileSizeLimit;
+        int exitCode;
+        std::string logLine;
+        bool gauges = false;
+    } cases[] = {
+        {"job read in part",
+         [&] { WriteBytes(m_dir.filePath("Cut.wv3"), job.left(job.size() - 300)); },
+         m_dir.filePath("Cut.wv3"), m_cal, QString(), 0, 233,
+         "The job file could not be read completely:"},
+        {"damaged settings file",
+         [&] {
+             QDir().mkpath(QFileInfo(settings).absolutePath());
+             WriteBytes(settings, QByteArray("\x0e\x00\x00\x00\x01", 5));
+         },
+         m_job, m_cal, QString(), 0, 233, "Settings file is corrupt."},
+        {"unknown settings version",
+         [&] {
+             QDir().mkpath(QFileInfo(settings).absolutePath());
+             WriteBytes(settings, QByteArray("\x63\x00\x00\x00", 4));
+         },
+         m_job, m_cal, QString(), 0, 233,
+         "Unknown file format encountered while reading settings file."},
+        {"calibration record without guide wave", [] {}, m_job, noGuide, QString(), 0, 233,
+         "No guide", true},
+        {"empty calibration file", [&] { WriteBytes(m_dir.filePath("Empty.ca2"), {}); }, m_job,
+         m_dir.filePath("Empty.ca2"), QString(), 0, 232, "Cal (ca2) File could not be read '"},
+        {"damaged calibration file", [&] { WriteBytes(m_dir.filePath("Cut.ca2"), cal.left(40)); },
+         m_job, m_dir.filePath("Cut.ca2"), QString(), 0, 232, "Cal (ca2) File could not be read '"},
+        {"older job saved under a newer name", [&] { WriteBytes(kept, keptBytes); }, older, m_cal,
+         kept, 0, 231,
+         "Batch Mode Fail: AutoSaveFile '" + kept.toStdString() + "' is not a '.wv2'"},
+        {"save past the file-size limit", [&] { WriteBytes(kept, keptBytes); }, m_job, m_cal, kept,
+         rlim_t(job.size() / 2), 235, "Write failure of autosave file.", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(settings);
+        QFile::remove(m_log);
+        c.prepare();
+        QStringList args{"-AutogaugeCalFile=" + c.calPath, "-BatchLogfilePath=" + m_log};
+        if (!c.savePath.isEmpty())
+            args << "-AutoSaveFile=" + c.savePath;
+        args << c.jobPath;
+        const Outcome run = RunProgram(args, 60000, c.fileSizeLimit);
+        EXPECT_EQ(run.exitCode, c.exitCode) << Log() << run.err;
+        const std::string log = Log();
+        EXPECT_NE(log.find(std::string(30, '!') + "ERROR"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        EXPECT_NE(run.err.find(c.logLine), std::string::npos) << run.err;
+        // Nothing gauged was saved: an earlier result stays as it was.
+        if (!c.savePath.isEmpty())
+            EXPECT_EQ(FileBytes(c.savePath), keptBytes);
+        EXPECT_EQ(log.find("Autogauge All Starting") != std::string::npos, c.gauges) << log;
+    }
 }

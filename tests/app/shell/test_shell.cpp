@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +24,10 @@
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CTrovShell.h"
+#include "calibration/CCaXDoc.h"
+#include "calibration/ui/CCaXDataView.h"
+#include "calibration/ui/CCaXFrame.h"
+#include "calibration/ui/CCaxCtrl.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekCSVLog.h"
 #include "core/VekWV3.h"
@@ -31,9 +36,11 @@
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CLoXTreeView.h"
 #include "jobs/ui/CWVXFrame.h"
+#include "platform/docview/DocFramePlacement.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
+#include "settings/CCaxCtrlOptions.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 
 namespace {
@@ -212,6 +219,56 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
     EXPECT_EQ(app.DocManager().RecentFiles().Entries().value(0), job);
     shell.MainFrame()->close();
     EXPECT_EQ(app.ExitInstance(), 1);
+}
+
+// A calibration file, opened or new, shows in the calibration window; the main window's Edit
+// commands reach its editor, and every document window opens as the last one was left.
+TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
+    QTemporaryDir dir;
+    const QString cal = MakeFile(dir, "Start.ca2");
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    auto* opened = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
+    ASSERT_NE(opened, nullptr);
+    ASSERT_NE(opened->DataView(), nullptr);
+    EXPECT_EQ(opened->DataView()->CurrentRecord(), 0);
+
+    // Typing into the Record ID marks the document; the toolbar's Paste then pastes into it.
+    int32_t editable = 0;
+    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
+    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    CCaxCtrl& cax = opened->DataView()->Editor();
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    frame.MdiArea()->setActiveSubWindow(opened);
+    cax.RecordIdEdit()->setFocus();
+    cax.RecordIdEdit()->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("FROMCLIP"));
+    frame.RefreshCommands();
+    ASSERT_TRUE(frame.Action(cmd::kEditPaste)->isEnabled());
+    frame.Action(cmd::kEditPaste)->trigger();
+    auto* doc = qobject_cast<CCaXDoc*>(opened->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_STREQ(doc->GetRecordId(0), "FROMCLIP");
+    EXPECT_TRUE(doc->IsModified());
+    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
+
+    // Maximising the calibration window makes the next document window open maximised.
+    opened->showMaximized();
+    EXPECT_TRUE(docframe::OpensMaximized());
+    CDocument* fresh = app.DocManager().OpenNewDocument(app.DocManager().FindTemplate(133));
+    ASSERT_NE(fresh, nullptr);
+    CDocFrame* made = frame.DocHost().FindFrame(fresh);
+    auto* second = qobject_cast<CCaXFrame*>(made);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isMaximized());
+    second->showNormal();
+    EXPECT_FALSE(docframe::OpensMaximized());
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "settings/ArchiveText.h"
+#include "core/ArchiveText.h"
 
 #include <algorithm>
 

@@ -1,8 +1,9 @@
 #pragma once
-// Text fields of the framework archive form that the options data file uses: the length as one
-// byte when below 255; otherwise the byte 255 and a 16-bit length when below 65534; otherwise
-// the byte 255, the 16-bit value 65535 and a 32-bit length; then that many bytes, unterminated.
-// The bytes are kept as they are (no code-page conversion), so texts round-trip byte for byte.
+// Text fields of the framework archive form that the options data file and the calibration-data
+// form file use: the length as one byte when below 255; otherwise the byte 255 and a 16-bit
+// length when below 65534; otherwise the byte 255, the 16-bit value 65535 and a 32-bit length;
+// then that many bytes, unterminated. The bytes are kept as they are (no code-page conversion),
+// so texts round-trip byte for byte.
 
 #include <cstdint>
 #include <string>

@@ -1,0 +1,145 @@
+#include "calibration/ui/CCaXFrame.h"
+
+#include <QSplitter>
+#include <QStyle>
+#include <memory>
+
+#include "calibration/CCaXDoc.h"
+#include "calibration/ui/CCaXDataView.h"
+#include "platform/docview/CDocManager.h"
+#include "platform/docview/DocFrameFit.h"
+
+namespace {
+
+constexpr int kFileSave = 57603;
+
+}  // namespace
+
+CCaXFrame::CCaXFrame(CDocManager& manager, CCaXDoc& doc, QWidget* parent)
+    : CDocFrame(manager, doc, parent), m_docManager(manager), m_pDoc(&doc) {
+    setObjectName(QStringLiteral("CalibrationFrame"));
+    connect(&manager, &CDocManager::documentClosing, this, &CCaXFrame::OnDocumentClosing);
+}
+
+CCaXFrame::~CCaXFrame() {
+    if (m_pDoc && m_pDoc->m_pFrame == this)
+        m_pDoc->m_pFrame = nullptr;
+}
+
+CDocFrame* CCaXFrame::Make(CDocManager& manager, CDocument& doc) {
+    auto* cal = qobject_cast<CCaXDoc*>(&doc);
+    if (!cal)
+        return nullptr;
+    auto frame = std::make_unique<CCaXFrame>(manager, *cal);
+    if (!frame->OnCreateClient())
+        return nullptr;
+    frame->InitialUpdateFrame();
+    frame->OpenAsLastLeft();
+    return frame.release();
+}
+
+bool CCaXFrame::OnCreateClient() {
+    if (!m_pDoc || m_wndSplitter)
+        return false;
+    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    auto* data = new CCaXDataView(*m_pDoc, splitter.get());
+    if (!data->Create())
+        return false;
+    splitter->addWidget(data);
+    splitter->setStretchFactor(splitter->indexOf(data), 1);
+    m_pDataView = data;
+    m_wndSplitter = splitter.release();
+    setWidget(m_wndSplitter);
+    m_pDoc->m_pFrame = this;
+    return true;
+}
+
+void CCaXFrame::InitialUpdateFrame() {
+    if (!m_pDataView)
+        return;
+    m_pDataView->OnInitialUpdate();
+    FitToViews();
+}
+
+void CCaXFrame::FitToViews() {
+    if (!m_pDataView)
+        return;
+    docframe::FitViews views;
+    views.dataWidth = m_pDataView->WantedWidth();
+    views.dataHeight = m_pDataView->WantedHeight();
+    if (m_pTreeView) {
+        views.treeWidth = m_pTreeView->sizeHint().width();
+        views.treeHeight = m_pTreeView->sizeHint().height();
+        views.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    }
+    // The decoration the style gives a child window.
+    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    views.borderWidth = 2 * frameWidth;
+    views.borderHeight = titleHeight + frameWidth;
+    docframe::Fit fit = docframe::FitCalibrationFrame(views);
+    if (!m_pTreeView) {
+        // No tree pane: neither its column nor the splitter's room between two panes.
+        fit.cxWanted = views.dataWidth + views.borderWidth;
+        fit.treeColumn = 0;
+    }
+    m_cxWanted = fit.cxWanted;
+    m_cyWanted = fit.cyWanted;
+    if (!isMaximized())
+        resize(m_cxWanted, m_cyWanted);
+    if (m_pTreeView)
+        m_wndSplitter->setSizes(
+            {fit.treeColumn, std::max(0, m_wndSplitter->width() - fit.treeColumn)});
+    updateGeometry();
+    if (m_pDoc)
+        setWindowTitle(windowTitle());
+}
+
+QSize CCaXFrame::minimumSizeHint() const {
+    if (m_cxWanted > 0 && m_cyWanted > 0)
+        return {m_cxWanted, m_cyWanted};
+    return CDocFrame::minimumSizeHint();
+}
+
+QSize CCaXFrame::sizeHint() const {
+    return minimumSizeHint();
+}
+
+void CCaXFrame::OnDocumentClosing(CDocument* doc) {
+    if (!m_pDoc || doc != m_pDoc.data())
+        return;
+    if (m_pDoc->m_pFrame == this)
+        m_pDoc->m_pFrame = nullptr;
+    m_pDoc = nullptr;
+    // The views read the document; they go with it, before anything could reach them.
+    if (m_pDataView)
+        m_pDataView->DetachDocument();
+    if (m_wndSplitter) {
+        m_wndSplitter->hide();
+        m_wndSplitter->deleteLater();
+    }
+    m_wndSplitter = nullptr;
+    m_pDataView = nullptr;
+    m_pTreeView = nullptr;
+}
+
+bool CCaXFrame::OnCommand(int commandId) {
+    if (!m_pDoc)
+        return false;
+    if (commandId == kFileSave) {
+        m_pDoc->OnFileSave(&m_docManager);
+        return true;
+    }
+    return m_pDataView && m_pDataView->OnCommand(commandId);
+}
+
+bool CCaXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
+    if (!m_pDoc)
+        return false;
+    if (commandId == kFileSave) {
+        enabled = true;
+        return true;
+    }
+    return m_pDataView && m_pDataView->OnUpdateCommand(commandId, enabled);
+}

@@ -1,0 +1,228 @@
+// The calibration-record manager offscreen: selection pairs records, and the mouse drags
+// records from the PC list to the gauge list and from the gauge list into the recycle bin.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+#include "core/ShowMessageBox.h"
+#include "gauge/ui/CCa2RecListCtrl.h"
+#include "gauge/ui/CDlgCalMgr.h"
+#include "tests/gauge/CalRecTestUtil.h"
+
+using namespace calmgr;
+using trovtest::CalRecord;
+
+namespace {
+
+// The application lives until the process ends: mouse events made here hold Qt's pointing
+// device, which must not outlive a destroyed application.
+QApplication& App() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *app;
+    static int argc = 1;
+    static char name[] = "test_gauge_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// The mouse as the window system delivers it; buttons is the state after the event.
+void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,
+           QPoint pos) {
+    QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+void Press(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton) {
+    Mouse(w, QEvent::MouseButtonPress, button, button, pos);
+}
+void MoveHeld(QWidget* w, QPoint pos) {
+    Mouse(w, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, pos);
+}
+void ReleaseLeft(QWidget* w, QPoint pos) {
+    Mouse(w, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, pos);
+}
+void Click(QWidget* w, QPoint pos) {
+    Press(w, pos);
+    ReleaseLeft(w, pos);
+}
+
+class CalMgrDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
+                boxes.push_back(text);
+                return kIdOk;
+            });
+        // PC: 0 alike gauge 0 with another velocity, 1 new, 2 too many layers (limit 5).
+        pc.Append(0, "Sedan.ca2", CalRecord("A", "Sedan", 4, 40.f), 0);
+        pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+        pc.Append(0, "Eight.ca2", CalRecord("C", "Eight", 8), 0);
+        gauge.Append(0, "Sedan.ca2", CalRecord("A", "Sedan", 4), 1700000000);
+        gauge.Append(1, "Hood.ca2", CalRecord("D", "Hood", 3), 0);
+        dialog = std::make_unique<CDlgCalMgr>(pc, gauge, 5);
+        dialog->resize(1000, 640);
+        dialog->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        dialog.reset();
+        SetMessageBoxHandler(m_previous);
+    }
+
+    CCa2RecListCtrl* PcList() const { return dialog->List(CDlgCalMgr::kComputerList); }
+    CCa2RecListCtrl* GaugeList() const { return dialog->List(CDlgCalMgr::kGaugeList); }
+
+    QPoint RowCentre(CCa2RecListCtrl* list, int entry) const {
+        return list->visualItemRect(list->FindItemByEntry(entry)).center();
+    }
+    // A point of target in the coordinates of from's viewport.
+    QPoint Into(QWidget* from, QWidget* target) const {
+        return from->mapFromGlobal(target->mapToGlobal(target->rect().center()));
+    }
+
+    // Presses on the entry's row, moves past the drag threshold and on to target.
+    void DragTo(CCa2RecListCtrl* list, int entry, QWidget* target) {
+        QWidget* vp = list->viewport();
+        const QPoint start = RowCentre(list, entry);
+        Press(vp, start);
+        MoveHeld(vp, start + QPoint(8, 0));
+        ASSERT_TRUE(list->IsDragging());
+        MoveHeld(vp, Into(vp, target));
+    }
+    void Release(CCa2RecListCtrl* list, QWidget* target) {
+        QWidget* vp = list->viewport();
+        ReleaseLeft(vp, Into(vp, target));
+    }
+
+    CalRecList pc, gauge;
+    std::unique_ptr<CDlgCalMgr> dialog;
+    std::vector<std::string> boxes;
+    MessageBoxHandler m_previous;
+};
+
+TEST_F(CalMgrDialog, OpensWithBothListsAndTheFirstStatus) {
+    EXPECT_EQ(dialog->windowTitle(), "List Cal Records from uTROV-TS Device");
+    EXPECT_EQ(dialog->StatusLine()->text(), "Drag Cals from list on left side");
+    EXPECT_EQ(PcList()->topLevelItemCount(), 3);
+    EXPECT_EQ(GaugeList()->topLevelItemCount(), 2);
+    EXPECT_EQ(PcList()->FindItemByEntry(2)->text(3), "6");
+    EXPECT_EQ(dialog->BinPicture(), kPictureBin);
+    EXPECT_EQ(pc.GetEntry(2)->stateFlags, kTooManyLayers);
+}
+
+TEST_F(CalMgrDialog, SelectingAPairedRecordSelectsItsPartnerAndCompares) {
+    Click(PcList()->viewport(), RowCentre(PcList(), 0));
+    EXPECT_EQ(dialog->SelectedEntry(kComputer), 0);
+    EXPECT_EQ(dialog->SelectedEntry(kGauge), 0);
+    EXPECT_EQ(GaugeList()->currentItem(), GaugeList()->FindItemByEntry(0));
+    EXPECT_EQ(dialog->PairPicture(), kPictureNotEqual);
+    EXPECT_EQ(dialog->Field(1186)->text(), "A");
+    EXPECT_EQ(dialog->Field(1194)->text(), "A");
+    EXPECT_EQ(dialog->Field(1191)->text(), "2");
+    EXPECT_EQ(dialog->Field(1188)->text(), "Sedan.ca2");
+    EXPECT_EQ(dialog->Field(CDlgCalMgr::kTimeStamp)->text().size(), 24);
+    EXPECT_EQ(dialog->Field(1186)->palette().color(QPalette::Text), QColor(0, 180, 0));
+    EXPECT_EQ(dialog->List(CDlgCalMgr::kComputerLayers)->topLevelItemCount(), 4);
+    EXPECT_EQ(dialog->List(CDlgCalMgr::kComputerLayers)->topLevelItem(0)->text(0), "");
+}
+
+TEST_F(CalMgrDialog, DragFromThePcListToTheGaugeListCopiesTheRecord) {
+    DragTo(PcList(), 1, GaugeList()->viewport());
+    EXPECT_EQ(dialog->DragStateNow(), kOverGauge);
+    EXPECT_EQ(dialog->DragCursor(), kCursorCopy);
+    EXPECT_EQ(dialog->StatusLine()->text(), "Dragging PC Cal Record 'Door'");
+    Release(PcList(), GaugeList()->viewport());
+
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(gauge.GetCount(), 3);
+    EXPECT_EQ(gauge.GetEntry(2)->stateFlags, kNewOnGauge);
+    EXPECT_EQ(gauge.GetEntry(2)->name, "Door.ca2");
+    EXPECT_EQ(pc.GetEntry(1)->stateFlags, kCopiedToGauge);
+    EXPECT_EQ(GaugeList()->topLevelItemCount(), 3);
+    EXPECT_EQ(dialog->SelectedEntry(kGauge), 2);
+    EXPECT_EQ(dialog->SelectedEntry(kComputer), 1);
+    EXPECT_EQ(dialog->StatusLine()->text(), "Dropped PC cal 'Door' on Gauge List");
+    EXPECT_EQ(dialog->DragStateNow(), kNoDrag);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // Once there, the same record is refused with the warning cursor and the box.
+    DragTo(PcList(), 1, GaugeList()->viewport());
+    EXPECT_EQ(dialog->DragCursor(), kCursorWarning);
+    EXPECT_EQ(dialog->StatusLine()->text(), kTextSimilarWarning);
+    Release(PcList(), GaugeList()->viewport());
+    EXPECT_EQ(boxes, std::vector<std::string>{kTextSimilarPresent});
+    EXPECT_EQ(gauge.GetCount(), 3);
+}
+
+TEST_F(CalMgrDialog, AnUnusableRecordCannotBeDropped) {
+    DragTo(PcList(), 2, GaugeList()->viewport());
+    EXPECT_EQ(dialog->DragCursor(), kCursorNoDrop);
+    EXPECT_EQ(dialog->StatusLine()->text(),
+              "Warning: Cal Record has 6 layers, too many for this uTROV-ts (Max: 5)");
+    Release(PcList(), GaugeList()->viewport());
+    EXPECT_EQ(boxes, std::vector<std::string>{kTextUnusableRefused});
+    EXPECT_EQ(gauge.GetCount(), 2);
+}
+
+TEST_F(CalMgrDialog, DragToTheBinMarksGaugeRecordsAndRefusesPcRecords) {
+    DragTo(PcList(), 1, dialog->RecycleBin());
+    EXPECT_EQ(dialog->DragStateNow(), kOverBin);
+    EXPECT_EQ(dialog->BinPicture(), kPictureBinRefused);
+    Release(PcList(), dialog->RecycleBin());
+    EXPECT_EQ(dialog->BinPicture(), kPictureBin);
+    EXPECT_EQ(pc.GetEntry(1)->stateFlags, 0u);
+
+    DragTo(GaugeList(), 0, dialog->RecycleBin());
+    EXPECT_EQ(dialog->BinPicture(), kPictureBinLit);
+    EXPECT_EQ(dialog->DragCursor(), kCursorDragging);
+    Release(GaugeList(), dialog->RecycleBin());
+    EXPECT_EQ(gauge.GetCount(), 2);
+    EXPECT_EQ(gauge.GetEntry(0)->stateFlags, kMarkedForDeletion);
+    EXPECT_EQ(dialog->Model().Image(kGauge, 0), kImageDelete);
+    EXPECT_EQ(pc.GetEntry(0)->matchIndex, -1);
+    EXPECT_EQ(dialog->BinPicture(), kPictureBin);
+    EXPECT_EQ(dialog->StatusLine()->text(),
+              "Marking Cal Record 'Sedan' for deletion from the uTROV-ts");
+
+    // Gauge records do not go to the PC.
+    DragTo(GaugeList(), 1, PcList()->viewport());
+    Release(GaugeList(), PcList()->viewport());
+    EXPECT_EQ(boxes, std::vector<std::string>{kTextGaugeToPc});
+}
+
+TEST_F(CalMgrDialog, ARightClickCancelsTheDrag) {
+    DragTo(PcList(), 1, GaugeList()->viewport());
+    Press(PcList()->viewport(), Into(PcList()->viewport(), GaugeList()->viewport()),
+          Qt::RightButton);
+    EXPECT_EQ(dialog->DragStateNow(), kNoDrag);
+    EXPECT_EQ(gauge.GetCount(), 2);
+}
+
+TEST_F(CalMgrDialog, SortingKeepsRowsOnTheirRecords) {
+    // Sort the PC list by "Color Name" descending order of insertion: Door, Eight, Sedan.
+    PcList()->SortByColumn(0);
+    EXPECT_EQ(PcList()->topLevelItem(0)->text(0), "Door");
+    EXPECT_EQ(CCa2RecListCtrl::EntryOf(PcList()->topLevelItem(0)), 1);
+    DragTo(PcList(), 1, GaugeList()->viewport());
+    Release(PcList(), GaugeList()->viewport());
+    ASSERT_EQ(gauge.GetCount(), 3);
+    EXPECT_EQ(gauge.GetEntry(2)->name, "Door.ca2");
+    // The rows were filled anew and are still sorted.
+    EXPECT_EQ(PcList()->topLevelItem(0)->text(0), "Door");
+
+    // Layer counts sort as numbers.
+    pc.Append(3, "Twelve.ca2", CalRecord("T", "Twelve", 12), 0);
+    CDlgCalMgr wide(pc, gauge, 20);
+    CCa2RecListCtrl* list = wide.List(CDlgCalMgr::kComputerList);
+    list->SortByColumn(3);
+    EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Twelve");
+}
+
+}  // namespace
