@@ -14,6 +14,11 @@ std::map<int, CDocTemplate::DocumentFactory>& Factories() {
 // Stands in for a family whose document is not part of the program yet.
 class CPlaceholderDoc : public CDocument {
 public:
+    // Nothing of the family is there to save: its save commands stay disabled.
+    CPlaceholderDoc() {
+        for (int id : {docviewcmd::kFileSave, docviewcmd::kFileSaveAs})
+            SetCommandHandler(id, {}, [] { return false; });
+    }
     bool OnOpenDocument(const QString& path) override {
         const CDocTemplate* t = GetDocTemplate();
         const QFileInfo info(path);

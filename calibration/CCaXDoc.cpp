@@ -43,7 +43,11 @@ CCaXDoc::SavePathPrompt CCaXDoc::SetSavePathPrompt(SavePathPrompt prompt) {
     return std::exchange(SavePrompt(), std::move(prompt));
 }
 
-CCaXDoc::CCaXDoc() : m_pFile(new VekCa2) {}
+CCaXDoc::CCaXDoc() : m_pFile(new VekCa2) {
+    // Saves keep the calibration file's own rules: ".ca2" always, and the remembered folder.
+    SetCommandHandler(docviewcmd::kFileSave, [this] { OnFileSave(GetDocManager()); });
+    SetCommandHandler(docviewcmd::kFileSaveAs, [this] { OnFileSaveAs(GetDocManager()); });
+}
 CCaXDoc::~CCaXDoc() = default;
 
 // ---------------------------------------------------------------------------------------------

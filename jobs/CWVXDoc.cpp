@@ -94,7 +94,19 @@ double AGConfidenceValue(const AGConfidence& entry) {
     return entry.mode == 0 ? entry.first / entry.second : entry.second / entry.first;
 }
 
-CWVXDoc::CWVXDoc() = default;
+CWVXDoc::CWVXDoc() {
+    // The job's File commands: the saves pass the verification gate first.
+    constexpr int kExportMeasurementData = 32780;
+    SetCommandHandler(docviewcmd::kFileSave, [this] {
+        if (CDocManager* manager = GetDocManager())
+            OnFileSave(*manager);
+    });
+    SetCommandHandler(docviewcmd::kFileSaveAs, [this] {
+        if (CDocManager* manager = GetDocManager())
+            OnFileSaveAs(*manager);
+    });
+    SetCommandHandler(kExportMeasurementData, [this] { OnExportMeasurementData(); });
+}
 CWVXDoc::~CWVXDoc() {
     if (JobConfidenceListView* list = std::exchange(m_pConfListDlg, nullptr))
         list->Close();

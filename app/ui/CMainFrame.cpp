@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -22,9 +23,9 @@
 #include <QVBoxLayout>
 
 #include "app/CommandIds.h"
+#include "app/MenuTables.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
-#include "jobs/CWVXDoc.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -71,7 +72,6 @@ QString TipFromString(int id, const QString& fallback) {
 CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
     : QMainWindow(parent), m_docManager(docManager) {
     setObjectName(Id(128));
-    setWindowTitle(QStringLiteral("TROV Manager"));
     setWindowIcon(trovart::ProgramIcon());
     setAcceptDrops(true);
 
@@ -86,15 +86,14 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    InstallFrameCommands();
 
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
-        const QString title = sub ? sub->windowTitle().remove(QStringLiteral("[*]")) : QString();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("TROV Manager")
-                                       : QStringLiteral("TROV Manager - ") + title);
-        RefreshCommands();
-    });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
+            [this](QMdiSubWindow*) { OnCurrentWindowChanged(); });
     connect(&docManager, &CDocManager::recentFilesChanged, this,
             [this] { UpdateRecentFiles(m_docManager.RecentFiles().Entries()); });
+    // The view that receives commands follows the focus; so do the states of its commands.
+    connect(qApp, &QApplication::focusChanged, this, [this] { RefreshCommands(); });
 
     // The frame's one timer: the periodic work, and the update pass of menus and toolbar.
     m_timer.setInterval(500);
@@ -104,90 +103,117 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
         RefreshCommands();
     });
     m_timer.start();
-    RefreshCommands();
+    OnCurrentWindowChanged();
 }
 
 CMainFrame::~CMainFrame() {
     m_timer.stop();
+    disconnect(qApp, nullptr, this, nullptr);
     // A frame destroyed without closing (the end of a failed start) asks nothing: the
     // documents go without questions, and their windows before the host that tracks them.
     m_docManager.CloseAllDocuments(false);
     m_mdiArea->closeAllSubWindows();
 }
 
-QAction* CMainFrame::MakeAction(int id, const QString& text, const QKeySequence& shortcut) {
-    auto* action = new QAction(text, this);
+QAction* CMainFrame::MakeAction(int id, const QString& text) {
+    auto* action = new QAction(this);
     action->setObjectName(Id(id));
-    if (!shortcut.isEmpty())
-        action->setShortcut(shortcut);
     const QIcon icon = trovart::CommandIcon(id);
     if (!icon.isNull())
         action->setIcon(icon);
-    QString tip = text;
+    const QString plain = text.section('\t', 0, 0);
+    const QString key = text.section('\t', 1);
+    if (!key.isEmpty())
+        m_keys[id] = QKeySequence::fromString(key, QKeySequence::PortableText);
+    action->setText(text);
+    QString tip = plain;
     tip.remove('&');
-    tip = tip.section('\t', 0, 0);
     if (tip.endsWith(QStringLiteral("...")))
         tip.chop(3);
+    action->setIconText(tip);
     action->setToolTip(TipFromString(id, tip));
     connect(action, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    // Held by the window itself as well, so that its key works whatever menu bar is shown.
+    addAction(action);
     m_actions[id] = action;
     return action;
 }
 
-void CMainFrame::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName(Id(cmd::kMenuBar));
+QAction* CMainFrame::ActionFor(int id, const char* text) {
+    if (QAction* action = Action(id))
+        return action;
+    return MakeAction(id, QString::fromUtf8(text));
+}
 
-    m_fileMenu = bar->addMenu(tr("&File"));
-    m_fileMenu->addAction(MakeAction(cmd::kFileNew, tr("&New\tCtrl+N"), QKeySequence::New));
-    m_fileMenu->addAction(MakeAction(cmd::kFileOpen, tr("&Open...\tCtrl+O"), QKeySequence::Open));
-    m_fileMenu->addAction(MakeAction(cmd::kFileClose, tr("&Close")));
-    m_fileMenu->addAction(MakeAction(cmd::kFileSave, tr("&Save\tCtrl+S"), QKeySequence::Save));
-    m_fileMenu->addAction(MakeAction(cmd::kFileSaveAs, tr("Save &As...")));
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(
-        MakeAction(cmd::kExportMeasurementData, tr("E&xport Measurement Data...")));
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(
-        MakeAction(cmd::kFilePrint, tr("&Print...\tCtrl+P"), QKeySequence::Print));
-    m_fileMenu->addAction(MakeAction(cmd::kFilePrintPreview, tr("Print Pre&view")));
-    m_fileMenu->addAction(MakeAction(cmd::kPrintGuideWave, tr("Print &Guide Wave\tCtrl+G"),
-                                     QKeySequence(Qt::CTRL | Qt::Key_G)));
-    m_fileMenu->addAction(MakeAction(cmd::kFilePrintSetup, tr("P&rint Setup...")));
-    m_recentSeparator = m_fileMenu->addSeparator();
+void CMainFrame::BuildMenus() {
+    menuBar()->setObjectName(Id(cmd::kMenuBar));
     for (int i = 0; i < 8; ++i) {
         QAction* recent = MakeAction(cmd::kFileMruFirst + i, QString());
         recent->setVisible(false);
-        m_fileMenu->addAction(recent);
         m_recentActions.push_back(recent);
     }
-    m_fileMenu->addSeparator();
-    m_fileMenu->addAction(MakeAction(cmd::kAppExit, tr("E&xit")));
+    const std::function<void(QMenu*, const std::vector<menus::Item>&, std::map<int, QString>&)>
+        fill =
+            [&](QMenu* menu, const std::vector<menus::Item>& items, std::map<int, QString>& texts) {
+                for (const menus::Item& item : items) {
+                    if (item.id == menus::kRecentFiles) {
+                        // The separator before the recent files shows only with them.
+                        if (!menu->actions().isEmpty() && menu->actions().back()->isSeparator())
+                            m_recentSeparators.push_back(menu->actions().back());
+                        for (QAction* recent : m_recentActions)
+                            menu->addAction(recent);
+                    } else if (item.id == 0 && !item.text) {
+                        menu->addSeparator();
+                    } else if (item.id == 0) {
+                        fill(menu->addMenu(tr(item.text)), item.items, texts);
+                    } else {
+                        menu->addAction(ActionFor(item.id, item.text));
+                        texts[item.id] = QString::fromUtf8(item.text);
+                    }
+                }
+            };
+    for (int barId : menus::MenuBarIds()) {
+        std::vector<QMenu*>& bar = m_menuBars[barId];
+        for (const menus::Menu& spec : menus::MenuBarFor(barId)) {
+            auto* menu = new QMenu(tr(spec.title), this);
+            fill(menu, spec.items, m_menuTexts[barId]);
+            // The states are fresh whenever a menu opens.
+            connect(menu, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommands);
+            bar.push_back(menu);
+        }
+    }
 
-    QMenu* tools = bar->addMenu(tr("&Tools"));
-    tools->addAction(MakeAction(cmd::kToolsCalibrate, tr("&Calibrate")));
-    tools->addAction(MakeAction(cmd::kToolsOptions, tr("&Options")));
-    tools->addAction(MakeAction(cmd::kAutogaugeConfiguration, tr("Autogauge Configuration")));
-
-    QMenu* gauge = bar->addMenu(tr("&Gauge"));
-    gauge->addAction(MakeAction(cmd::kGaugeImport, tr("&Import from Gauge...")));
-    gauge->addAction(MakeAction(cmd::kGaugeExport, tr("&Export to Gauge...")));
-    gauge->addAction(MakeAction(cmd::kGaugeCalRecords, tr("&Cal Records Transfer...")));
-    gauge->addAction(MakeAction(cmd::kGaugeFirmware, tr("&Update Gauge Firmware...")));
-
-    QMenu* window = bar->addMenu(tr("&Window"));
-    window->addAction(MakeAction(cmd::kNextDocument, tr("Ne&xt Document")));
-    window->addAction(MakeAction(cmd::kPreviousDocument, tr("&Previous Document")));
-    window->addSeparator();
-    window->addAction(MakeAction(cmd::kWindowsDialog,
-                                 QString::fromStdString(VekLoadString(cmd::kWindowsDialog))));
-
-    QMenu* help = bar->addMenu(tr("&Help"));
-    help->addAction(MakeAction(cmd::kAppAbout, tr("&About TROV Manager")));
+    // The context menu "Edit" (menu 419) that views may show.
+    auto* edit = new QMenu(QString::fromStdString(VekLoadString(9803)), this);
+    for (const menus::Item& item : menus::EditPopup())
+        edit->addAction(ActionFor(item.id, item.text));
+    connect(edit, &QMenu::aboutToShow, this, &CMainFrame::RefreshCommands);
+    m_contextMenus[edit->title()] = edit;
 
     // Commands that only a language module's menus carry; handled when one sends them.
-    addAction(MakeAction(cmd::kMenuFont, tr("Menu Font")));
-    addAction(MakeAction(cmd::kChangeLanguage, tr("Change Language")));
+    ActionFor(cmd::kMenuFont, "Menu Font");
+    ActionFor(cmd::kChangeLanguage, "Change Language");
+}
+
+void CMainFrame::ShowMenuBar(int menuBarId) {
+    if (m_menuBars.find(menuBarId) == m_menuBars.end())
+        menuBarId = menus::kMainMenu;
+    if (menuBarId == m_menuBarId)
+        return;
+    m_menuBarId = menuBarId;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : m_menuBars[menuBarId])
+        bar->addMenu(menu);
+    // An item shared by several bars takes the text this bar gives it.
+    for (const auto& [id, text] : m_menuTexts[menuBarId])
+        if (QAction* action = Action(id))
+            action->setText(text);
+}
+
+QMenu* CMainFrame::ContextMenu(const QString& name) const {
+    auto it = m_contextMenus.find(name);
+    return it == m_contextMenus.end() ? nullptr : it->second;
 }
 
 void CMainFrame::BuildToolBar() {
@@ -220,24 +246,11 @@ void CMainFrame::BuildToolBar() {
                           0,
                           cmd::kFilePrint,
                           cmd::kAppAbout};
-    const std::map<int, QString> buttonTexts = {
-        {cmd::kExportMeasurementData, tr("Export Measurement Data")},
-        {cmd::kEditCut, tr("Cut")},
-        {cmd::kEditCopy, tr("Copy")},
-        {cmd::kEditPaste, tr("Paste")},
-        {cmd::kEditUndo, tr("Undo")},
-        {cmd::kMarkVerified, tr("Mark as Verified")},
-        {cmd::kToolsAutogauge, tr("Autogauge")},
-    };
     for (int id : layout) {
-        if (id == 0) {
+        if (id == 0)
             m_toolBar->addSeparator();
-            continue;
-        }
-        QAction* action = Action(id);
-        if (!action)
-            action = MakeAction(id, buttonTexts.count(id) ? buttonTexts.at(id) : Id(id));
-        m_toolBar->addAction(action);
+        else
+            m_toolBar->addAction(ActionFor(id, ""));
     }
     // The last button sits at the right end of the toolbar.
     auto* spacer = new QWidget(m_toolBar);
@@ -254,6 +267,33 @@ void CMainFrame::BuildStatusBar() {
     statusBar()->addWidget(m_statusText, 1);
 }
 
+void CMainFrame::InstallFrameCommands() {
+    CCmdTarget& c = m_frameCommands;
+    c.SetCommandHandler(
+        cmd::kNextDocument, [this] { OnWindowNext(); },
+        [this] { return IsWindowNextPreviousEnabled(); });
+    c.SetCommandHandler(
+        cmd::kPreviousDocument, [this] { OnWindowPrevious(); },
+        [this] { return IsWindowNextPreviousEnabled(); });
+    c.SetCommandHandler(cmd::kWindowsDialog, [this] { OnWindowsDialog(); });
+    c.SetCommandHandler(cmd::kMenuFont, [this] { OnMenuFont(); });
+    c.SetCommandHandler(cmd::kAppExit, [this] { close(); });
+    c.SetCommandHandler(
+        cmd::kViewToolbar, [this] { m_toolBar->setVisible(m_toolBar->isHidden()); }, {},
+        [this] { return !m_toolBar->isHidden(); });
+    c.SetCommandHandler(
+        cmd::kViewStatusBar, [this] { statusBar()->setVisible(statusBar()->isHidden()); }, {},
+        [this] { return !statusBar()->isHidden(); });
+    for (int i = 0; i < 8; ++i) {
+        const int id = cmd::kFileMruFirst + i;
+        c.SetCommandHandler(id, [this, id] {
+            const QString path = Action(id)->data().toString();
+            if (!path.isEmpty() && OpenRecentFile)
+                OpenRecentFile(path);
+        });
+    }
+}
+
 QAction* CMainFrame::Action(int id) const {
     auto it = m_actions.find(id);
     return it == m_actions.end() ? nullptr : it->second;
@@ -261,113 +301,91 @@ QAction* CMainFrame::Action(int id) const {
 
 void CMainFrame::SetCommandHandler(int id, std::function<void()> handler,
                                    std::function<bool()> enabled) {
-    m_handlers[id] = {std::move(handler), std::move(enabled)};
+    m_appCommands.SetCommandHandler(id, std::move(handler), std::move(enabled));
     RefreshCommands();
 }
 
-bool CMainFrame::IsCommandEnabled(int id) const {
-    auto handler = m_handlers.find(id);
-    if (handler != m_handlers.end())
-        return handler->second.enabled ? handler->second.enabled() : true;
-    if (auto* frame = qobject_cast<CDocFrame*>(m_mdiArea->activeSubWindow())) {
+CDocFrame* CMainFrame::CurrentDocFrame() const {
+    return qobject_cast<CDocFrame*>(m_mdiArea->currentSubWindow());
+}
+
+std::vector<CCmdTarget*> CMainFrame::CommandRoute() const {
+    std::vector<CCmdTarget*> route;
+    if (CDocFrame* frame = CurrentDocFrame())
+        route = frame->CommandRoute();
+    route.push_back(const_cast<CCmdTarget*>(&m_frameCommands));
+    route.push_back(const_cast<CCmdTarget*>(&m_appCommands));
+    return route;
+}
+
+CCmdTarget* CMainFrame::CommandTarget(int id) const {
+    for (CCmdTarget* target : CommandRoute()) {
         bool enabled = false;
-        if (frame->OnUpdateCommand(id, enabled))
-            return enabled;
+        if (target->OnUpdateCommand(id, enabled))
+            return target;
     }
-    const bool hasDocument = m_docHost->ActiveDocument() != nullptr;
-    switch (id) {
-        case cmd::kFileClose:
-        case cmd::kFileSave:
-        case cmd::kFileSaveAs:
-            return hasDocument;
-        case cmd::kExportMeasurementData:
-            return qobject_cast<CWVXDoc*>(m_docHost->ActiveDocument()) != nullptr;
-        case cmd::kNextDocument:
-        case cmd::kPreviousDocument:
-            return IsWindowNextPreviousEnabled();
-        case cmd::kWindowsDialog:
-        case cmd::kAppExit:
-        case cmd::kMenuFont:
-            return true;
-        default:
-            return id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8;
-    }
+    return nullptr;
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+    bool enabled = false;
+    if (CCmdTarget* target = CommandTarget(id))
+        target->OnUpdateCommand(id, enabled);
+    return enabled;
 }
 
 void CMainFrame::RefreshCommands() {
-    auto* frame = qobject_cast<CDocFrame*>(m_mdiArea->activeSubWindow());
     for (auto& [id, action] : m_actions) {
-        action->setEnabled(IsCommandEnabled(id));
-        // A check mark only where the active window gives one (Mark as Verified).
-        const bool checked =
-            frame && m_handlers.find(id) == m_handlers.end() && frame->IsCommandChecked(id);
+        CCmdTarget* target = CommandTarget(id);
+        bool enabled = false;
+        if (target)
+            target->OnUpdateCommand(id, enabled);
+        action->setEnabled(enabled);
+        auto key = m_keys.find(id);
+        if (key != m_keys.end() && action->shortcut() != (enabled ? key->second : QKeySequence()))
+            action->setShortcut(enabled ? key->second : QKeySequence());
+        // A check mark only where the deciding target gives one (Mark as Verified, Sort By).
+        const bool checked = target && target->IsCommandChecked(id);
         if (checked || action->isCheckable()) {
             action->setCheckable(true);
             action->setChecked(checked);
         }
     }
+    UpdateTitle();
 }
 
 void CMainFrame::RunCommand(int id) {
-    if (!IsCommandEnabled(id))
-        return;
-    auto handler = m_handlers.find(id);
-    if (handler != m_handlers.end()) {
-        handler->second.run();
-        RefreshCommands();
-        return;
-    }
-    if (auto* frame = qobject_cast<CDocFrame*>(m_mdiArea->activeSubWindow())) {
-        if (frame->OnCommand(id)) {
-            RefreshCommands();
-            return;
-        }
-    }
-    CDocument* doc = m_docHost->ActiveDocument();
-    switch (id) {
-        case cmd::kFileSave:
-            if (doc)
-                m_docManager.DoSave(*doc, false);
-            break;
-        case cmd::kFileSaveAs:
-            // A job is saved only when its records are verified (or the user agrees).
-            if (auto* job = qobject_cast<CWVXDoc*>(doc))
-                job->OnFileSaveAs(m_docManager);
-            else if (doc)
-                m_docManager.DoSave(*doc, true);
-            break;
-        case cmd::kFileClose:
-            if (doc)
-                m_docManager.CloseDocument(doc);
-            break;
-        case cmd::kExportMeasurementData:
-            if (auto* job = qobject_cast<CWVXDoc*>(doc))
-                job->OnExportMeasurementData();
-            break;
-        case cmd::kNextDocument:
-            OnWindowNext();
-            break;
-        case cmd::kPreviousDocument:
-            OnWindowPrevious();
-            break;
-        case cmd::kWindowsDialog:
-            OnWindowsDialog();
-            break;
-        case cmd::kMenuFont:
-            OnMenuFont();
-            break;
-        case cmd::kAppExit:
-            close();
-            break;
-        default:
-            if (id >= cmd::kFileMruFirst && id < cmd::kFileMruFirst + 8 && OpenRecentFile) {
-                const QString path = Action(id)->data().toString();
-                if (!path.isEmpty())
-                    OpenRecentFile(path);
-            }
-            break;
+    // The state is decided afresh: the route may have changed since the last update pass.
+    if (CCmdTarget* target = CommandTarget(id)) {
+        bool enabled = false;
+        target->OnUpdateCommand(id, enabled);
+        if (enabled)
+            target->OnCommand(id);
     }
     RefreshCommands();
+}
+
+void CMainFrame::OnCurrentWindowChanged() {
+    CDocFrame* frame = CurrentDocFrame();
+    ShowMenuBar(menus::MenuBarId(frame ? frame->MenuFamily() : 0));
+    disconnect(m_titleConnection);
+    if (frame)
+        m_titleConnection =
+            connect(frame, &CDocFrame::titleUpdated, this, &CMainFrame::UpdateTitle);
+    RefreshCommands();
+}
+
+void CMainFrame::UpdateTitle() {
+    // The program's name once, after the document's; the modified mark the desktop's way.
+    const QString program = QStringLiteral("TROV Manager");
+    QMdiSubWindow* sub = m_mdiArea->currentSubWindow();
+    const QString title = sub ? sub->windowTitle() : QString();
+    const QString wanted = title.isEmpty() ? program : title + QStringLiteral(" - ") + program;
+    if (windowTitle() != wanted)
+        setWindowTitle(wanted);
+    const bool modified = sub && sub->isWindowModified();
+    if (isWindowModified() != modified)
+        setWindowModified(modified);
 }
 
 int CMainFrame::OnViewStatus(int, long) {
@@ -439,20 +457,21 @@ void CMainFrame::UpdateRecentFiles(const QStringList& paths) {
             action->setVisible(false);
         }
     }
-    m_recentSeparator->setVisible(!paths.isEmpty());
+    for (QAction* separator : m_recentSeparators)
+        separator->setVisible(!paths.isEmpty());
 }
 
 bool CMainFrame::IsWindowNextPreviousEnabled() const {
-    return m_mdiArea->activeSubWindow() && m_mdiArea->subWindowList().size() > 1;
+    return m_mdiArea->currentSubWindow() && m_mdiArea->subWindowList().size() > 1;
 }
 
 void CMainFrame::OnWindowNext() {
-    if (m_mdiArea->activeSubWindow())
+    if (m_mdiArea->currentSubWindow())
         m_mdiArea->activateNextSubWindow();
 }
 
 void CMainFrame::OnWindowPrevious() {
-    if (m_mdiArea->activeSubWindow())
+    if (m_mdiArea->currentSubWindow())
         m_mdiArea->activatePreviousSubWindow();
 }
 
@@ -474,7 +493,7 @@ void CMainFrame::OnWindowsDialog() {
     const auto windows = m_mdiArea->subWindowList();
     for (QMdiSubWindow* sub : windows) {
         list->addItem(sub->windowTitle().remove(QStringLiteral("[*]")));
-        if (sub == m_mdiArea->activeSubWindow())
+        if (sub == m_mdiArea->currentSubWindow())
             list->setCurrentRow(list->count() - 1);
     }
     auto* buttons = new QDialogButtonBox(&dialog);

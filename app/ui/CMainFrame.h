@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "app/WindowPlacement.h"
+#include "platform/docview/CCmdTarget.h"
 #include "platform/ui/CFrameLink.h"
 
+class CDocFrame;
 class CDocManager;
 class CMdiDocHost;
 class QLabel;
@@ -26,13 +28,28 @@ public:
     std::function<void()> PollCallback;
 
     // Application-level commands: the handler runs the command; the optional update rule tells
-    // whether it is enabled (a command with a handler and no rule is always enabled). Commands
-    // without a handler go to the active document window, and are disabled when it has none.
+    // whether it is enabled (a command with a handler and no rule is always enabled). They are
+    // the last stop of a command's route: the active document window's view, document and
+    // window, and the main frame's own commands, are asked first (see CCmdTarget). A command
+    // nobody handles is disabled.
     void SetCommandHandler(int commandId, std::function<void()> handler,
                            std::function<bool()> enabled = {});
+    CCmdTarget& ApplicationCommands() { return m_appCommands; }
+    // The main frame's own commands (window list, toolbar and status bar, recent files, exit).
+    CCmdTarget& FrameCommands() { return m_frameCommands; }
     QAction* Action(int commandId) const;
-    // The update pass: every action's enabled state from the handlers and the active window.
+    // The update pass: every action's enabled and checked state along the routes.
     void RefreshCommands();
+    // The target that decides the command now, or null when nothing handles it.
+    CCmdTarget* CommandTarget(int commandId) const;
+    bool IsCommandEnabled(int commandId) const;
+    // The document window that receives commands (stays so while a dialog has the focus).
+    CDocFrame* CurrentDocFrame() const;
+
+    // The menu bar shown: the one of the current window's family (menus::MenuBarId).
+    int ActiveMenuBarId() const { return m_menuBarId; }
+    // The context menus registered by name: "Edit" (Cut, Copy, Paste).
+    QMenu* ContextMenu(const QString& name) const;
 
     QMdiArea* MdiArea() const { return m_mdiArea; }
     CMdiDocHost& DocHost() const { return *m_docHost; }
@@ -77,12 +94,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    QAction* MakeAction(int id, const QString& text, const QKeySequence& shortcut = {});
+    QAction* MakeAction(int id, const QString& text);
+    QAction* ActionFor(int id, const char* text);
     void BuildMenus();
+    void ShowMenuBar(int menuBarId);
     void BuildToolBar();
     void BuildStatusBar();
+    void InstallFrameCommands();
     void RunCommand(int id);
-    bool IsCommandEnabled(int id) const;
+    std::vector<CCmdTarget*> CommandRoute() const;
+    void OnCurrentWindowChanged();
+    void UpdateTitle();
     void OnWindowsDialog();
 
     CDocManager& m_docManager;
@@ -90,15 +112,20 @@ private:
     std::unique_ptr<CMdiDocHost> m_docHost;
     QToolBar* m_toolBar = nullptr;
     QLabel* m_statusText = nullptr;
-    QMenu* m_fileMenu = nullptr;
-    QAction* m_recentSeparator = nullptr;
+    std::vector<QAction*> m_recentSeparators;
     QTimer m_timer;
     int m_look = 209;
-    struct Handler {
-        std::function<void()> run;
-        std::function<bool()> enabled;
-    };
-    std::map<int, Handler> m_handlers;
+    CCmdTarget m_frameCommands;
+    CCmdTarget m_appCommands;
     std::map<int, QAction*> m_actions;
+    // Each action's key, registered on the action only while it is enabled, so that a command
+    // nobody handles leaves its key to the focused window.
+    std::map<int, QKeySequence> m_keys;
     std::vector<QAction*> m_recentActions;
+    // The menus of each menu bar, made once; the texts of their items where a bar differs.
+    std::map<int, std::vector<QMenu*>> m_menuBars;
+    std::map<int, std::map<int, QString>> m_menuTexts;
+    int m_menuBarId = -1;
+    std::map<QString, QMenu*> m_contextMenus;
+    QMetaObject::Connection m_titleConnection;
 };

@@ -1,6 +1,7 @@
 #include "app/ui/CTrovShell.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -22,6 +23,7 @@
 #include "app/ui/JobExportCommands.h"
 #include "app/ui/OptionsCommands.h"
 #include "app/ui/TrovArt.h"
+#include "calibration/CCaXDoc.h"
 #include "calibration/ui/CCaXFrame.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CLoXFrame.h"
@@ -71,6 +73,8 @@ CTrovShell::CTrovShell(CTrovConnectApp& app) : m_app(app) {}
 CTrovShell::~CTrovShell() {
     m_app.SetGaugeCommandWindows(nullptr);
     m_gaugeWindows.reset();
+    if (m_calSavePromptInstalled)
+        CCaXDoc::SetSavePathPrompt(m_previousCalSavePrompt);
     InstallQtEventLogEffects({});
     m_app.m_raiseMainWindow = nullptr;
     m_app.m_quit = nullptr;
@@ -187,6 +191,18 @@ void CTrovShell::InstallDocumentFrames() {
         mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
     // A calibration file, new or opened, shows in its data view.
     mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
+
+    // Calibration files are saved as ".ca2"; the dialog starts in the folder last saved to.
+    m_previousCalSavePrompt = CCaXDoc::SetSavePathPrompt([mainFrame](const QString& proposed) {
+        QString start = proposed;
+        const QString folder = QFile::decodeName(ReadRememberedFolder(kFolderCalibration).c_str());
+        if (QFileInfo(proposed).isRelative() && !folder.isEmpty())
+            start = QDir(folder).filePath(QFileInfo(proposed).fileName());
+        return QFileDialog::getSaveFileName(
+            mainFrame, QObject::tr("Save As"), start,
+            QtFileDialogFilters(QString::fromStdString(VekLoadString(9502))).join(";;"));
+    });
+    m_calSavePromptInstalled = true;
 }
 
 void CTrovShell::InstallCommands() {

@@ -2,6 +2,7 @@
 // The start-up of the program's windows around the application object: the main frame, the
 // application-level commands and their dialogs.
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class CGaugeCommandWindows;
@@ -42,6 +43,9 @@ private:
     std::unique_ptr<CMainFrame> m_frame;
     // Goes before the frame it shows its windows over.
     std::unique_ptr<CGaugeCommandWindows> m_gaugeWindows;
+    // The calibration files' save dialog in force before this shell installed its own.
+    std::function<QString(const QString&)> m_previousCalSavePrompt;
+    bool m_calSavePromptInstalled = false;
 };
 
 // The whole program: returns the process exit code (the batch result).

@@ -169,6 +169,13 @@ QSize CWVXFrame::sizeHint() const {
     return CDocFrame::sizeHint();
 }
 
+QSize CWVXFrame::FirstSize(const QSize& area) const {
+    QSize size = CDocFrame::FirstSize(area);
+    // Room for the cascade of the windows that follow.
+    size.setHeight(std::max(size.height(), area.height() * 9 / 10));
+    return size.boundedTo(area.expandedTo(minimumSizeHint()));
+}
+
 void CWVXFrame::OnToggleViewFocus(QObject* sender) {
     if (!m_pTreeView || !m_pWaveView)
         return;
@@ -213,7 +220,7 @@ void CWVXFrame::OnDocumentClosing(CDocument* doc) {
 
 bool CWVXFrame::OnCommand(int commandId) {
     if (!m_pDoc)
-        return false;
+        return CDocFrame::OnCommand(commandId);
     switch (commandId) {
         case kFileSave:
             m_pDoc->OnFileSave(m_docManager);
@@ -239,7 +246,8 @@ bool CWVXFrame::OnCommand(int commandId) {
         default:
             break;
     }
-    return m_pTreeView && m_pTreeView->OnCommand(commandId);
+    // The record tree carries out the job window's commands, whichever view has the focus.
+    return (m_pTreeView && m_pTreeView->OnCommand(commandId)) || CDocFrame::OnCommand(commandId);
 }
 
 void CWVXFrame::ShowConfidenceList() {
@@ -255,7 +263,7 @@ void CWVXFrame::ShowConfidenceList() {
 
 bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
     if (!m_pDoc)
-        return false;
+        return CDocFrame::OnUpdateCommand(commandId, enabled);
     switch (commandId) {
         case kFileSave:
         case kExportMeasurementData:
@@ -271,14 +279,16 @@ bool CWVXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
             break;
     }
     bool checked = false;
-    return m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked);
+    return (m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked)) ||
+           CDocFrame::OnUpdateCommand(commandId, enabled);
 }
 
 bool CWVXFrame::IsCommandChecked(int commandId) const {
     bool enabled = false;
     bool checked = false;
-    return m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked) &&
-           checked;
+    if (m_pDoc && m_pTreeView && m_pTreeView->GetCommandState(commandId, &enabled, &checked))
+        return checked;
+    return CDocFrame::IsCommandChecked(commandId);
 }
 
 int32_t CWVXFrame::GetShownRecord() const {

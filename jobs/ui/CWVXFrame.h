@@ -49,6 +49,9 @@ public:
     // The size the frame keeps at least: computed afresh from the views' present wanted sizes.
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
+    // The first size: the chart below the record table needs the height more than the views'
+    // wanted sizes give it, so the window takes nearly the area's height.
+    QSize FirstSize(const QSize& area) const override;
 
     // Commands of the main frame's menus and toolbar that the job window carries out.
     bool OnCommand(int commandId) override;

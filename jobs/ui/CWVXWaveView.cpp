@@ -63,7 +63,15 @@ bool CWVXWaveView::Create(int style) {
         };
     };
     connect(&chart, &CWaveChart::autogaugeNext, this, toDialog(&JobAutogaugeDialog::OnNext));
-    connect(&chart, &CWaveChart::addGuideWave, this, toDialog(&JobAutogaugeDialog::OnAddGuideWave));
+    // 'G' works without a dialog as well: it opens the dialog, then adds the wave shown.
+    connect(&chart, &CWaveChart::addGuideWave, this, [this] {
+        if (!m_pDoc)
+            return;
+        if (!m_pDoc->GetAutogaugeDialog())
+            m_pDoc->OnToolsAutogauge();
+        if (JobAutogaugeDialog* dialog = m_pDoc->GetAutogaugeDialog())
+            dialog->OnAddGuideWave();
+    });
     connect(&chart, &CWaveChart::removeGuideWave, this,
             toDialog(&JobAutogaugeDialog::OnRemoveGuideWave));
     m_nCurRecord = -1;

@@ -98,6 +98,11 @@ CDocument* CDocManager::OpenNewDocument(CDocTemplate* docTemplate) {
 
 CDocument* CDocManager::Adopt(std::unique_ptr<CDocument> doc, CDocTemplate*) {
     CDocument* raw = doc.get();
+    raw->m_docManager = this;
+    CCmdTarget& standard = raw->StandardCommands();
+    standard.SetCommandHandler(docviewcmd::kFileClose, [this, raw] { CloseDocument(raw); });
+    standard.SetCommandHandler(docviewcmd::kFileSave, [this, raw] { DoSave(*raw, false); });
+    standard.SetCommandHandler(docviewcmd::kFileSaveAs, [this, raw] { DoSave(*raw, true); });
     m_documents.push_back(std::move(doc));
     emit documentOpened(raw);
     return raw;
@@ -113,7 +118,9 @@ std::vector<CDocTemplate*> CDocManager::GetNewFileTemplates() const {
 
 bool CDocManager::DoSave(CDocument& doc, bool askForPath) {
     QString path = doc.GetPathName();
-    if (askForPath || path.isEmpty()) {
+    // A new document carries only a name ("untitled.wv3"): it is saved where the user says, never
+    // into whatever folder the program runs in.
+    if (askForPath || path.isEmpty() || QFileInfo(path).isRelative()) {
         if (!m_saveAsPrompt)
             return false;
         path = m_saveAsPrompt(doc);

@@ -1,11 +1,15 @@
 #pragma once
-// The base of every document the program opens: a file, its title and its modified flag.
+// The base of every document the program opens: a file, its title and its modified flag. A
+// document receives the commands of its windows after their active view (CCmdTarget).
 #include <QObject>
 #include <QString>
 
+#include "platform/docview/CCmdTarget.h"
+
+class CDocManager;
 class CDocTemplate;
 
-class CDocument : public QObject {
+class CDocument : public QObject, public CCmdTarget {
     Q_OBJECT
 public:
     CDocument();
@@ -24,6 +28,12 @@ public:
     virtual void SetModifiedFlag(bool modified = true);
 
     CDocTemplate* GetDocTemplate() const { return m_docTemplate; }
+    // The manager that holds the document; null until it is adopted.
+    CDocManager* GetDocManager() const { return m_docManager; }
+    // Close, Save and Save As the standard way (given by the manager). They come last on a
+    // command's route through the document's window: a family's own rules, on the document or
+    // its window, come first.
+    CCmdTarget& StandardCommands() { return m_standardCommands; }
 
     // A new, empty document. The default has nothing to prepare.
     virtual bool OnNewDocument();
@@ -41,6 +51,8 @@ signals:
 private:
     friend class CDocManager;
     CDocTemplate* m_docTemplate = nullptr;
+    CDocManager* m_docManager = nullptr;
+    CCmdTarget m_standardCommands;
     QString m_pathName;
     QString m_title;
     bool m_modified = false;

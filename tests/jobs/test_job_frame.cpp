@@ -11,6 +11,7 @@
 
 #include "JobDocFixture.h"
 #include "JobsTestSupport.h"
+#include "RecordingAgDialog.h"
 #include "jobs/ui/CLogCtrl.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "jobs/ui/CWVXTreeView.h"
@@ -284,6 +285,51 @@ TEST_F(JobFrameTest, TabMovesTheFocusBetweenTheTreeAndTheChart) {
     EXPECT_EQ(chart.Model().SelectedMarker(), 2);
 }
 
+TEST_F(JobFrameTest, TheChartsAutogaugeKeysWithAndWithoutADialog) {
+    RecordingAgDialog dialog;
+    int opened = 0;
+    CWVXDoc::SetDialogFactory([&](CWVXDoc&, bool) -> JobAutogaugeDialog* {
+        ++opened;
+        return &dialog;
+    });
+    CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("keys.wv3"), 3, {4}, true));
+    ASSERT_NE(doc, nullptr);
+    CWVXFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CWaveChart& chart = frame->WaveView()->WaveCtrl().Chart();
+    CWVXTreeView& tree = *frame->TreeView();
+    using Calls = std::vector<std::string>;
+    struct Step {
+        QWidget* target;
+        int key;
+        const char* text;
+        int opened;
+        Calls calls;
+    } const steps[] = {
+        // Without a dialog 'A' has nothing to step, in the chart and in the tree.
+        {&chart, Qt::Key_A, "A", 0, {}},
+        {&tree, Qt::Key_A, "A", 0, {}},
+        {&tree, Qt::Key_G, "G", 0, {}},
+        // 'G' in the chart opens the dialog first, then adds the wave shown.
+        {&chart, Qt::Key_G, "G", 1, {"AddGuide"}},
+        // With the dialog open both keys go to it, from either view.
+        {&chart, Qt::Key_G, "G", 1, {"AddGuide", "AddGuide"}},
+        {&chart, Qt::Key_A, "A", 1, {"AddGuide", "AddGuide", "Next"}},
+        {&tree, Qt::Key_A, "A", 1, {"AddGuide", "AddGuide", "Next", "Next"}},
+        {&tree, Qt::Key_G, "G", 1, {"AddGuide", "AddGuide", "Next", "Next", "AddGuide"}},
+    };
+    for (const Step& step : steps) {
+        Key(*step.target, step.key, QString::fromLatin1(step.text));
+        EXPECT_EQ(opened, step.opened) << step.text;
+        Calls calls;
+        for (const std::string& call : dialog.calls)
+            if (call == "AddGuide" || call == "Next")
+                calls.push_back(call);
+        EXPECT_EQ(calls, step.calls) << step.text;
+    }
+    doc->OnAutogaugeDialogGone();
+}
+
 TEST_F(JobFrameTest, MaximisingAnyJobWindowDecidesHowTheNextOneOpens) {
     ASSERT_FALSE(docframe::OpensMaximized());
     CWVXDoc* first = Open(WriteGenerated(QStringLiteral("a.wv3"), 2, {3}, true));
@@ -341,6 +387,22 @@ TEST_F(JobFrameTest, TheWindowSizesItselfToItsViews) {
         ASSERT_TRUE(m_manager.CloseDocument(doc, false));
         QApplication::processEvents();
     }
+}
+
+TEST_F(JobFrameTest, TheFirstSizeLeavesTheChartRoomToBeRead) {
+    CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("first.wv3"), 24, {3, 4, 5}, true));
+    ASSERT_NE(doc, nullptr);
+    CWVXFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    QApplication::processEvents();
+    const QSize area = m_area->viewport()->size();
+    // The views ask for less than the area; the window takes nine tenths of its height and at
+    // least two thirds of its width, and the chart the height the table leaves.
+    ASSERT_LT(frame->WantedHeight(), area.height() * 9 / 10);
+    EXPECT_EQ(frame->height(), area.height() * 9 / 10);
+    EXPECT_GE(frame->width(), std::max(frame->WantedWidth(), area.width() * 2 / 3));
+    const CWaveCtrl& wave = frame->WaveView()->WaveCtrl();
+    EXPECT_GE(wave.height(), wave.m_cyWanted + (area.height() * 9 / 10 - frame->WantedHeight()));
 }
 
 TEST_F(JobFrameTest, ChangedWaveSettingsRedrawTheShownRecordAtOnce) {

@@ -1,5 +1,6 @@
 #include "platform/docview/ui/CDocFrame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QWindowStateChangeEvent>
 
@@ -11,6 +12,9 @@ CDocFrame::CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     connect(&doc, &CDocument::titleChanged, this, &CDocFrame::UpdateTitle);
     connect(&doc, &CDocument::modifiedChanged, this, &CDocFrame::UpdateTitle);
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        connect(app, &QApplication::focusChanged, this,
+                [this](QWidget*, QWidget* now) { OnFocusChanged(now); });
     UpdateTitle();
 }
 
@@ -19,10 +23,62 @@ CDocFrame::~CDocFrame() = default;
 void CDocFrame::UpdateTitle() {
     if (!m_doc)
         return;
-    // A document that marks its own title while modified (" *") is shown as it is.
-    const QString& title = m_doc->GetTitle();
-    setWindowTitle(title.endsWith(QLatin1String(" *")) ? title : title + QStringLiteral("[*]"));
+    // The window shows the modified state in its own way; a document that marks its title while
+    // modified (" *") shows the name without the mark.
+    QString title = m_doc->GetTitle();
+    if (title.endsWith(QLatin1String(" *")))
+        title.chop(2);
+    setWindowTitle(title + QStringLiteral("[*]"));
     setWindowModified(m_doc->IsModified());
+    emit titleUpdated();
+}
+
+QSize CDocFrame::FirstSize(const QSize& area) const {
+    const QSize hint = sizeHint();
+    const QSize least(area.width() * 2 / 3, area.height() * 2 / 3);
+    if (hint.width() >= least.width() && hint.height() >= least.height())
+        return hint;
+    return hint.expandedTo(least).expandedTo(QSize(320, 240));
+}
+
+int CDocFrame::MenuFamily() const {
+    if (m_menuFamily >= 0)
+        return m_menuFamily;
+    const CDocTemplate* docTemplate = m_doc ? m_doc->GetDocTemplate() : nullptr;
+    return docTemplate ? docTemplate->GetResourceId() : 0;
+}
+
+CCmdTarget* CDocFrame::ActiveView() const {
+    return m_activeView ? dynamic_cast<CCmdTarget*>(m_activeView.data()) : nullptr;
+}
+
+void CDocFrame::SetActiveView(QWidget* view) {
+    m_activeView = view;
+}
+
+void CDocFrame::OnFocusChanged(QWidget* now) {
+    if (!now || !isAncestorOf(now))
+        return;
+    // The nearest widget around the focus that receives commands is the active view; the focus
+    // in a part of it (the chart inside the wave view) keeps that view active.
+    for (QWidget* w = now; w && w != this; w = w->parentWidget()) {
+        if (dynamic_cast<CCmdTarget*>(w)) {
+            m_activeView = w;
+            return;
+        }
+    }
+}
+
+std::vector<CCmdTarget*> CDocFrame::CommandRoute() {
+    std::vector<CCmdTarget*> route;
+    if (CCmdTarget* view = ActiveView())
+        route.push_back(view);
+    if (m_doc)
+        route.push_back(m_doc);
+    route.push_back(this);
+    if (m_doc)
+        route.push_back(&m_doc->StandardCommands());
+    return route;
 }
 
 void CDocFrame::CloseForDocument() {
@@ -67,14 +123,4 @@ void CDocFrame::changeEvent(QEvent* event) {
     // resizing and minimising do not.
     if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
         docframe::RememberMaximized(now & Qt::WindowMaximized);
-}
-
-bool CDocFrame::OnCommand(int) {
-    return false;
-}
-bool CDocFrame::OnUpdateCommand(int, bool&) const {
-    return false;
-}
-bool CDocFrame::IsCommandChecked(int) const {
-    return false;
 }

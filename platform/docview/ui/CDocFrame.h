@@ -3,13 +3,21 @@
 // the document, after asking to save it. Every document window, whatever its family, opens
 // maximised or restored as the user last left one, and maximising or restoring any of them
 // decides how the next one opens.
+//
+// Commands reach the window through CommandRoute: its active view (the view that last had the
+// keyboard focus, when that view is a CCmdTarget), its document, then the window itself, and last
+// the standard Close, Save and Save As of every document. Each of them registers its commands with
+// SetCommandHandler (see CCmdTarget).
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <vector>
+
+#include "platform/docview/CCmdTarget.h"
 
 class CDocManager;
 class CDocument;
 
-class CDocFrame : public QMdiSubWindow {
+class CDocFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
 public:
     CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent = nullptr);
@@ -19,16 +27,30 @@ public:
     // Closes the window without asking: the document is going away.
     void CloseForDocument();
 
-    // Commands of the main frame's menus and toolbar reach the active child first. A frame
-    // that handles a command returns true (and, for the update, sets enabled).
-    virtual bool OnCommand(int commandId);
-    virtual bool OnUpdateCommand(int commandId, bool& enabled) const;
-    // Whether a command the frame handles shows a check mark (its menu item and toolbar button).
-    virtual bool IsCommandChecked(int commandId) const;
+    // The size the window opens at in an area of the given size: what it asks for, and at least
+    // two thirds of the area, so that a window too small to work in is not.
+    virtual QSize FirstSize(const QSize& area) const;
+
+    // The menu family the window brings to the main frame's menu bar: the one set, else the
+    // resource id of its document's family, else 0 (the menus without a document).
+    int MenuFamily() const;
+    void SetMenuFamily(int family) { m_menuFamily = family; }
+
+    // The view that receives commands first. Follows the keyboard focus among the window's views;
+    // a window may set it (its first view) before anything has the focus.
+    CCmdTarget* ActiveView() const;
+    void SetActiveView(QWidget* view);
+    // The targets a command passes, nearest first: active view, document, this window, then the
+    // document's standard commands.
+    std::vector<CCmdTarget*> CommandRoute();
 
     // Shown the first time, the frame maximises itself when the user last left a document
     // window maximised. A family's factory calls this once the frame holds its views.
     void OpenAsLastLeft();
+
+signals:
+    // The window's title or modified mark changed.
+    void titleUpdated();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -37,10 +59,13 @@ protected:
 
 private:
     void UpdateTitle();
+    void OnFocusChanged(QWidget* now);
 
     bool m_bOpenMaximized = false;
 
     CDocManager& m_manager;
     CDocument* m_doc;
     bool m_documentClosing = false;
+    int m_menuFamily = -1;
+    QPointer<QWidget> m_activeView;
 };

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <algorithm>
 
@@ -11,6 +13,14 @@
 #include "platform/docview/ui/CDocFrame.h"
 
 namespace {
+// The document's name as the user knows it: its title without the modified mark.
+QString DisplayName(const CDocument& doc) {
+    QString name = doc.GetTitle();
+    if (name.endsWith(QLatin1String(" *")))
+        name.chop(2);
+    return name;
+}
+
 // A family without a frame of its own shows its path in a plain window.
 CDocFrame* MakePlainFrame(CDocManager& manager, CDocument& doc) {
     auto* frame = new CDocFrame(manager, doc);
@@ -42,7 +52,8 @@ CDocFrame* CMdiDocHost::FindFrame(const CDocument* doc) const {
 }
 
 CDocument* CMdiDocHost::ActiveDocument() const {
-    auto* frame = qobject_cast<CDocFrame*>(m_area.activeSubWindow());
+    // The current window stays current while a dialog or another program has the focus.
+    auto* frame = qobject_cast<CDocFrame*>(m_area.currentSubWindow());
     return frame ? frame->GetDocument() : nullptr;
 }
 
@@ -55,11 +66,13 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
     if (!frame)
         frame = MakePlainFrame(m_manager, *doc);
     m_area.addSubWindow(frame);
-    // A window too small to work in starts at two thirds of the area.
-    const QSize wanted(m_area.width() * 2 / 3, m_area.height() * 2 / 3);
-    const QSize hint = frame->sizeHint();
-    if (hint.width() < wanted.width() || hint.height() < wanted.height())
-        frame->resize(hint.expandedTo(wanted).expandedTo(QSize(320, 240)));
+    // A file opened while the program starts comes before the main window's first layout: the
+    // area takes its size now, so that the window's first size is measured against it.
+    if (QWidget* top = m_area.window(); top && top->isVisible() && top->layout())
+        top->layout()->activate();
+    const QSize first = frame->FirstSize(m_area.size());
+    if (first != frame->size())
+        frame->resize(first);
     // Each new window a step down and to the right of the one before, as a cascade.
     const int step = 26;
     const int index = static_cast<int>(m_area.subWindowList().size()) - 1;
@@ -88,7 +101,7 @@ void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
     m_manager.SetSavePrompt([](CDocument& doc) {
         // Through the program's one message path, so an unattended run never waits on it.
         const int button =
-            ShowMessageBox(QObject::tr("Save changes to %1?").arg(doc.GetTitle()).toStdString(),
+            ShowMessageBox(QObject::tr("Save changes to %1?").arg(DisplayName(doc)).toStdString(),
                            kMbYesNoCancel | kMbIconQuestion);
         if (button == kIdYes)
             return CDocManager::SaveAnswer::Yes;
@@ -104,6 +117,10 @@ void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {
             name.chop(2);  // the title's modified mark
         if (t && !name.endsWith(t->GetStrings().extension, Qt::CaseInsensitive))
             name += t->GetStrings().extension;
-        return QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), name, filter);
+        QString chosen = QFileDialog::getSaveFileName(owner, QObject::tr("Save As"), name, filter);
+        // A name typed without any extension gets the family's, as the dialog's default.
+        if (t && !chosen.isEmpty() && !QFileInfo(chosen).fileName().contains(QLatin1Char('.')))
+            chosen += t->GetStrings().extension;
+        return chosen;
     });
 }
