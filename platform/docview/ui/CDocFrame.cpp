@@ -18,7 +18,11 @@ CDocFrame::CDocFrame(CDocManager& manager, CDocument& doc, QWidget* parent)
     UpdateTitle();
 }
 
-CDocFrame::~CDocFrame() = default;
+CDocFrame::~CDocFrame() {
+    // Hiding the window while it is destroyed moves the focus; by then this frame is gone.
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        disconnect(app, nullptr, this, nullptr);
+}
 
 void CDocFrame::UpdateTitle() {
     if (!m_doc)
