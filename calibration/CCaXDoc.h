@@ -108,6 +108,15 @@ public:
     void SetLayerVelocity(int record, int layer, float velocity) override;
     float GetLayerVelocity(int record, int layer) override;
 
+    // The record and guide wave selected in the record tree (-1: none). The tree sets them at
+    // every selection change; the data view and printing read them.
+    void SetTreeSelection(int record, int guideWave) {
+        m_selectedRecord = record;
+        m_selectedGuideWave = guideWave;
+    }
+    int SelectedRecord() const { return m_selectedRecord; }
+    int SelectedGuideWave() const { return m_selectedGuideWave; }
+
     // Set by the views and the frame when they are made; not owned.
     CCaXDataView* m_pDataView = nullptr;
     CCaXTreeView* m_pTreeView = nullptr;
@@ -126,4 +135,6 @@ private:
     bool m_bSaved = false;
     // The normalised path of the file that was read only in part; empty otherwise.
     QString m_readInPartPath;
+    int m_selectedRecord = -1;
+    int m_selectedGuideWave = -1;
 };
