@@ -1,10 +1,12 @@
 #include "platform/print/ui/PagePrinter.h"
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <memory>
 
 #include "core/ShowMessageBox.h"
@@ -61,12 +63,24 @@ PagePrinter::Interceptor& TheInterceptor() {
     return interceptor;
 }
 
+int PageCountOn(QPrinter& printer, const PrintJob& job) {
+    return std::max(1, job.countPages ? job.countPages(printer) : job.pageCount);
+}
+
 bool PaintPages(QPrinter& printer, const PrintJob& job) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int page = 0; page < job.pageCount; ++page) {
-        if (page > 0)
+    const int count = PageCountOn(printer, job);
+    // The pages the print dialog asked for (1-based, both 0 for all), within the job's.
+    int first = 0;
+    int last = count - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage(), count) - 1;
+        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
+    }
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
             printer.newPage();
         painter.save();
         if (job.paintPage)
@@ -108,8 +122,11 @@ void PaintPageContent(QPainter& p, const PageContent& content, const PrintFonts&
     if (content.hasFrame)
         p.drawRect(QRect(content.frame.left, content.frame.top, content.frame.Width(),
                          content.frame.Height()));
-    for (const PageLine& line : content.lines)
+    for (const PageLine& line : content.lines) {
+        p.setPen(QPen(QColor::fromRgb(line.rgb), 0));
         p.drawLine(line.x1, line.y1, line.x2, line.y2);
+    }
+    p.setPen(QPen(Qt::black, 0));
     for (const PageText& t : content.texts) {
         if (t.text.empty())
             continue;
@@ -138,6 +155,7 @@ void PaintPageContent(QPainter& p, const PageContent& content, const PrintFonts&
                 top -= fm.height();
                 break;
         }
+        p.setPen(QColor::fromRgb(t.rgb));
         p.drawText(QPoint(x, top + fm.ascent()), text);
     }
     p.restore();
@@ -181,7 +199,7 @@ bool PagePrinter::Print(QWidget* parent, const PrintJob& job) {
     QPrinter& printer = Printer();
     const OrientationScope orientation(printer, job.request.kind);
     QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(1, job.pageCount));
+    dialog.setMinMax(1, PageCountOn(printer, job));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (PaintPages(printer, job))
