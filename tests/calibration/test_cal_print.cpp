@@ -394,6 +394,10 @@ TEST_F(CalPrintTest, TheListingPutsThreeFiveLayerRecordsOnASixtyLinePage) {
         else
             EXPECT_FALSE(std::regex_search(line, m, sixDigits)) << line;
     }
+    // The first page as an image, to look at.
+    const QString image = m_dir.filePath("listing");
+    RunTool("pdftoppm", {"-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, image});
+    QImage(image + ".png").save(QStringLiteral("/tmp/b6p-listing-page.png"));
 }
 
 TEST_F(CalPrintTest, FourHundredRecordsPrintPastNinetyNinePages) {
@@ -417,10 +421,11 @@ TEST_F(CalPrintTest, ARecordTallerThanAPageHasAPageOfItsOwn) {
     const std::string first = PdfText(pdf, 1);
     EXPECT_EQ(Count(first, "Record:"), 1u) << first;
     EXPECT_NE(first.find("1 of 3, R1"), std::string::npos) << first;
-    EXPECT_NE(first.find("1 of 2"), std::string::npos) << first;
     const std::string second = PdfText(pdf, 2);
     EXPECT_EQ(Count(second, "Record:"), 2u) << second;
     EXPECT_NE(second.find("2 of 3, R2"), std::string::npos) << second;
+    EXPECT_NE(second.find("3 of 3, R3"), std::string::npos) << second;
+    EXPECT_NE(second.find("2 of 2\n"), std::string::npos) << second;
 }
 
 TEST_F(CalPrintTest, ARecordNodePrintsThatRecordAloneWithoutAPageNumber) {
