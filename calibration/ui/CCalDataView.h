@@ -23,6 +23,10 @@ class CDocument;
 class QMdiArea;
 class VelocityReportSource;
 class CCalDataFrame;
+class QPainter;
+namespace velreport {
+struct ReportInput;
+}
 
 class CCalDataView : public QAbstractScrollArea, public CCmdTarget {
     Q_OBJECT
@@ -45,9 +49,11 @@ public:
     void MarkClosing();
     bool IsClosing() const { return m_closing; }
 
-    // The report's pages on the given printer-like device (the program's printer, a preview,
-    // a PDF file): the print job with its page count worked out for that device.
-    PrintJob MakePrintJob(QPaintDevice& device);
+    // The report's print job: its pages are counted and laid out on the printer they go to.
+    PrintJob MakePrintJob();
+    // Pages of whole layers, each under the header, on a printer-like device (a PDF file too).
+    int PageCountOn(QPaintDevice& device) const;
+    void PaintPrintPage(QPainter& painter, QPaintDevice& device, int page) const;
     // File > Print and File > Print Preview through the program's printer.
     bool OnFilePrint();
     void OnFilePrintPreview();
@@ -63,18 +69,24 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
 
 private:
+    struct PrintLayout;
+
+    bool CanPrint() const;
     // False (and the window asked to close) when the form or its source is gone.
     bool SourceUsable();
     void RequestClose();
     void UpdateScrollBars();
+    // What the form holds now; false once the report no longer reads it.
+    bool ReadInput(velreport::ReportInput& input) const;
+    // The report laid out for the screen (into page when given); its whole size.
+    QSize ScreenPage(PageContent* page) const;
+    bool LayOutPrint(QPaintDevice& device, PrintLayout& layout) const;
 
+    // Read only while m_sourceLife (the form) exists.
     VelocityReportSource* m_source;
-    // The form's lifetime: m_source is read only while this is set.
     QPointer<QObject> m_sourceLife;
     bool m_closing = false;
     bool m_closeRequested = false;
-    bool m_printing = false;
-    bool m_fittedOnce = false;
     QSize m_scrollSize;
 };
 
