@@ -417,7 +417,8 @@ TEST_F(VelocityReportWindowTest, PrintsWholeLayersWithTheHeaderOnEveryPage) {
     ASSERT_EQ(jobs, 1);
     const int pages = frame->View()->PageCountOn(printer);
 
-    // 27 lines a layer in 9 pt on a letter page: two layers to a page, seven layers on four.
+    // 27 lines a layer in 9 pt on a letter page (58 to 84 lines under the header hold two
+    // layers, whatever the font that stands in for Arial): seven layers on four pages.
     EXPECT_EQ(pages, 4);
     const std::string info =
         QString::fromStdString(RunTool("pdfinfo", {pdf})).simplified().toStdString();
