@@ -64,7 +64,7 @@ PagePrinter::Interceptor& TheInterceptor() {
 }
 
 int PageCountOn(QPrinter& printer, const PrintJob& job) {
-    return std::max(1, job.countPages ? job.countPages(printer) : job.pageCount);
+    return job.countPages ? job.countPages(printer) : job.pageCount;
 }
 
 bool PaintPages(QPrinter& printer, const PrintJob& job) {
@@ -75,7 +75,7 @@ bool PaintPages(QPrinter& printer, const PrintJob& job) {
     // The pages the print dialog asked for (1-based, both 0 for all), within the job's.
     int first = 0;
     int last = count - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    if (count > 0 && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::min(printer.fromPage(), count) - 1;
         last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
     }
@@ -126,12 +126,12 @@ void PaintPageContent(QPainter& p, const PageContent& content, const PrintFonts&
         p.setPen(QPen(QColor::fromRgb(line.rgb), 0));
         p.drawLine(line.x1, line.y1, line.x2, line.y2);
     }
-    p.setPen(QPen(Qt::black, 0));
     for (const PageText& t : content.texts) {
         if (t.text.empty())
             continue;
         const QFont& font = FontOf(fonts, t.font);
         p.setFont(font);
+        p.setPen(QColor::fromRgb(t.rgb));
         const QFontMetrics fm(font, p.device());
         const QString text = Utf8(t.text);
         const int w = fm.horizontalAdvance(text);
@@ -155,7 +155,6 @@ void PaintPageContent(QPainter& p, const PageContent& content, const PrintFonts&
                 top -= fm.height();
                 break;
         }
-        p.setPen(QColor::fromRgb(t.rgb));
         p.drawText(QPoint(x, top + fm.ascent()), text);
     }
     p.restore();
@@ -199,7 +198,7 @@ bool PagePrinter::Print(QWidget* parent, const PrintJob& job) {
     QPrinter& printer = Printer();
     const OrientationScope orientation(printer, job.request.kind);
     QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, PageCountOn(printer, job));
+    dialog.setMinMax(1, std::max(1, PageCountOn(printer, job)));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (PaintPages(printer, job))
