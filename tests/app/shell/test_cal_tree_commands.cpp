@@ -1,6 +1,7 @@
 // The calibration window's record tree driven through the real main window: Edit > Insert, Add
 // and Delete reach the tree while it has the focus, enabled by the item chosen; with the focus in
-// the record editor Delete stays the editor's; the file saved holds what the tree shows.
+// the record editor Delete stays the editor's and Add still the tree's; the file saved holds what
+// the tree shows.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -138,13 +139,17 @@ TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     ASSERT_TRUE(run(cmd::kEditDelete));
     EXPECT_EQ(doc->GetRecordCount(), records);
     EXPECT_EQ(boxes.texts.size(), 2u);
+    // Add, which the editor does not have, still reaches the tree's chosen record.
+    ASSERT_TRUE(run(cmd::kEditAdd));
+    EXPECT_EQ(doc->GetRecordCount(), records + 1);
+    EXPECT_EQ(tree->currentItem(), tree->RecordItem(1));
 
     ASSERT_TRUE(run(cmd::kFileSave));
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(tree->RootItem()->text(0), "Tree.ca2");
     // The guide wave left in B is its second one.
-    EXPECT_EQ(SavedRecords(cal), (std::vector<std::string>{"/0", "B/1", "C/0", "/0"}));
-    EXPECT_EQ(doc->GetFile()->GetRecord(1)->GetGuideWave(0)->GetNsPerDivision(), 77);
+    EXPECT_EQ(SavedRecords(cal), (std::vector<std::string>{"/0", "/0", "B/1", "C/0", "/0"}));
+    EXPECT_EQ(doc->GetFile()->GetRecord(2)->GetGuideWave(0)->GetNsPerDivision(), 77);
 
     CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
     app.DocManager().CloseAllDocuments(false);
