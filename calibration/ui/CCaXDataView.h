@@ -12,6 +12,7 @@
 #include "calibration/CalPrintPage.h"
 #include "calibration/CaxEditCommands.h"
 #include "core/VekObserver.h"
+#include "platform/docview/CCmdTarget.h"
 #include "platform/print/PrintPage.h"
 
 class CCaXDoc;
@@ -21,7 +22,7 @@ class QPainter;
 class QPaintDevice;
 struct PrintJob;
 
-class CCaXDataView : public QWidget, public CVekObserver {
+class CCaXDataView : public QWidget, public CVekObserver, public CCmdTarget {
     Q_OBJECT
 public:
     // The Edit commands the view carries out.
@@ -55,9 +56,9 @@ public:
     // The document is closing: nothing may reach it any more.
     void DetachDocument();
 
-    bool OnCommand(int commandId);
+    bool OnCommand(int commandId) override;
     // True when the command is one of the view's, with its enabled state.
-    bool OnUpdateCommand(int commandId, bool& enabled) const;
+    bool OnUpdateCommand(int commandId, bool& enabled) const override;
 
     // --- printing -----------------------------------------------------------------------------
     // The tree's selection chooses the page: a guide-wave node its guide-wave page, a record
