@@ -2,12 +2,12 @@
 // tests that pass records between two running programs over the desktop's clipboard.
 //
 //   trov-transfer-harness --copy FILE RECORD CHANNEL
-//       selects record RECORD (0-based) in the file's record tree and runs Edit > Copy; prints
+//       selects record RECORD (0-based) in the file's record tree and presses Ctrl+C; prints
 //       "copied" once the clipboard holds it, then keeps serving the clipboard until its standard
 //       input closes, and ends with 0.
 //   trov-transfer-harness --paste FILE RECORD CHANNEL
-//       waits until the clipboard offers a calibration record, selects record RECORD, runs
-//       Edit > Paste and File > Save, prints "saved" and ends with 0.
+//       waits until the clipboard offers a calibration record, selects record RECORD, presses
+//       Ctrl+V, runs File > Save, prints "saved" and ends with 0.
 //
 // The calibration data are made editable first, as the options dialog does. CHANNEL is the folder
 // of the program's single-instance channel, one per process. Any failure
@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -33,11 +34,26 @@
 #include "core/ShowMessageBox.h"
 #include "settings/COptions.h"
 
+// Qt's own hand-over of a key to the shortcuts, as the window system's key events take it.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods, const QString& text,
+                                               bool autorep, ushort count);
+
 namespace {
 
 constexpr int kEditCopy = 57634;
 constexpr int kEditPaste = 57637;
 constexpr int kFileSave = 57603;
+
+// A key pressed with the focus in w: a shortcut that wants it takes it, else w gets it.
+void PressKey(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    if (qt_sendShortcutOverrideEvent(w, 0, key, mods, text, false, 1))
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(w, &release);
+}
 
 void Say(const char* line) {
     std::printf("%s\n", line);
@@ -128,20 +144,26 @@ int main(int argc, char** argv) {
             tree->setFocus(Qt::MouseFocusReason);
         if (copy) {
             tree->SelectItem(tree->RecordItem(record));
-            if (!Run(shell, kEditCopy))
+            if (!tree->hasFocus())
                 return;
+            PressKey(tree, Qt::Key_C, Qt::ControlModifier, QStringLiteral("\x03"));
             if (!ClipboardHoldsRecord())
                 return;
             done = true;
             Say("copied");
             return;
         }
-        if (!ClipboardHoldsRecord())
+        tree->SelectItem(tree->RecordItem(record));
+        // The window's update pass enables Paste once the clipboard offers a record.
+        if (!ClipboardHoldsRecord() || !shell.MainFrame()->Action(kEditPaste)->isEnabled())
             return;
         done = true;
-        tree->SelectItem(tree->RecordItem(record));
-        if (!Run(shell, kEditPaste))
-            return void(Fail("Paste is not enabled"));
+        if (!tree->hasFocus())
+            return void(Fail("the record tree has no focus"));
+        const int before = tree->RootItem()->childCount();
+        PressKey(tree, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+        if (tree->RootItem()->childCount() != before + 1)
+            return void(Fail("Ctrl+V pasted nothing"));
         if (!Run(shell, kFileSave))
             return void(Fail("Save is not enabled"));
         Say("saved");
