@@ -30,11 +30,16 @@ QString RecordLabel(int record, int recordCount, const std::string& id, const st
     return FromCp1252(buffer);
 }
 
-QString RecordLabel(CCaxCtrlTypes::DataInterface& data, int record, int recordCount) {
-    const int layers = data.GetLayerCount(record);
-    const char* third = layers > 2 ? data.GetLayerName(record, 2) : "";
-    return RecordLabel(record, recordCount, data.GetRecordId(record), data.GetGroup(record), layers,
-                       third ? third : "");
+QString RecordLabel(const VekCa2Record* data, int record, int recordCount) {
+    if (!data)
+        return RecordLabel(record, recordCount, {}, {}, 0, {});
+    const int layers = data->GetLayerCount();
+    std::string third;
+    if (layers > 2) {
+        if (const auto layer = data->GetLayer(2))
+            third = layer->GetName();
+    }
+    return RecordLabel(record, recordCount, data->GetRecordId(), data->GetGroup(), layers, third);
 }
 
 QString GuideWaveLabel(int guide) {

@@ -7,7 +7,6 @@
 #include <QString>
 #include <string>
 
-#include "calibration/CCaxCtrlDataInterface.h"
 #include "core/VekCa2.h"
 
 namespace caxtree {
@@ -26,8 +25,8 @@ const char* RecordFormat(int recordCount);
 // is named by its third layer followed by "+". Texts are the file's (Windows-1252).
 QString RecordLabel(int record, int recordCount, const std::string& id, const std::string& group,
                     int layerCount, const std::string& thirdLayerName);
-// The same, read from the document's data.
-QString RecordLabel(CCaxCtrlTypes::DataInterface& data, int record, int recordCount);
+// The same, read from the record (none: an empty label with the number).
+QString RecordLabel(const VekCa2Record* data, int record, int recordCount);
 // "GuideWave: n" with n counted from 1.
 QString GuideWaveLabel(int guide);
 

@@ -109,8 +109,8 @@ void CCaXTreeView::Build() {
     records.reserve(count);
     for (int r = 0; r < count; ++r) {
         QTreeWidgetItem* item = NewRecordItem(r);
-        item->setText(0, caxtree::RecordLabel(doc, r, count));
         const RefPtr<VekCa2Record> record = file->GetCa2Record(r);
+        item->setText(0, caxtree::RecordLabel(record.Get(), r, count));
         const int guides = record ? record->GetGuideWaveCount() : 0;
         for (int g = 0; g < guides; ++g)
             item->addChild(NewGuideWaveItem(g));
@@ -125,6 +125,7 @@ void CCaXTreeView::Build() {
         SelectItem(records.front());
     }
     ComputeWantedSize();
+    updateGeometry();
 }
 
 void CCaXTreeView::SetRootLabel() {
@@ -136,12 +137,12 @@ void CCaXTreeView::Relabel() {
     if (!m_hRootItem || !m_pDoc)
         return;
     SetRootLabel();
-    CCaXDoc& doc = *m_pDoc;
-    const int count = doc.GetRecordCount();
+    const RefPtr<VekCa2>& file = m_pDoc->GetFile();
+    const int count = file->GetRecordCount();
     const int items = std::min(count, m_hRootItem->childCount());
     for (int r = 0; r < items; ++r) {
         QTreeWidgetItem* item = m_hRootItem->child(r);
-        const QString label = caxtree::RecordLabel(doc, r, count);
+        const QString label = caxtree::RecordLabel(file->GetCa2Record(r).Get(), r, count);
         if (item->text(0) != label)
             item->setText(0, label);
         item->setData(0, Qt::UserRole, r);
@@ -154,10 +155,18 @@ void CCaXTreeView::Relabel() {
         }
     }
     m_dropHighlight = QPersistentModelIndex();
-    ComputeWantedSize();
+    // Measured when asked: the labels change with every keystroke in the record's fields.
+    m_bWidthDirty = true;
+}
+
+int CCaXTreeView::WantedWidth() const {
+    if (m_bWidthDirty)
+        const_cast<CCaXTreeView*>(this)->ComputeWantedSize();
+    return m_cxWanted;
 }
 
 void CCaXTreeView::ComputeWantedSize() {
+    m_bWidthDirty = false;
     // The right edge of the widest text of the top item and the records (guide waves are
     // narrower than their records' labels and lie inside the records' width).
     const QFontMetrics fm = fontMetrics();
@@ -171,11 +180,10 @@ void CCaXTreeView::ComputeWantedSize() {
     }
     m_cxWanted = widest + kTextMargins + 2 * frameWidth() + 5;
     m_cyWanted = 0;
-    updateGeometry();
 }
 
 QSize CCaXTreeView::sizeHint() const {
-    return {m_cxWanted, QTreeWidget::sizeHint().height()};
+    return {WantedWidth(), QTreeWidget::sizeHint().height()};
 }
 
 int CCaXTreeView::ItemCount() const {

@@ -105,7 +105,7 @@ public:
 
     // --- size -------------------------------------------------------------------------------
     // The width the pane wants: the right edge of the widest label + 5; the height is 0.
-    int WantedWidth() const { return m_cxWanted; }
+    int WantedWidth() const;
     int WantedHeight() const { return m_cyWanted; }
     QSize sizeHint() const override;
     // The number of items the tree holds, and how many whole rows fit a pane of the given height
@@ -148,6 +148,7 @@ private:
     QTreeWidgetItem* m_hRootItem = nullptr;
     int m_cxWanted = 0;
     int m_cyWanted = 0;
+    bool m_bWidthDirty = false;
     bool m_bQuietSelection = false;
 
     // The record whose record or guide wave is dragged from this tree (-1 while pasting).
