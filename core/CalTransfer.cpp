@@ -193,7 +193,7 @@ RefPtr<VekCa2GuideWave> DecodeGuideWave(std::string_view bytes, DecodeError* err
 
 // ---- markers -----------------------------------------------------------------------------------
 
-MarkerPlan AdaptMarkers(const std::vector<int32_t>& dropped, int layerCount) {
+MarkerPlan AdaptMarkers(const std::vector<int32_t>& dropped, int layerCount, int32_t sampleCount) {
     MarkerPlan plan;
     const size_t wanted = static_cast<size_t>(std::max(layerCount - 1, 0));
     if (dropped.size() >= wanted) {
@@ -202,9 +202,10 @@ MarkerPlan AdaptMarkers(const std::vector<int32_t>& dropped, int layerCount) {
         return plan;
     }
     plan.positions = dropped;
+    const int64_t last = std::max<int64_t>(int64_t(sampleCount) - 1, 0);
     int64_t next = dropped.empty() ? 0 : dropped.back();
     while (plan.positions.size() < wanted) {
-        next = std::min<int64_t>(next + kAddedMarkerSpacing, INT32_MAX);
+        next = std::min<int64_t>(next + kAddedMarkerSpacing, last);
         plan.positions.push_back(static_cast<int32_t>(next));
     }
     plan.notice = MarkerNotice::Fewer;
@@ -216,10 +217,10 @@ MarkerNotice ApplyDroppedGuideWave(VekCaX::Record::GuideWave& destination,
     std::vector<int32_t> positions(static_cast<size_t>(std::max(dropped.GetMarkerCount(), 0)));
     for (size_t i = 0; i < positions.size(); ++i)
         positions[i] = dropped.GetMarkerPositionWide(static_cast<int32_t>(i));
-    const MarkerPlan plan = AdaptMarkers(positions, layerCount);
+    const RefPtr<Data<short>> wave = dropped.GetWave();
+    const MarkerPlan plan = AdaptMarkers(positions, layerCount, wave ? wave->count : 0);
 
     // The destination gets its own copy of the samples: the dropped guide wave may live on.
-    const RefPtr<Data<short>> wave = dropped.GetWave();
     destination.SetWave(RefPtr<Data<short>>(wave ? new Data<short>(*wave) : new Data<short>()));
     destination.SetNsPerDivision(dropped.GetNsPerDivision());
     destination.SetMarkerCount(static_cast<int16_t>(plan.positions.size()));

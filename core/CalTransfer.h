@@ -81,9 +81,10 @@ struct MarkerPlan {
 // The marker positions for a record of layerCount layers (layerCount - 1 boundaries) from the
 // dropped positions: the same when they fit; the first ones when there are more; when there are
 // fewer, the dropped ones and then each missing one 15 samples after the one before it (the first
-// at 15 when none was dropped).
+// at 15 when none was dropped). An added marker stops at the wave's last sample, so that every
+// marker points into the wave of sampleCount samples (at 0 when it has none).
 inline constexpr int32_t kAddedMarkerSpacing = 15;
-MarkerPlan AdaptMarkers(const std::vector<int32_t>& dropped, int layerCount);
+MarkerPlan AdaptMarkers(const std::vector<int32_t>& dropped, int layerCount, int32_t sampleCount);
 
 // Gives destination the dropped guide wave's samples and time scale and the markers of
 // AdaptMarkers. Only positions are copied: markers the destination had keep their window values,

@@ -572,3 +572,25 @@ TEST_F(TransferTest, TheWaveControlsGuideWaveLandsOnARecord) {
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(w.TreeMatchesFile());
 }
+
+TEST_F(TransferTest, AGuideWaveGivenMoreMarkersCanBeCopiedOnAgain) {
+    Window w(manager, {5, 5}, {});
+    auto data = std::make_unique<QMimeData>();
+    data->setData(Mime(ct::kGuideWaveMime),
+                  QByteArray::fromStdString(ct::EncodeGuideWave(Samples(100), 250, {90})));
+    Deliver(w.Tree(), data.get(), w.Item(Node::Record(0)), Qt::CopyAction, Qt::NoModifier);
+    auto guide = w.doc.GetFile()->GetRecord(0)->GetGuideWave(0);
+    ASSERT_TRUE(guide);
+    ASSERT_EQ(guide->GetMarkerCount(), 4);
+    EXPECT_EQ(guide->GetMarkerPositionWide(1), 99);  // not past the wave's last sample
+    EXPECT_EQ(guide->GetMarkerPositionWide(3), 99);
+
+    messages.clear();
+    w.Tree().setCurrentItem(w.Item(Node::GuideWave(0, 0)));
+    ASSERT_TRUE(w.Run(kEditCopy));
+    w.Tree().setCurrentItem(w.Item(Node::Record(1)));
+    ASSERT_TRUE(w.Run(kEditPaste));
+    EXPECT_TRUE(messages.empty());
+    ASSERT_EQ(w.doc.GetFile()->GetRecord(1)->GetGuideWaveCount(), 1);
+    EXPECT_EQ(w.doc.GetFile()->GetRecord(1)->GetGuideWave(0)->GetMarkerPositionWide(3), 99);
+}

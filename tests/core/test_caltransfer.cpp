@@ -260,21 +260,25 @@ TEST(CalTransferMarkers, AdaptToOneMarkerPerLayerBoundary) {
     struct Case {
         std::vector<int32_t> dropped;
         int layers;
+        int32_t samples;
         std::vector<int32_t> want;
         MarkerNotice notice;
     };
     const Case cases[] = {
-        {{100, 200}, 3, {100, 200}, MarkerNotice::None},
-        {{100, 200}, 5, {100, 200, 215, 230}, MarkerNotice::Fewer},
-        {{10, 20, 30, 40}, 3, {10, 20}, MarkerNotice::More},
-        {{}, 4, {15, 30, 45}, MarkerNotice::Fewer},
-        {{}, 1, {}, MarkerNotice::None},
-        {{5}, 1, {}, MarkerNotice::More},
+        {{100, 200}, 3, 1000, {100, 200}, MarkerNotice::None},
+        {{100, 200}, 5, 1000, {100, 200, 215, 230}, MarkerNotice::Fewer},
+        {{10, 20, 30, 40}, 3, 1000, {10, 20}, MarkerNotice::More},
+        {{}, 4, 1000, {15, 30, 45}, MarkerNotice::Fewer},
+        {{}, 1, 1000, {}, MarkerNotice::None},
+        {{5}, 1, 1000, {}, MarkerNotice::More},
+        // Added markers stop at the last sample.
+        {{190}, 4, 210, {190, 205, 209}, MarkerNotice::Fewer},
+        {{}, 3, 0, {0, 0}, MarkerNotice::Fewer},
     };
     for (const Case& c : cases) {
-        const MarkerPlan plan = AdaptMarkers(c.dropped, c.layers);
-        EXPECT_EQ(plan.positions, c.want) << c.layers;
-        EXPECT_EQ(plan.notice, c.notice) << c.layers;
+        const MarkerPlan plan = AdaptMarkers(c.dropped, c.layers, c.samples);
+        EXPECT_EQ(plan.positions, c.want) << c.layers << "," << c.samples;
+        EXPECT_EQ(plan.notice, c.notice) << c.layers << "," << c.samples;
     }
 }
 
@@ -293,7 +297,8 @@ TEST(CalTransferMarkers, DroppedGuideWaveGivesPositionsOnly) {
     EXPECT_EQ(dest.GetWave()->samples[3], 7);
     EXPECT_NE(dest.GetWave().Get(), dropped->GetWave().Get());
     ASSERT_EQ(dest.GetMarkerCount(), 3);
-    const int want[3][3] = {{1, 11, 12}, {3, 0, 0}, {18, 0, 0}};
+    // The added marker stops at the last of the 4 samples.
+    const int want[3][3] = {{1, 11, 12}, {3, 0, 0}, {3, 0, 0}};
     for (int16_t m = 0; m < 3; ++m) {
         EXPECT_EQ(dest.GetMarkerPositionWide(m), want[m][0]) << m;
         EXPECT_EQ(dest.GetMarkerWindowStart(m), want[m][1]) << m;
