@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core fonts-liberation2
   python3 python3-pyftpdlib vsftpd curl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
-  libxml2-utils
+  libxml2-utils xdotool
 )
 
 missing=()

@@ -401,13 +401,19 @@ void CCaXTreeView::mouseMoveEvent(QMouseEvent* event) {
         CurrentDrag() = {self, dragged};
         tree.m_bDragging = true;
         constexpr Qt::DropActions kOffered = Qt::CopyAction | Qt::MoveAction;
-        const Qt::DropAction action =
-            DragRunner() ? DragRunner()(*drag, kOffered) : drag->exec(kOffered);
+        Qt::DropAction action = Qt::IgnoreAction;
+        if (DragRunner()) {
+            action = DragRunner()(*drag, kOffered);
+            drag->deleteLater();
+        } else {
+            // After exec the window system keeps the drag, and deletes it itself: a program in
+            // another process asks for the payload only after the drop, when exec has returned.
+            action = drag->exec(kOffered);
+        }
         CurrentDrag() = {};
         if (!self)
             return;
         tree.m_bDragging = false;
-        drag->deleteLater();
         QTreeWidgetItem* source = dragged.isValid() ? tree.itemFromIndex(dragged) : nullptr;
         if (action == Qt::MoveAction) {
             // The source goes; the item that took its place elsewhere in this tree is chosen.

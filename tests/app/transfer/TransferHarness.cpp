@@ -1,5 +1,6 @@
 // The program's own windows around one calibration file, driven from the command line, for the
-// tests that pass records between two running programs over the desktop's clipboard.
+// tests that pass records and guide waves between two running programs over the desktop's
+// clipboard and by drag and drop.
 //
 //   trov-transfer-harness --copy FILE RECORD CHANNEL
 //       selects record RECORD (0-based) in the file's record tree and presses Ctrl+C; prints
@@ -8,7 +9,15 @@
 //   trov-transfer-harness --paste FILE RECORD CHANNEL
 //       waits until the clipboard offers a calibration record, selects record RECORD, presses
 //       Ctrl+V, runs File > Save, prints "saved" and ends with 0.
+//   trov-transfer-harness --drag FILE ITEM CHANNEL
+//       shows the file's window on the left half of the screen with ITEM in view and prints
+//       "at X Y", the item's middle on the screen; the pointer, driven by the test, drags it from
+//       there. Ends with 0 once its standard input closes.
+//   trov-transfer-harness --drop FILE ITEM CHANNEL
+//       the same on the right half of the screen; once something dropped on the tree was
+//       inserted, runs File > Save, prints "saved" and ends with 0.
 //
+// ITEM is a record "R" or a guide wave "R.G" (0-based).
 // The calibration data are made editable first, as the options dialog does. CHANNEL is the folder
 // of the program's single-instance channel, one per process. Any failure
 // prints a line to standard error and ends with 1; a message box prints its text and takes its
@@ -22,6 +31,7 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
 #include <cstring>
 
@@ -77,6 +87,14 @@ bool ClipboardHoldsRecord() {
     return data && data->hasFormat(QString::fromLatin1(caltransfer::kCa2RecordMime));
 }
 
+// Records and guide waves in the tree: a drop that inserted anything changes it.
+int CountItems(QTreeWidgetItem* item) {
+    int count = 1;
+    for (int i = 0; i < item->childCount(); ++i)
+        count += CountItems(item->child(i));
+    return count;
+}
+
 bool Run(CTrovShell& shell, int command) {
     QAction* action = shell.MainFrame()->Action(command);
     if (!action)
@@ -91,14 +109,18 @@ bool Run(CTrovShell& shell, int command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5 ||
-        (std::strcmp(argv[1], "--copy") != 0 && std::strcmp(argv[1], "--paste") != 0)) {
-        std::fprintf(stderr, "usage: %s --copy|--paste FILE RECORD CHANNEL\n", argv[0]);
+    const std::string mode = argc == 5 ? argv[1] : "";
+    if (mode != "--copy" && mode != "--paste" && mode != "--drag" && mode != "--drop") {
+        std::fprintf(stderr, "usage: %s --copy|--paste|--drag|--drop FILE ITEM CHANNEL\n", argv[0]);
         return 2;
     }
-    const bool copy = std::strcmp(argv[1], "--copy") == 0;
+    const bool copy = mode == "--copy";
+    const bool drag = mode == "--drag";
+    const bool drop = mode == "--drop";
     const QString file = QString::fromLocal8Bit(argv[2]);
     const int record = std::atoi(argv[3]);
+    const char* dot = std::strchr(argv[3], '.');
+    const int guide = dot ? std::atoi(dot + 1) : -1;
     const QString channel = QString::fromLocal8Bit(argv[4]);
 
     QApplication qapp(argc, argv);
@@ -118,10 +140,22 @@ int main(int argc, char** argv) {
     QTimer poll;
     int ticks = 0;
     bool done = false;
+    int shown = 0;  // the tree's items once the item's place was told
+    bool placed = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        CCaXTreeView* tree = TreeOf(shell);
+        if (drop && done && tree && shown && CountItems(tree->RootItem()) != shown) {
+            shown = 0;
+            if (!Run(shell, kFileSave))
+                return void(Fail("Save is not enabled"));
+            Say("saved");
+            QApplication::exit(0);
+            return;
+        }
+        if (drop && done && ++ticks > 300)  // 30 s
+            return void(Fail("nothing was dropped"));
         if (done)
             return;
-        CCaXTreeView* tree = TreeOf(shell);
         if (++ticks > 300) {  // 30 s
             done = true;
             std::fprintf(stderr, "window %s, tree %s%s, Copy %s, clipboard %s\n",
@@ -136,6 +170,36 @@ int main(int argc, char** argv) {
         }
         if (!tree || !tree->RecordItem(record))
             return;
+        if (drag || drop) {
+            // No window manager places the windows: each program takes one half of the screen.
+            QWidget* window = shell.MainFrame();
+            if (!placed) {
+                placed = true;
+                window->setWindowState(Qt::WindowNoState);
+                window->setGeometry(drag ? 0 : 640, 0, 620, 700);
+                return;
+            }
+            QTreeWidgetItem* item =
+                guide < 0 ? tree->RecordItem(record) : tree->GuideWaveItem(record, guide);
+            if (!item)
+                return void((done = true, Fail("no such item")));
+            if (!window->windowHandle() || !window->windowHandle()->isExposed())
+                return;
+            if (item->parent())
+                item->parent()->setExpanded(true);
+            tree->scrollToItem(item);
+            // The part of the item in view: a deep item's text runs past the narrow tree pane.
+            const QRect rect = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+            if (!rect.isValid())
+                return;
+            const QPoint at = tree->viewport()->mapToGlobal(rect.center());
+            done = true;
+            ticks = 0;
+            shown = CountItems(tree->RootItem());
+            std::printf("at %d %d\n", at.x(), at.y());
+            std::fflush(stdout);
+            return;
+        }
         // As a click on the record does: the window active, the tree with the focus and the
         // record chosen.
         if (QApplication::activeWindow() != shell.MainFrame())
@@ -181,7 +245,7 @@ int main(int argc, char** argv) {
             QApplication::exit(done ? 0 : 1);
         }
     });
-    input.setEnabled(copy);
+    input.setEnabled(copy || drag);
 
     return QApplication::exec();
 }

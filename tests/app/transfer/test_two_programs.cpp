@@ -1,17 +1,21 @@
 // Two running programs on one X display: a calibration record copied in one is pasted into
-// another file in the other, over the desktop's clipboard, and saved. The saved file holds the
-// record byte for byte where the paste put it.
+// another file in the other, over the desktop's clipboard, and saved; records and guide waves are
+// dragged with the pointer from one program's record tree into the other's. The saved file holds
+// what was passed byte for byte where it went.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QPoint>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/CalTransfer.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
 
@@ -137,8 +141,96 @@ protected:
         return seen.contains(line + "\n");
     }
 
+    // The place a --drag or --drop program tells for its item ("at X Y").
+    static QPoint ReadPlace(QProcess* process, int ms) {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && process->state() != QProcess::NotRunning) {
+            if (!process->canReadLine()) {
+                process->waitForReadyRead(200);
+                continue;
+            }
+            const QList<QByteArray> words = process->readLine().trimmed().split(' ');
+            if (words.size() == 3 && words[0] == "at")
+                return {words[1].toInt(), words[2].toInt()};
+        }
+        return {-1, -1};
+    }
+
+    // The X test pointer presses on from, moves in steps onto to and lets go there.
+    bool DragPointer(QPoint from, QPoint to) {
+        QStringList args{"mousemove",
+                         QString::number(from.x()),
+                         QString::number(from.y()),
+                         "sleep",
+                         "0.3",
+                         "mousedown",
+                         "1",
+                         "sleep",
+                         "0.3"};
+        // A few short steps first start the drag inside the source window.
+        for (int dx : {4, 8, 16, 24}) {
+            args << "mousemove" << QString::number(from.x() + dx) << QString::number(from.y())
+                 << "sleep"
+                 << "0.1";
+        }
+        constexpr int kSteps = 12;
+        for (int i = 1; i <= kSteps; ++i) {
+            const QPoint at = from + (to - from) * i / kSteps;
+            args << "mousemove" << QString::number(at.x()) << QString::number(at.y()) << "sleep"
+                 << "0.1";
+        }
+        args << "sleep"
+             << "0.3"
+             << "mouseup"
+             << "1";
+        QProcess pointer;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DISPLAY", m_display);
+        pointer.setProcessEnvironment(env);
+        pointer.setProcessChannelMode(QProcess::ForwardedChannels);
+        pointer.start(m_xdotool, args);
+        return pointer.waitForFinished(60000) && pointer.exitStatus() == QProcess::NormalExit &&
+               pointer.exitCode() == 0;
+    }
+
+    // Drags item from (a record "R" or a guide wave "R.G") of one program's file onto item to
+    // of another program's file, which saves it; the saved bytes, empty when something failed.
+    QByteArray DragAndSave(const QString& source, const char* from, const QString& target,
+                           const char* to) {
+        m_xdotool = QStandardPaths::findExecutable("xdotool");
+        if (m_xdotool.isEmpty()) {
+            ADD_FAILURE() << "xdotool is missing (scripts/setup-deps.sh installs it)";
+            return {};
+        }
+        QProcess* dragger = Start("a", {"--drag", source, from});
+        const QPoint start = ReadPlace(dragger, 60000);
+        QProcess* dropper = Start("b", {"--drop", target, to});
+        const QPoint end = ReadPlace(dropper, 60000);
+        if (start.x() < 0 || end.x() < 0) {
+            ADD_FAILURE() << "a program did not show its item";
+            return {};
+        }
+        EXPECT_TRUE(DragPointer(start, end));
+        EXPECT_TRUE(dropper->waitForFinished(90000)) << "the drop was not saved";
+        EXPECT_EQ(dropper->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(dropper->exitCode(), 0);
+        EXPECT_TRUE(dropper->readAllStandardOutput().contains("saved\n"));
+
+        // The dragging program ends by itself once told.
+        dragger->closeWriteChannel();
+        EXPECT_TRUE(dragger->waitForFinished(30000));
+        EXPECT_EQ(dragger->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(dragger->exitCode(), 0);
+
+        QFile saved(target);
+        if (!saved.open(QIODevice::ReadOnly))
+            return {};
+        return saved.readAll();
+    }
+
     QTemporaryDir m_dir;
     QString m_program;
+    QString m_xdotool;
     QProcess m_xserver;
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_running;
@@ -177,4 +269,38 @@ TEST_F(TwoPrograms, ARecordCopiedInOneIsPastedAndSavedInTheOther) {
     QFile original(sourcePath);
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), Bytes(*source));
+}
+
+TEST_F(TwoPrograms, ARecordDraggedFromOneIntoTheOtherIsSavedThere) {
+    RefPtr<VekCa2> source = MakeFile("A", {3, 4, 5});
+    const QString sourcePath = Write("A.ca2", Bytes(*source));
+    const QString targetPath = Write("B.ca2", Bytes(*MakeFile("B", {2, 3})));
+
+    // Record 2 of A (two guide waves) dropped on B's first record lands after it.
+    const QByteArray saved = DragAndSave(sourcePath, "2", targetPath, "0");
+
+    RefPtr<VekCa2> expected = MakeFile("B", {2, 3});
+    expected->InsertRecord(1);
+    *expected->GetCa2Record(1) = *source->GetCa2Record(2);
+    EXPECT_EQ(saved.toHex(), Bytes(*expected).toHex());
+}
+
+TEST_F(TwoPrograms, AGuideWaveDraggedFromOneOntoARecordOfTheOtherIsSavedThere) {
+    RefPtr<VekCa2> source = MakeFile("A", {3, 4, 5});
+    const QString sourcePath = Write("A.ca2", Bytes(*source));
+    const QString targetPath = Write("B.ca2", Bytes(*MakeFile("B", {2, 3})));
+
+    // Guide wave 1 of A's record 2 (five layers) dropped on B's record 1 (three layers) becomes
+    // that record's second guide wave, its markers fitted to the record's layers.
+    const QByteArray saved = DragAndSave(sourcePath, "2.1", targetPath, "1");
+
+    RefPtr<VekCa2> expected = MakeFile("B", {2, 3});
+    auto record = expected->GetCa2Record(1);
+    record->SetGuideWaveCount(2);
+    auto dragged = source->GetCa2Record(2)->GetGuideWave(1);
+    const RefPtr<VekCa2GuideWave> dropped = caltransfer::DecodeGuideWave(
+        caltransfer::EncodeGuideWave(static_cast<VekCa2GuideWave&>(*dragged)));
+    ASSERT_TRUE(dropped);
+    caltransfer::ApplyDroppedGuideWave(*record->GetGuideWave(1), *dropped, 3);
+    EXPECT_EQ(saved.toHex(), Bytes(*expected).toHex());
 }
