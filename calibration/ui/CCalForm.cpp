@@ -461,6 +461,8 @@ bool CCalForm::OnInitialUpdate() {
 // --- commands --------------------------------------------------------------------------------
 
 bool CCalForm::OnSave() {
+    if (CalFormModel* form = Form())
+        form->SetComments(m_pComments->text());
     return m_pDoc && m_pDoc->OnSave();
 }
 
@@ -493,6 +495,7 @@ void CCalForm::OnComputeVelocities() {
         m_pReport = nullptr;
     }
     // The entries are kept whatever comes next; the modified flag tells of the user's saves only.
+    form->SetComments(m_pComments->text());
     form->Save();
     if (!form->IsSourceOpen()) {
         ShowMessageBox(VekLoadString(kMsgSourceClosed), kMbOk | kMbIconExclamation);

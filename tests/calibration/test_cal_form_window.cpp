@@ -155,11 +155,11 @@ protected:
             frame->StartForm();
         return frame;
     }
-    // A form on a log named after the test (so each test has a form file of its own), four
-    // samples of three trials, its window active.
-    CCalFormFrame* FormOnLog() {
+    // A form on a log named after the test (so each test has a form file of its own), by default
+    // four samples of three trials, its window active.
+    CCalFormFrame* FormOnLog(int trials = 3) {
         m_sourcePath = MakeLog(TestLogName());
-        m_trialsTyped = {3};
+        m_trialsTyped = {trials};
         m_boxes.Answer(kIdOk);  // select a file to calibrate from
         CCalFormFrame* frame = NewForm();
         if (frame && frame->IsStarted()) {
@@ -412,11 +412,12 @@ TEST_F(CalFormWindowTest, TheUnitsSettingConvertsWhatTheGridShows) {
 }
 
 TEST_F(CalFormWindowTest, ASavedFormComesBackWhenItsFileIsOpenedAgain) {
-    CCalFormFrame* frame = FormOnLog();
+    CCalFormFrame* frame = FormOnLog(4);
     ASSERT_TRUE(frame && frame->IsStarted());
     CCalForm& form = *frame->Form();
+    ASSERT_EQ(form.Form()->GetSampleCount(), 3);
     form.Form()->SetCellText(1, 2, QStringLiteral("1.25"));
-    form.Form()->SetCellText(3, 3, QStringLiteral("0.5"));
+    form.Form()->SetCellText(2, 3, QStringLiteral("0.5"));
     form.Form()->ToggleSample(2);
     caltest::KeyClicks(form.CommentsEdit(), QStringLiteral("Door 12"));
     form.Button(CCalForm::kSave)->click();
@@ -428,7 +429,7 @@ TEST_F(CalFormWindowTest, ASavedFormComesBackWhenItsFileIsOpenedAgain) {
     EXPECT_EQ(m_saveQuestions, 0);
 
     // Opening the form file starts a form, which finds its data through the source chosen.
-    m_trialsTyped = {3};
+    m_trialsTyped = {4};
     m_boxes.Answer(kIdOk);
     CDocument* doc = m_manager.OpenDocumentFile(cfm);
     ASSERT_NE(doc, nullptr);
@@ -436,9 +437,9 @@ TEST_F(CalFormWindowTest, ASavedFormComesBackWhenItsFileIsOpenedAgain) {
     ASSERT_NE(again, nullptr);
     ASSERT_TRUE(again->StartForm());
     CCalForm& reopened = *again->Form();
-    EXPECT_EQ(m_trialsOffered, 3);  // the stored trials
+    EXPECT_EQ(m_trialsOffered, 4);  // the stored trials
     EXPECT_EQ(Cell(reopened, 1, 2), "01.250");
-    EXPECT_EQ(Cell(reopened, 3, 3), "00.500");
+    EXPECT_EQ(Cell(reopened, 2, 3), "00.500");
     EXPECT_EQ(reopened.Form()->Data().samples[2].enabled, 0);
     EXPECT_EQ(reopened.CommentsEdit()->text(), "Door 12");
     EXPECT_FALSE(doc->IsModified());
