@@ -288,7 +288,7 @@ CCalDataFrame* CCalDataView::Open(CDocManager& manager, CDocument& formDoc,
 
 CCalDataFrame::CCalDataFrame(CDocManager& manager, CDocument& formDoc, VelocityReportSource& source,
                              QWidget* parent)
-    : CDocFrame(manager, formDoc, parent), m_sourceLife(source.LifetimeObject()) {
+    : CDocFrame(manager, formDoc, parent) {
     m_view = new CCalDataView(source);
     setWidget(m_view);
     SetActiveView(m_view);
@@ -305,10 +305,23 @@ CCalDataFrame::CCalDataFrame(CDocManager& manager, CDocument& formDoc, VelocityR
 
 CCalDataFrame::~CCalDataFrame() = default;
 
+bool CCalDataFrame::DocumentHasOtherWindow() const {
+    const CDocument* doc = GetDocument();
+    const QMdiArea* area = mdiArea();
+    if (!doc || !area)
+        return false;
+    for (QMdiSubWindow* window : area->subWindowList()) {
+        const auto* frame = qobject_cast<CDocFrame*>(window);
+        if (frame && frame != this && frame->GetDocument() == doc)
+            return true;
+    }
+    return false;
+}
+
 void CCalDataFrame::closeEvent(QCloseEvent* event) {
-    // While the form shows the document, the report closes alone; as the document's last window
-    // it closes the document the usual way, asking to save it.
-    if (!GetDocument() || m_sourceLife) {
+    // Beside the form's window the report closes alone; as the document's last window it closes
+    // the document the usual way, asking to save it.
+    if (!GetDocument() || DocumentHasOtherWindow()) {
         QMdiSubWindow::closeEvent(event);
         return;
     }

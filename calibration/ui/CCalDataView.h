@@ -91,8 +91,8 @@ private:
 };
 
 // The report's window: a window of the form's document that closes on its own (not the document)
-// while the form still shows the document, and closes the document, with the usual question to
-// save, when it is the document's last window.
+// while another window (the form's) shows the document, and closes the document, with the usual
+// question to save, when it is the document's last window.
 class CCalDataFrame : public CDocFrame {
     Q_OBJECT
 public:
@@ -106,6 +106,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool DocumentHasOtherWindow() const;
+
     CCalDataView* m_view = nullptr;
-    QPointer<QObject> m_sourceLife;
 };

@@ -19,6 +19,7 @@
 #include "calibration/ui/CCalDataView.h"
 #include "core/VekStringTable.h"
 #include "platform/docview/CDocManager.h"
+#include "platform/docview/ui/CMdiDocHost.h"
 
 namespace {
 
@@ -261,7 +262,8 @@ TEST(VelocityReportLayout, MicronsAbsentStatisticsAndAClosedSource) {
     }
 }
 
-// The report in its window, in an MDI area beside the form's window.
+// The report in its window, in an MDI area beside the form document's own window (a plain one
+// made by the area's document host).
 class VelocityReportWindowTest : public CalWidgetTest {
 protected:
     void SetUp() override {
@@ -270,20 +272,28 @@ protected:
         strings.extension = ".cfm";
         m_manager.AddDocTemplate(std::make_unique<CDocTemplate>(
             183, strings, [] { return std::make_unique<CDocument>(); }));
-        m_doc = m_manager.OpenNewDocument(m_manager.FindTemplate(183));
-        ASSERT_NE(m_doc, nullptr);
-        m_doc->SetTitle(QStringLiteral("door12.cfm"));
         m_area = std::make_unique<QMdiArea>();
         m_area->resize(1200, 800);
         m_area->show();
+        m_host = std::make_unique<CMdiDocHost>(m_manager, *m_area);
+        NewFormDocument();
         m_form = FourSampleForm(2);
     }
     void TearDown() override {
         PagePrinter::SetInterceptor({});
         m_manager.CloseAllDocuments(false);
-        QApplication::processEvents();
+        Settle();
+        m_host.reset();
         m_area.reset();
         CalWidgetTest::TearDown();
+    }
+
+    void NewFormDocument() {
+        m_doc = m_manager.OpenNewDocument(m_manager.FindTemplate(183));
+        ASSERT_NE(m_doc, nullptr);
+        m_doc->SetTitle(QStringLiteral("door12.cfm"));
+        m_formFrame = m_host->FindFrame(m_doc);
+        ASSERT_TRUE(m_formFrame);
     }
 
     CCalDataFrame* OpenReport() {
@@ -309,6 +319,8 @@ public:
     CDocManager m_manager;
     CDocument* m_doc = nullptr;
     std::unique_ptr<QMdiArea> m_area;
+    std::unique_ptr<CMdiDocHost> m_host;
+    QPointer<CDocFrame> m_formFrame;
     std::unique_ptr<FakeForm> m_form;
 };
 
@@ -336,16 +348,14 @@ TEST_F(VelocityReportWindowTest, ClosesItselfWhenTheSourceOrTheFormGoes) {
     struct Case {
         const char* name;
         std::function<void(VelocityReportWindowTest&, CCalDataFrame&)> act;
-        // With the form gone the report was the document's last window.
-        bool documentStays;
     };
     const Case cases[] = {
         {"the source job closed: at the next drawing",
-         [](VelocityReportWindowTest& t, CCalDataFrame&) { t.m_form->sourceOpen = false; }, true},
+         [](VelocityReportWindowTest& t, CCalDataFrame&) { t.m_form->sourceOpen = false; }},
         {"the form marks it closing",
-         [](VelocityReportWindowTest&, CCalDataFrame& f) { f.View()->MarkClosing(); }, true},
+         [](VelocityReportWindowTest&, CCalDataFrame& f) { f.View()->MarkClosing(); }},
         {"the form destroyed",
-         [](VelocityReportWindowTest& t, CCalDataFrame&) { t.m_form.reset(); }, false},
+         [](VelocityReportWindowTest& t, CCalDataFrame&) { t.m_form.reset(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -356,7 +366,9 @@ TEST_F(VelocityReportWindowTest, ClosesItselfWhenTheSourceOrTheFormGoes) {
         c.act(*this, *frame);
         PaintAndSettle(frame);
         EXPECT_FALSE(frame);
-        EXPECT_EQ(DocumentOpen(), c.documentStays);
+        // The form's window and document stay.
+        EXPECT_TRUE(m_formFrame);
+        EXPECT_TRUE(DocumentOpen());
         EXPECT_TRUE(messages.empty());
     }
 }
@@ -366,19 +378,22 @@ TEST_F(VelocityReportWindowTest, ClosingTheWindowClosesTheDocumentOnlyAsItsLastW
     frame->close();
     Settle();
     EXPECT_FALSE(frame);
+    EXPECT_TRUE(m_formFrame);
     EXPECT_TRUE(DocumentOpen());
 
-    // The document closing takes the report with it.
+    // The document closing takes the report with it, whichever window the host closes.
     frame = OpenReport();
     m_manager.CloseDocument(m_doc, false);
     Settle();
     EXPECT_FALSE(frame);
+    EXPECT_FALSE(m_formFrame);
 
-    // With the form gone the report is the document's last window: closing it closes the
-    // document, after the question to save a modified one.
-    m_doc = m_manager.OpenNewDocument(m_manager.FindTemplate(183));
+    // With the form's window gone the report is the document's last window: closing it closes
+    // the document, after the question to save a modified one.
+    NewFormDocument();
     frame = OpenReport();
-    m_form.reset();
+    m_formFrame->CloseForDocument();
+    Settle();
     m_doc->SetModifiedFlag(true);
     int prompts = 0;
     m_manager.SetSavePrompt([&prompts](CDocument&) {
