@@ -1,5 +1,6 @@
 #include "calibration/ui/CCalFormFrame.h"
 
+#include <QMdiArea>
 #include <QTimer>
 
 #include "calibration/CCalFormDoc.h"
@@ -38,6 +39,9 @@ bool CCalFormFrame::StartForm() {
         return false;
     }
     adjustSize();
+    // Opening the source brought its window forward: the form is what the user works in next.
+    if (QMdiArea* area = mdiArea())
+        area->setActiveSubWindow(this);
     return true;
 }
 
