@@ -5,13 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/CalMgrModel.h"
 #include "gauge/CalRecDatabase.h"
 #include "gauge/CalRecTransfer.h"
 #include "tests/gauge/CalRecTestUtil.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
@@ -256,20 +256,6 @@ private:
     MessageBoxHandler m_previous;
 };
 
-class NoIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(s + "\n" + k);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[s + "\n" + k] = v;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
-
 class CalRecTransferTest : public ::testing::Test {
 protected:
     void StartGauge(const std::vector<std::string>& extra = {},
@@ -315,7 +301,7 @@ protected:
     TempDir gaugeRoot, dataFolder, local;
     trovtest::ServerProcess server;
     QuietUi ui;
-    NoIni ini;
+    trovtest::MapIni ini;
     FtpClientSettings settings;
     CalRecList gaugeList;
     std::vector<uint8_t> oldBytes;
