@@ -92,6 +92,11 @@ bool CalRecTransfer::UploadFile(CuTROVComm& comm, const std::string& localPath, 
 }
 
 CalRecTransfer::UploadResult CalRecTransfer::Upload(CuTROVComm& comm) {
+    const UploadResult result = UploadNew(comm);
+    return result == UploadResult::Interrupted ? RestoreOriginal(comm) : result;
+}
+
+CalRecTransfer::UploadResult CalRecTransfer::UploadNew(CuTROVComm& comm) {
     comm.Disconnect();
     if (!comm.Connect())
         return UploadResult::ConnectFailed;
@@ -103,9 +108,12 @@ CalRecTransfer::UploadResult CalRecTransfer::Upload(CuTROVComm& comm) {
     const bool refused =
         comm.m_pFtp && comm.m_pFtp->m_nBytesDone == 0 && comm.m_pFtp->LastReplyCode() >= 400;
     comm.Disconnect();
-    if (refused)
-        return UploadResult::Refused;
+    return refused ? UploadResult::Refused : UploadResult::Interrupted;
+}
+
+CalRecTransfer::UploadResult CalRecTransfer::RestoreOriginal(CuTROVComm& comm) {
     // The connection may be gone with the failure: a new one puts the old database back.
+    comm.Disconnect();
     const bool restored = UploadFile(comm, OriginalPath(), FileSize(OriginalPath()));
     comm.Disconnect();
     return restored ? UploadResult::Restored : UploadResult::NotRestored;
@@ -125,6 +133,7 @@ std::string CalRecTransfer::UploadMessage(UploadResult result,
         case UploadResult::Restored:
             return failed + "\n\nThe previous Cal Records were put back on the uTROV-ts.";
         case UploadResult::NotRestored:
+        case UploadResult::Interrupted:
             return failed +
                    "\n\nThe previous Cal Records could not be put back on the uTROV-ts. A copy "
                    "of them is kept in " +
