@@ -10,7 +10,7 @@
 #include "gauge/CalMgrModel.h"
 #include "gauge/CalRecDatabase.h"
 #include "gauge/CalRecTransfer.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"

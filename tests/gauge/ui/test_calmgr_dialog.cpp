@@ -11,7 +11,7 @@
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CDlgCalMgr.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
 
 using namespace calmgr;

@@ -15,7 +15,7 @@
 #include "gauge/ui/GaugeTaskRunner.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/SharedDialogs.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
 
 using trovtest::CalRecord;
