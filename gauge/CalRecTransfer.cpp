@@ -83,10 +83,11 @@ std::string CalRecTransfer::PrepareUpload(CalRecList& gauge, int64_t now,
     return {};
 }
 
-bool CalRecTransfer::UploadFile(CuTROVComm& comm, const std::string& localPath, int64_t size) {
+bool CalRecTransfer::UploadFile(CuTROVComm& comm, const std::string& localPath) {
     if (!comm.Connect() || !comm.m_pFtp)
         return false;
-    comm.StartProgress(kStrExporting, static_cast<uint64_t>(size));
+    // The progress counts the bytes of the file sent, not of the database it replaces.
+    comm.StartProgress(kStrExporting, static_cast<uint64_t>(FileSize(localPath)));
     comm.m_pFtp->m_bDeleteFailedUpload = false;
     return comm.m_pFtp->Upload(localPath, m_remote.path);
 }
@@ -100,7 +101,7 @@ CalRecTransfer::UploadResult CalRecTransfer::UploadNew(CuTROVComm& comm) {
     comm.Disconnect();
     if (!comm.Connect())
         return UploadResult::ConnectFailed;
-    if (UploadFile(comm, DatabasePath(), m_remote.size)) {
+    if (UploadFile(comm, DatabasePath())) {
         comm.Disconnect();
         return UploadResult::Uploaded;
     }
@@ -114,7 +115,7 @@ CalRecTransfer::UploadResult CalRecTransfer::UploadNew(CuTROVComm& comm) {
 CalRecTransfer::UploadResult CalRecTransfer::RestoreOriginal(CuTROVComm& comm) {
     // The connection may be gone with the failure: a new one puts the old database back.
     comm.Disconnect();
-    const bool restored = UploadFile(comm, OriginalPath(), FileSize(OriginalPath()));
+    const bool restored = UploadFile(comm, OriginalPath());
     comm.Disconnect();
     return restored ? UploadResult::Restored : UploadResult::NotRestored;
 }

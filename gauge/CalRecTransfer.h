@@ -65,7 +65,7 @@ public:
     std::string UploadMessage(UploadResult result, const calrecdb::OkChanges& changes) const;
 
 private:
-    bool UploadFile(CuTROVComm& comm, const std::string& localPath, int64_t size);
+    bool UploadFile(CuTROVComm& comm, const std::string& localPath);
 
     std::string m_dataFolder;
     calrecdb::RemoteDatabase m_remote;

@@ -240,8 +240,9 @@ public:
     }
     ~QuietUi() override { SetMessageBoxHandler(m_previous); }
     void SetStatusText(const std::string&) override {}
-    void ShowProgress(const std::string& caption, uint64_t) override {
+    void ShowProgress(const std::string& caption, uint64_t total) override {
         captions.push_back(caption);
+        totals.push_back(total);
         active = true;
     }
     bool IsProgressActive() const override { return active; }
@@ -250,6 +251,7 @@ public:
     void SetProgressPos(uint64_t) override {}
 
     std::vector<std::string> boxes, captions;
+    std::vector<uint64_t> totals;
     bool active = false;
 
 private:
@@ -333,6 +335,8 @@ TEST_F(CalRecTransferTest, DownloadEditAndUploadTheNewDatabase) {
     EXPECT_EQ(trovtest::ReadFile(transfer.OriginalPath()), AsString(oldBytes));
     EXPECT_EQ(trovtest::ReadFile(transfer.DatabasePath()), GaugeBytes());
     EXPECT_EQ(ui.captions, (std::vector<std::string>{"Importing...", "Exporting..."}));
+    // Each progress counts up to the size of the file that moves, so it ends full.
+    EXPECT_EQ(ui.totals, (std::vector<uint64_t>{oldBytes.size(), GaugeBytes().size()}));
 }
 
 TEST_F(CalRecTransferTest, TheListedNameIsTheFileThatIsRead) {
