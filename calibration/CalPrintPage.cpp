@@ -26,8 +26,10 @@ constexpr std::array<uint32_t, kListingColumns> kHeadingIds = {9100, 9148, 9102,
 // The header lines of a record, the blank line after the group, the headings with the blank line
 // under them, and the three lines after the last layer.
 constexpr int kRecordExtraLines = 10;
-// Lines a page keeps free of records.
-constexpr int kReservedLines = 3;
+// Lines a page keeps free of records: the listing header at its top takes five (three texts and
+// two blank lines). Keeping only three would push a full page's last rows onto the page-number
+// line and past the bottom margin.
+constexpr int kReservedLines = 5;
 
 constexpr PageFont kBold = PageFont::kBold;
 constexpr PageFont kRegular = PageFont::kRegular;

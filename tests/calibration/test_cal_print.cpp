@@ -44,11 +44,12 @@ TEST(CalListingPagination, RecordsGoToPagesByTheirLines) {
         std::vector<int> table;  // entry p: last record on page p
     };
     const Case cases[] = {
-        // 57 free lines, 15 per record: three to a page, the fourth starts page 2.
+        // 55 lines under the header, 15 per record: three to a page, the fourth starts page 2.
         {"three of five layers per page", {5, 5, 5, 5}, 60, {-1, 2, 3}},
         {"seven records", {5, 5, 5, 5, 5, 5, 5}, 60, {-1, 2, 5, 6}},
-        // 3 x 19 lines fill the 57 exactly.
-        {"a page filled exactly", {9, 9, 9, 9}, 60, {-1, 2, 3}},
+        // 5 x 11 lines fill the 55 exactly; 3 x 19 = 57 would run into the page number.
+        {"a page filled exactly", {1, 1, 1, 1, 1, 1}, 60, {-1, 4, 5}},
+        {"three records of 19 lines do not fit", {9, 9, 9, 9}, 60, {-1, 1, 3}},
         // Taller than any page: alone on its page, and no page is left without a record.
         {"first record taller than a page", {55, 5, 5}, 60, {-1, 0, 2}},
         {"middle record taller than a page", {5, 55, 5}, 60, {-1, 0, 1, 2}},
@@ -58,6 +59,22 @@ TEST(CalListingPagination, RecordsGoToPagesByTheirLines) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(calprint::PaginateListing(c.layers, c.linesPerPage), c.table) << c.name;
+}
+
+TEST(CalListingPagination, NoPageRunsPastItsLines) {
+    // Header (5 lines) and records together stay within the page, whatever the mix, unless a
+    // record is taller than a page on its own.
+    const int linesPerPage = 60;
+    const std::vector<int> mixes[] = {{9, 9, 9, 9, 9}, {3, 3, 5, 6, 3, 8, 1, 0, 12}, {2, 7, 13, 4}};
+    for (const std::vector<int>& layers : mixes) {
+        const std::vector<int> table = calprint::PaginateListing(layers, linesPerPage);
+        for (size_t p = 1; p < table.size(); ++p) {
+            int used = 5;
+            for (int r = table[p - 1] + 1; r <= table[p]; ++r)
+                used += layers[static_cast<size_t>(r)] + 10;
+            EXPECT_LE(used, linesPerPage) << "page " << p;
+        }
+    }
 }
 
 TEST(CalListingPagination, AListingOfFourHundredRecordsRunsPastNinetyNinePages) {
