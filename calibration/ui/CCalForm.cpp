@@ -458,6 +458,15 @@ bool CCalForm::OnInitialUpdate() {
     return true;
 }
 
+void CCalForm::FocusGrid() {
+    if (!m_pGrid)
+        return;
+    m_pGrid->setFocus(Qt::OtherFocusReason);
+    // The editor stands open on the first thickness, as after an arrow key, so the first digit
+    // typed is not lost.
+    m_pGrid->OpenEditor();
+}
+
 // --- commands --------------------------------------------------------------------------------
 
 bool CCalForm::OnSave() {

@@ -69,6 +69,8 @@ public:
 
     // Chooses the source, opens its form file, asks for the trials and builds the samples and
     // the grid. False when any step was refused or failed: the form's window then closes.
+    // Gives the keyboard focus to the grid, with the editor open on its focus cell.
+    void FocusGrid();
     bool OnInitialUpdate();
     // The source: the job of the window that was active before the form (after asking), else a
     // job or ".csv" log chosen in a file dialog. False when none was attached.

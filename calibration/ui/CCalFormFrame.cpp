@@ -42,6 +42,8 @@ bool CCalFormFrame::StartForm() {
     // Opening the source brought its window forward: the form is what the user works in next.
     if (QMdiArea* area = mdiArea())
         area->setActiveSubWindow(this);
+    // Typing goes straight into the thicknesses: the grid's first layer cell has the focus.
+    m_pForm->FocusGrid();
     return true;
 }
 
