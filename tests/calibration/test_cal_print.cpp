@@ -26,6 +26,7 @@
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
+#include "tests/support/PdfTools.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -146,23 +147,15 @@ TEST(CalGuidePage, TheLayerTableStopsAtTheListsRows) {
 // --- printing from the data view
 // ------------------------------------------------------------------
 
-std::string RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().toStdString();
-}
-
 int PdfPages(const QString& pdf) {
-    const std::string info = RunTool("pdfinfo", {pdf});
+    const std::string info = pdftools::RunTool("pdfinfo", {pdf});
     std::smatch m;
     return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : -1;
 }
 
 // Width and height of the first page in points.
 std::pair<double, double> PdfPageSize(const QString& pdf) {
-    const std::string info = RunTool("pdfinfo", {pdf});
+    const std::string info = pdftools::RunTool("pdfinfo", {pdf});
     std::smatch m;
     if (!std::regex_search(info, m, std::regex("Page size:\\s+([\\d.]+) x ([\\d.]+) pts")))
         return {0, 0};
@@ -173,14 +166,7 @@ std::string PdfText(const QString& pdf, int page = 0) {
     QStringList args{"-layout"};
     if (page > 0)
         args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    return RunTool("pdftotext", args << pdf << "-");
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
+    return pdftools::RunTool("pdftotext", args << pdf << "-");
 }
 
 // The line of the text that holds `what`, trimmed at its start.
@@ -370,7 +356,7 @@ TEST_F(CalPrintTest, TheListingPutsThreeFiveLayerRecordsOnASixtyLinePage) {
     const int perPage[] = {3, 3, 1};
     for (int p = 1; p <= 3; ++p) {
         const std::string text = PdfText(pdf, p);
-        EXPECT_EQ(Count(text, "Record:"), static_cast<size_t>(perPage[p - 1])) << p;
+        EXPECT_EQ(pdftools::CountOf(text, "Record:"), static_cast<size_t>(perPage[p - 1])) << p;
         EXPECT_NE(text.find(std::to_string(p) + " of 3\n"), std::string::npos) << text;
         // Every page starts with the listing's header.
         EXPECT_NE(text.find("Cal File:"), std::string::npos) << p;
@@ -411,10 +397,6 @@ TEST_F(CalPrintTest, TheListingPutsThreeFiveLayerRecordsOnASixtyLinePage) {
         else
             EXPECT_FALSE(std::regex_search(line, m, sixDigits)) << line;
     }
-    // The first page as an image, to look at.
-    const QString image = m_dir.filePath("listing");
-    RunTool("pdftoppm", {"-r", "100", "-png", "-f", "1", "-l", "1", "-singlefile", pdf, image});
-    QImage(image + ".png").save(QStringLiteral("/tmp/b6p-listing-page.png"));
 }
 
 TEST_F(CalPrintTest, FourHundredRecordsPrintPastNinetyNinePages) {
@@ -436,10 +418,10 @@ TEST_F(CalPrintTest, ARecordTallerThanAPageHasAPageOfItsOwn) {
     const QString pdf = ToPdf(PrintWithComment("Tall"), "tall.pdf");
     ASSERT_EQ(PdfPages(pdf), 2);
     const std::string first = PdfText(pdf, 1);
-    EXPECT_EQ(Count(first, "Record:"), 1u) << first;
+    EXPECT_EQ(pdftools::CountOf(first, "Record:"), 1u) << first;
     EXPECT_NE(first.find("1 of 3, R1"), std::string::npos) << first;
     const std::string second = PdfText(pdf, 2);
-    EXPECT_EQ(Count(second, "Record:"), 2u) << second;
+    EXPECT_EQ(pdftools::CountOf(second, "Record:"), 2u) << second;
     EXPECT_NE(second.find("2 of 3, R2"), std::string::npos) << second;
     EXPECT_NE(second.find("3 of 3, R3"), std::string::npos) << second;
     EXPECT_NE(second.find("2 of 2\n"), std::string::npos) << second;
@@ -454,7 +436,7 @@ TEST_F(CalPrintTest, ARecordNodePrintsThatRecordAloneWithoutAPageNumber) {
     const QString pdf = ToPdf(job, "one.pdf");
     ASSERT_EQ(PdfPages(pdf), 1);
     const std::string text = PdfText(pdf);
-    EXPECT_EQ(Count(text, "Record:"), 1u) << text;
+    EXPECT_EQ(pdftools::CountOf(text, "Record:"), 1u) << text;
     // No id and more than two layers: the third layer's name stands in.
     EXPECT_NE(LineWith(text, "Record:").find("2 of 3, Primer*"), std::string::npos) << text;
     EXPECT_EQ(text.find("1 of 1"), std::string::npos) << text;
@@ -492,27 +474,14 @@ TEST_F(CalPrintTest, AGuideWaveNodePrintsOneLandscapePageWithTheChart) {
 
     // The page as an image: the guide wave's trace runs across the chart picture.
     const QString image = m_dir.filePath("guide");
-    RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, image});
+    pdftools::RunTool("pdftoppm", {"-r", "100", "-png", "-singlefile", pdf, image});
     QImage page(image + ".png");
     ASSERT_FALSE(page.isNull());
-    page.save(QStringLiteral("/tmp/b6p-guide-page.png"));
     const FramePageLayout l =
         LayoutFramePage(PrintPageKind::kCalGuideWave, page.width(), page.height());
     const PageRect picture = WaveImageRect(l.chart);
-    int columns = 0;
-    int traced = 0;
-    for (int x = picture.left + picture.Width() / 10; x < picture.right - picture.Width() / 10;
-         ++x) {
-        ++columns;
-        for (int y = picture.top; y < picture.bottom; ++y) {
-            const QColor c = page.pixelColor(x, y);
-            if (c.blue() - std::max(c.red(), c.green()) > 60) {
-                ++traced;
-                break;
-            }
-        }
-    }
-    EXPECT_GT(traced, columns * 9 / 10) << traced << " of " << columns;
+    const pdftools::TraceCover cover = pdftools::TraceAcross(page, picture);
+    EXPECT_GT(cover.traced, cover.columns * 9 / 10) << cover.traced << " of " << cover.columns;
 }
 
 TEST_F(CalPrintTest, TheCommentPromptAndThePreview) {

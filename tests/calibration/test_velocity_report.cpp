@@ -20,6 +20,7 @@
 #include "core/VekStringTable.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 
@@ -115,21 +116,6 @@ const PageText* Find(const PageContent& page, const std::string& text) {
         if (t.text == text)
             return &t;
     return nullptr;
-}
-
-std::string RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().toStdString();
-}
-
-size_t Count(const std::string& text, const std::string& what) {
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
 }
 
 }  // namespace
@@ -436,14 +422,14 @@ TEST_F(VelocityReportWindowTest, PrintsWholeLayersWithTheHeaderOnEveryPage) {
     // layers, whatever the font that stands in for Arial): seven layers on four pages.
     EXPECT_EQ(pages, 4);
     const std::string info =
-        QString::fromStdString(RunTool("pdfinfo", {pdf})).simplified().toStdString();
+        QString::fromStdString(pdftools::RunTool("pdfinfo", {pdf})).simplified().toStdString();
     EXPECT_NE(info.find("Pages: " + std::to_string(pages) + " "), std::string::npos) << info;
-    const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
-    EXPECT_EQ(Count(text, "Printed:"), static_cast<size_t>(pages)) << text;
-    EXPECT_EQ(Count(text, "File / Job:"), static_cast<size_t>(pages));
-    EXPECT_EQ(Count(text, "door12.cfm"), static_cast<size_t>(pages));
-    EXPECT_EQ(Count(text, "Layer #:"), 7u);
-    EXPECT_EQ(Count(text, "Percent Standard Deviation:"), 7u);
+    const std::string text = pdftools::RunTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_EQ(pdftools::CountOf(text, "Printed:"), static_cast<size_t>(pages)) << text;
+    EXPECT_EQ(pdftools::CountOf(text, "File / Job:"), static_cast<size_t>(pages));
+    EXPECT_EQ(pdftools::CountOf(text, "door12.cfm"), static_cast<size_t>(pages));
+    EXPECT_EQ(pdftools::CountOf(text, "Layer #:"), 7u);
+    EXPECT_EQ(pdftools::CountOf(text, "Percent Standard Deviation:"), 7u);
     for (const char* value : {"Line 3, hood panels", "Sound Propagation", "49.0000",
                               "50.0000 (avg)", "040000", "044000", "01.100", "44667", "9.20 %"})
         EXPECT_NE(text.find(value), std::string::npos) << value << "\n" << text;
@@ -454,8 +440,10 @@ TEST_F(VelocityReportWindowTest, PrintsWholeLayersWithTheHeaderOnEveryPage) {
     for (int p = 0; p < pages; ++p) {
         const size_t pageEnd = text.find('\f', pageStart);
         const std::string page = text.substr(pageStart, pageEnd - pageStart);
-        EXPECT_EQ(Count(page, "Layer #:"), Count(page, "Percent Standard Deviation:")) << p;
-        EXPECT_GE(Count(page, "Layer #:"), 1u) << p;
+        EXPECT_EQ(pdftools::CountOf(page, "Layer #:"),
+                  pdftools::CountOf(page, "Percent Standard Deviation:"))
+            << p;
+        EXPECT_GE(pdftools::CountOf(page, "Layer #:"), 1u) << p;
         pageStart = pageEnd + 1;
     }
     EXPECT_TRUE(messages.empty());
@@ -471,11 +459,11 @@ TEST_F(VelocityReportWindowTest, MicronsReportPrintsItsCaptionAndTwoDecimals) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     ASSERT_TRUE(PagePrinter::PrintPages(printer, frame->View()->MakePrintJob()));
-    const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    const std::string text = pdftools::RunTool("pdftotext", {"-layout", pdf, "-"});
     EXPECT_NE(text.find("microns (\u00b5m)"), std::string::npos) << text;
     EXPECT_NE(text.find("027.94"), std::string::npos) << text;
     EXPECT_EQ(text.find("(mils)"), std::string::npos);
-    EXPECT_EQ(Count(text, "Printed:"), 1u);
+    EXPECT_EQ(pdftools::CountOf(text, "Printed:"), 1u);
 
     // Printed after the source closed: the header and the layer headings only, then the
     // report goes.
@@ -485,8 +473,8 @@ TEST_F(VelocityReportWindowTest, MicronsReportPrintsItsCaptionAndTwoDecimals) {
     PagePrinter::SetInterceptor(
         [&](const PrintJob& job, bool) { return PagePrinter::PrintPages(printer, job); });
     ASSERT_TRUE(frame->View()->OnCommand(CCalDataView::kFilePrint));
-    const std::string headings = RunTool("pdftotext", {"-layout", closed, "-"});
-    EXPECT_EQ(Count(headings, "Layer #:"), 2u) << headings;
+    const std::string headings = pdftools::RunTool("pdftotext", {"-layout", closed, "-"});
+    EXPECT_EQ(pdftools::CountOf(headings, "Layer #:"), 2u) << headings;
     EXPECT_EQ(headings.find("Average Velocity:"), std::string::npos);
     Settle();
     EXPECT_FALSE(frame);

@@ -25,6 +25,7 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
+#include "tests/support/PdfTools.h"
 
 namespace {
 
@@ -60,14 +61,6 @@ std::set<int> Rows(const std::vector<const PageText*>& texts) {
     for (const PageText* t : texts)
         rows.insert(t->y);
     return rows;
-}
-
-std::string RunTool(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return {};
-    return process.readAllStandardOutput().toStdString();
 }
 
 class JobPrintTest : public JobDocTest {
@@ -275,12 +268,12 @@ TEST_F(JobPrintTest, APrintedPageHoldsTheRecordAndItsTraceAsVectorDrawing) {
     const QString pdf = PrintLastJobToPdf("page.pdf");
 
     const std::string info =
-        QString::fromStdString(RunTool("pdfinfo", {pdf})).simplified().toStdString();
+        QString::fromStdString(pdftools::RunTool("pdfinfo", {pdf})).simplified().toStdString();
     EXPECT_NE(info.find("Pages: 1 "), std::string::npos) << info;
     // Letter in landscape: 792 x 612 points.
     EXPECT_NE(info.find("Page size: 792 x 612 pts"), std::string::npos) << info;
 
-    const std::string text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    const std::string text = pdftools::RunTool("pdftotext", {"-layout", pdf, "-"});
     const std::string start = std::to_string(wave.m_nWindowStart) + " ns";
     const std::string end =
         std::to_string(wave.m_nWindowStart + wave.m_nDivisions * wave.m_nTimeBase) + " ns";
@@ -298,28 +291,14 @@ TEST_F(JobPrintTest, APrintedPageHoldsTheRecordAndItsTraceAsVectorDrawing) {
 
     // The page as an image: the trace (blue) runs across the picture's width.
     const QString image = m_dir.filePath("page");
-    RunTool("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf, image});
+    pdftools::RunTool("pdftoppm", {"-r", "150", "-png", "-singlefile", pdf, image});
     QImage page(image + ".png");
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.width(), page.height());
-    page.save(QStringLiteral("/tmp/b1-job-page.png"));
     const FramePageLayout l = LayoutFramePage(PrintPageKind::kJobWave, page.width(), page.height());
     const PageRect picture = WaveImageRect(l.chart);
-    int columns = 0;
-    int traced = 0;
-    // The plot's inner part: clear of the axis annotation at the picture's edges.
-    for (int x = picture.left + picture.Width() / 10; x < picture.right - picture.Width() / 10;
-         ++x) {
-        ++columns;
-        for (int y = picture.top; y < picture.bottom; ++y) {
-            const QColor c = page.pixelColor(x, y);
-            if (c.blue() - std::max(c.red(), c.green()) > 60) {
-                ++traced;
-                break;
-            }
-        }
-    }
-    EXPECT_GT(traced, columns * 9 / 10) << traced << " of " << columns;
+    const pdftools::TraceCover cover = pdftools::TraceAcross(page, picture);
+    EXPECT_GT(cover.traced, cover.columns * 9 / 10) << cover.traced << " of " << cover.columns;
 }
 
 TEST_F(JobPrintTest, ThePrintRequestCarriesItsPageKind) {
@@ -343,7 +322,8 @@ TEST_F(JobPrintTest, ThePrintRequestCarriesItsPageKind) {
     EXPECT_TRUE(m_requests.back().preview);
     EXPECT_EQ(m_requests.back().request.kind, PrintPageKind::kJobGuideWave);
     EXPECT_EQ(m_requests.back().request.comment, "Reference, hood centre");
-    const std::string text = RunTool("pdftotext", {"-layout", PrintLastJobToPdf("guide.pdf"), "-"});
+    const std::string text =
+        pdftools::RunTool("pdftotext", {"-layout", PrintLastJobToPdf("guide.pdf"), "-"});
     EXPECT_NE(text.find("Comment:"), std::string::npos) << text;
     EXPECT_NE(text.find("Reference, hood centre"), std::string::npos) << text;
 
