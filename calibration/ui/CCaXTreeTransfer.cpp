@@ -409,6 +409,12 @@ void CCaXTreeView::mouseMoveEvent(QMouseEvent* event) {
             // After exec the window system keeps the drag, and deletes it itself: a program in
             // another process asks for the payload only after the drop, when exec has returned.
             action = drag->exec(kOffered);
+            // Dropped in another program, the answer is what that program offered while the
+            // pointer was over it, not what it then took: it reads the data only after the
+            // drop and may still refuse them or be told No. The source is kept, so a move into
+            // another program copies and nothing is lost.
+            if (action == Qt::MoveAction && !drag->target())
+                action = Qt::CopyAction;
         }
         CurrentDrag() = {};
         if (!self)

@@ -242,6 +242,10 @@ int main(int argc, char** argv) {
         char buf[256];
         if (::read(STDIN_FILENO, buf, sizeof buf) <= 0) {
             input.setEnabled(false);
+            if (CCaXTreeView* tree = drag ? TreeOf(shell) : nullptr) {
+                std::printf("items %d\n", CountItems(tree->RootItem()));
+                std::fflush(stdout);
+            }
             QApplication::exit(done ? 0 : 1);
         }
     });

@@ -141,6 +141,19 @@ protected:
         return seen.contains(line + "\n");
     }
 
+    // The number of tree items a --drag program tells when it ends ("items N"); -1 when none.
+    static int ItemsOf(QProcess* process, int ms) {
+        QDeadlineTimer deadline(ms);
+        do {
+            while (process->canReadLine()) {
+                const QList<QByteArray> words = process->readLine().trimmed().split(' ');
+                if (words.size() == 2 && words[0] == "items")
+                    return words[1].toInt();
+            }
+        } while (!deadline.hasExpired() && process->waitForReadyRead(200));
+        return -1;
+    }
+
     // The place a --drag or --drop program tells for its item ("at X Y").
     static QPoint ReadPlace(QProcess* process, int ms) {
         QDeadlineTimer deadline(ms);
@@ -157,16 +170,20 @@ protected:
     }
 
     // The X test pointer presses on from, moves in steps onto to and lets go there.
-    bool DragPointer(QPoint from, QPoint to) {
-        QStringList args{"mousemove",
-                         QString::number(from.x()),
-                         QString::number(from.y()),
-                         "sleep",
-                         "0.3",
-                         "mousedown",
-                         "1",
-                         "sleep",
-                         "0.3"};
+    bool DragPointer(QPoint from, QPoint to, bool ctrl) {
+        QStringList args;
+        if (ctrl)
+            args << "keydown"
+                 << "ctrl";
+        args << QStringList{"mousemove",
+                            QString::number(from.x()),
+                            QString::number(from.y()),
+                            "sleep",
+                            "0.3",
+                            "mousedown",
+                            "1",
+                            "sleep",
+                            "0.3"};
         // A few short steps first start the drag inside the source window.
         for (int dx : {4, 8, 16, 24}) {
             args << "mousemove" << QString::number(from.x() + dx) << QString::number(from.y())
@@ -183,6 +200,9 @@ protected:
              << "0.3"
              << "mouseup"
              << "1";
+        if (ctrl)
+            args << "keyup"
+                 << "ctrl";
         QProcess pointer;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DISPLAY", m_display);
@@ -196,7 +216,7 @@ protected:
     // Drags item from (a record "R" or a guide wave "R.G") of one program's file onto item to
     // of another program's file, which saves it; the saved bytes, empty when something failed.
     QByteArray DragAndSave(const QString& source, const char* from, const QString& target,
-                           const char* to) {
+                           const char* to, bool ctrl = false, int* sourceItemsAfter = nullptr) {
         m_xdotool = QStandardPaths::findExecutable("xdotool");
         if (m_xdotool.isEmpty()) {
             ADD_FAILURE() << "xdotool is missing (scripts/setup-deps.sh installs it)";
@@ -210,7 +230,7 @@ protected:
             ADD_FAILURE() << "a program did not show its item";
             return {};
         }
-        EXPECT_TRUE(DragPointer(start, end));
+        EXPECT_TRUE(DragPointer(start, end, ctrl));
         EXPECT_TRUE(dropper->waitForFinished(90000)) << "the drop was not saved";
         EXPECT_EQ(dropper->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(dropper->exitCode(), 0);
@@ -221,6 +241,8 @@ protected:
         EXPECT_TRUE(dragger->waitForFinished(30000));
         EXPECT_EQ(dragger->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(dragger->exitCode(), 0);
+        if (sourceItemsAfter)
+            *sourceItemsAfter = ItemsOf(dragger, 30000);
 
         QFile saved(target);
         if (!saved.open(QIODevice::ReadOnly))
@@ -303,4 +325,26 @@ TEST_F(TwoPrograms, AGuideWaveDraggedFromOneOntoARecordOfTheOtherIsSavedThere) {
     ASSERT_TRUE(dropped);
     caltransfer::ApplyDroppedGuideWave(*record->GetGuideWave(1), *dropped, 3);
     EXPECT_EQ(saved.toHex(), Bytes(*expected).toHex());
+}
+
+TEST_F(TwoPrograms, ACtrlDragIntoTheOtherProgramKeepsTheSourceRecord) {
+    // A move into another program cannot know whether the other side took the data (it reads
+    // them after the drop and may refuse them): the source keeps its record.
+    RefPtr<VekCa2> source = MakeFile("A", {3, 4, 5});
+    const QString sourcePath = Write("A.ca2", Bytes(*source));
+    const QString targetPath = Write("B.ca2", Bytes(*MakeFile("B", {2, 3})));
+
+    int sourceItems = -1;
+    const QByteArray saved = DragAndSave(sourcePath, "2", targetPath, "0", true, &sourceItems);
+
+    RefPtr<VekCa2> expected = MakeFile("B", {2, 3});
+    expected->InsertRecord(1);
+    *expected->GetCa2Record(1) = *source->GetCa2Record(2);
+    EXPECT_EQ(saved.toHex(), Bytes(*expected).toHex());
+    // Root, three records and their guide waves: the tree as it was before the drag.
+    const int records = 3;
+    int guides = 0;
+    for (int r = 0; r < records; ++r)
+        guides += source->GetCa2Record(r)->GetGuideWaveCount();
+    EXPECT_EQ(sourceItems, 1 + records + guides);
 }
