@@ -39,9 +39,10 @@ private:
 // the rest; a write the stream behind did not take marks this stream failed.
 class VekBufferedOStream : public VekOStream {
 public:
-    // The buffer grows as bytes come, up to its capacity, and never beyond the bytes this stream
-    // has taken so far: a short job written to memory pays for a few kilobytes, however large
-    // its single writes, while a long write soon reaches the full buffer.
+    // The first kFirstSize bytes are held in the stream itself. Past them the buffer grows as
+    // bytes come, up to its capacity, and never beyond the bytes this stream has handed on so
+    // far: a short job costs no heap, however large its single writes, while a long write soon
+    // reaches the full buffer.
     explicit VekBufferedOStream(VekOStream& out, size_t capacity = 256 * 1024)
         : m_out(out), m_nCapacity(capacity < kFirstSize ? kFirstSize : capacity) {}
     ~VekBufferedOStream() override { Flush(); }
@@ -68,7 +69,7 @@ public:
             if (m_nUsed + n > m_nSize)
                 Grow(m_nUsed + n, limit);
         }
-        std::memcpy(m_buffer.get() + m_nUsed, buf, n);
+        std::memcpy(m_pBuffer + m_nUsed, buf, n);
         m_nUsed += n;
         return count;
     }
@@ -76,7 +77,7 @@ public:
         if (m_nUsed > 0) {
             const auto n = static_cast<int32_t>(m_nUsed);
             m_nTaken += m_nUsed;
-            if (m_out.Write(m_buffer.get(), n) != n)
+            if (m_out.Write(m_pBuffer, n) != n)
                 SetFailed();
             m_nUsed = 0;
         }
@@ -88,21 +89,24 @@ private:
     static constexpr size_t kFirstSize = 4096;
 
     void Grow(size_t need, size_t limit) {
-        size_t size = m_nSize == 0 ? kFirstSize : m_nSize;
+        size_t size = m_nSize;
         while (size < need)
             size *= 2;
         size = std::min(size, limit);
         std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
         if (m_nUsed > 0)
-            std::memcpy(bigger.get(), m_buffer.get(), m_nUsed);
-        m_buffer = std::move(bigger);
+            std::memcpy(bigger.get(), m_pBuffer, m_nUsed);
+        m_grown = std::move(bigger);
+        m_pBuffer = m_grown.get();
         m_nSize = size;
     }
 
     VekOStream& m_out;
     size_t m_nCapacity;
-    std::unique_ptr<uint8_t[]> m_buffer;
-    size_t m_nSize = 0;
+    uint8_t m_first[kFirstSize];  // not cleared: only bytes written are handed on
+    std::unique_ptr<uint8_t[]> m_grown;
+    uint8_t* m_pBuffer = m_first;
+    size_t m_nSize = kFirstSize;
     size_t m_nUsed = 0;
     size_t m_nTaken = 0;  // bytes handed on so far
 };
