@@ -8,7 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  xvfb xauth imagemagick poppler-utils fonts-dejavu-core
+  xvfb xauth imagemagick poppler-utils fonts-dejavu-core fonts-liberation2
   python3 python3-pyftpdlib vsftpd curl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libxml2-utils

@@ -11,12 +11,13 @@
 
 #include "calibration/CaxEditCommands.h"
 #include "core/VekObserver.h"
+#include "platform/docview/CCmdTarget.h"
 
 class CCaXDoc;
 class CCaxCtrl;
 class CWaveCtrl;
 
-class CCaXDataView : public QWidget, public CVekObserver {
+class CCaXDataView : public QWidget, public CVekObserver, public CCmdTarget {
     Q_OBJECT
 public:
     // The Edit commands the view carries out.
@@ -50,9 +51,9 @@ public:
     // The document is closing: nothing may reach it any more.
     void DetachDocument();
 
-    bool OnCommand(int commandId);
+    bool OnCommand(int commandId) override;
     // True when the command is one of the view's, with its enabled state.
-    bool OnUpdateCommand(int commandId, bool& enabled) const;
+    bool OnUpdateCommand(int commandId, bool& enabled) const override;
 
     CCaxCtrl& Editor() const { return *m_wndCax; }
     CWaveCtrl& WaveCtrl() const { return *m_wndWave; }

@@ -6,6 +6,7 @@
 
 #include "calibration/CCaXDoc.h"
 #include "calibration/ui/CCaXDataView.h"
+#include "calibration/ui/CCaXTreeView.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/DocFrameFit.h"
 
@@ -43,14 +44,22 @@ bool CCaXFrame::OnCreateClient() {
         return false;
     auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
     splitter->setChildrenCollapsible(false);
+    auto* tree = new CCaXTreeView(*m_pDoc, splitter.get());
     auto* data = new CCaXDataView(*m_pDoc, splitter.get());
     if (!data->Create())
         return false;
+    splitter->addWidget(tree);
     splitter->addWidget(data);
-    splitter->setStretchFactor(splitter->indexOf(data), 1);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    // The tree is the window's first view: it has the focus and the commands until the user
+    // moves to the data view.
+    splitter->setFocusProxy(tree);
+    m_pTreeView = tree;
     m_pDataView = data;
     m_wndSplitter = splitter.release();
     setWidget(m_wndSplitter);
+    SetActiveView(tree);
     m_pDoc->m_pFrame = this;
     return true;
 }
@@ -59,6 +68,8 @@ void CCaXFrame::InitialUpdateFrame() {
     if (!m_pDataView)
         return;
     m_pDataView->OnInitialUpdate();
+    if (m_pTreeView)
+        m_pTreeView->OnInitialUpdate();
     FitToViews();
 }
 
@@ -68,16 +79,21 @@ void CCaXFrame::FitToViews() {
     docframe::FitViews views;
     views.dataWidth = m_pDataView->WantedWidth();
     views.dataHeight = m_pDataView->WantedHeight();
-    if (m_pTreeView) {
-        views.treeWidth = m_pTreeView->sizeHint().width();
-        views.treeHeight = m_pTreeView->sizeHint().height();
-        views.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    }
     // The decoration the style gives a child window.
     const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
     const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
     views.borderWidth = 2 * frameWidth;
     views.borderHeight = titleHeight + frameWidth;
+    if (m_pTreeView) {
+        views.treeWidth = m_pTreeView->WantedWidth();
+        views.treeHeight = m_pTreeView->WantedHeight();
+        views.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        // The tree stands as tall as the window's client area: it needs a scroll bar when that
+        // shows fewer rows than it holds.
+        const int paneHeight = std::max(views.treeHeight, views.dataHeight);
+        views.treeNeedsScrollBar =
+            m_pTreeView->VisibleCountAt(paneHeight) < m_pTreeView->ItemCount();
+    }
     docframe::Fit fit = docframe::FitCalibrationFrame(views);
     if (!m_pTreeView) {
         // No tree pane: neither its column nor the splitter's room between two panes.
@@ -115,6 +131,8 @@ void CCaXFrame::OnDocumentClosing(CDocument* doc) {
     // The views read the document; they go with it, before anything could reach them.
     if (m_pDataView)
         m_pDataView->DetachDocument();
+    if (m_pTreeView)
+        m_pTreeView->DetachDocument();
     if (m_wndSplitter) {
         m_wndSplitter->hide();
         m_wndSplitter->deleteLater();
@@ -131,7 +149,12 @@ bool CCaXFrame::OnCommand(int commandId) {
         m_pDoc->OnFileSave(&m_docManager);
         return true;
     }
-    return m_pDataView && m_pDataView->OnCommand(commandId);
+    // What the active view leaves goes to the other one: the tree's Add while the focus is in
+    // the data view, the editor's Undo while it is in the tree.
+    const CCmdTarget* active = ActiveView();
+    if (m_pTreeView && active != m_pTreeView && m_pTreeView->OnCommand(commandId))
+        return true;
+    return m_pDataView && active != m_pDataView && m_pDataView->OnCommand(commandId);
 }
 
 bool CCaXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
@@ -141,5 +164,8 @@ bool CCaXFrame::OnUpdateCommand(int commandId, bool& enabled) const {
         enabled = true;
         return true;
     }
-    return m_pDataView && m_pDataView->OnUpdateCommand(commandId, enabled);
+    const CCmdTarget* active = ActiveView();
+    if (m_pTreeView && active != m_pTreeView && m_pTreeView->OnUpdateCommand(commandId, enabled))
+        return true;
+    return m_pDataView && active != m_pDataView && m_pDataView->OnUpdateCommand(commandId, enabled);
 }

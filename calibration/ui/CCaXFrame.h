@@ -1,7 +1,7 @@
 #pragma once
-// The window of one open calibration file: a splitter whose right pane is the calibration data
-// view (the record editor above the guide wave); its left pane is the place of the record tree.
-// The frame sizes itself to what its views ask for and routes the File Save and Edit commands.
+// The window of one open calibration file: a splitter with the record tree on the left and the
+// calibration data view (the record editor above the guide wave) on the right. The frame sizes
+// itself to what its views ask for and routes the File Save and Edit commands.
 
 #include <QPointer>
 
@@ -9,6 +9,7 @@
 
 class CCaXDataView;
 class CCaXDoc;
+class CCaXTreeView;
 class CDocManager;
 class CDocument;
 class QSplitter;
@@ -28,6 +29,7 @@ public:
     void FitToViews();
 
     CCaXDataView* DataView() const { return m_pDataView; }
+    CCaXTreeView* TreeView() const { return m_pTreeView; }
     QSplitter* Splitter() const { return m_wndSplitter; }
     int WantedWidth() const { return m_cxWanted; }
     int WantedHeight() const { return m_cyWanted; }
@@ -43,8 +45,7 @@ private:
     CDocManager& m_docManager;
     QPointer<CCaXDoc> m_pDoc;
     QSplitter* m_wndSplitter = nullptr;
-    // The record tree's pane (left of the data view) stays empty until the tree is there.
-    QWidget* m_pTreeView = nullptr;
+    CCaXTreeView* m_pTreeView = nullptr;
     CCaXDataView* m_pDataView = nullptr;
     int m_cxWanted = 0;
     int m_cyWanted = 0;

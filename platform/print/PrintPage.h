@@ -7,6 +7,7 @@
 //
 // Every position is in device pixels of the printed area (left, top = 0, 0).
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ struct PageText {
     std::string text;  // UTF-8
     PageFont font = PageFont::kRegular;
     TextAnchor anchor = TextAnchor::kTopLeft;
+    uint32_t rgb = 0;  // 0xRRGGBB
 };
 
 struct PageLine {
@@ -104,6 +106,7 @@ struct PageLine {
     int y1 = 0;
     int x2 = 0;
     int y2 = 0;
+    uint32_t rgb = 0;  // 0xRRGGBB
 };
 
 // What a painter needs to know of its fonts on the device before the content is laid out.

@@ -65,7 +65,8 @@ bool PaintPages(QPrinter& printer, const PrintJob& job) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    for (int page = 0; page < job.pageCount; ++page) {
+    const int pageCount = job.countPages ? job.countPages(printer) : job.pageCount;
+    for (int page = 0; page < pageCount; ++page) {
         if (page > 0)
             printer.newPage();
         painter.save();
@@ -108,13 +109,16 @@ void PaintPageContent(QPainter& p, const PageContent& content, const PrintFonts&
     if (content.hasFrame)
         p.drawRect(QRect(content.frame.left, content.frame.top, content.frame.Width(),
                          content.frame.Height()));
-    for (const PageLine& line : content.lines)
+    for (const PageLine& line : content.lines) {
+        p.setPen(QPen(QColor::fromRgb(line.rgb), 0));
         p.drawLine(line.x1, line.y1, line.x2, line.y2);
+    }
     for (const PageText& t : content.texts) {
         if (t.text.empty())
             continue;
         const QFont& font = FontOf(fonts, t.font);
         p.setFont(font);
+        p.setPen(QColor::fromRgb(t.rgb));
         const QFontMetrics fm(font, p.device());
         const QString text = Utf8(t.text);
         const int w = fm.horizontalAdvance(text);

@@ -35,6 +35,9 @@ void PaintPageContent(QPainter& painter, const PageContent& content, const Print
 struct PrintJob {
     PrintRequest request;
     int pageCount = 1;
+    // When set, counts the pages on the printer actually printed to, once it is open (its paper
+    // may have changed in the print dialog); pageCount is then only the first estimate.
+    std::function<int(QPrinter& printer)> countPages;
     // Paints page `page` (0-based) into the painter open on the printer.
     std::function<void(QPainter& painter, QPrinter& printer, int page)> paintPage;
 };
