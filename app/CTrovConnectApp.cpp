@@ -13,6 +13,7 @@
 #include "app/CWVXBatchJob.h"
 #include "app/GaugeCommandWindows.h"
 #include "calibration/CCaXDoc.h"
+#include "calibration/CCalFormDoc.h"
 #include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
@@ -109,6 +110,8 @@ void CTrovConnectApp::AddStartupTemplates() {
         apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CWVXDoc>(); });
     apptemplates::RegisterDocumentFactory(apptemplates::kCalibration,
                                           [] { return std::make_unique<CCaXDoc>(); });
+    apptemplates::RegisterDocumentFactory(apptemplates::kCalForm,
+                                          [] { return std::make_unique<CCalFormDoc>(); });
     // The ".csv" family joins later (AddCsvTemplate); its document is the log document too.
     for (int id : {apptemplates::kLogPrn, apptemplates::kLogCsv})
         apptemplates::RegisterDocumentFactory(id, [] { return std::make_unique<CLoXDoc>(); });

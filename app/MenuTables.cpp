@@ -56,10 +56,21 @@ Menu GaugeMenu(bool shortTexts) {
              {cmd::kGaugeFirmware, "&Update Gauge Firmware..."}}};
 }
 
+const Menu kToolsMenu{"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}};
+
+// A document family's bar: its own File menu and the menus between File and Tools, then the
+// Tools, Gauge, Window and Help menus every document window has.
+MenuBar DocumentBar(std::vector<Item> file, const std::vector<Menu>& own = {}) {
+    MenuBar bar{{"&File", std::move(file)}};
+    bar.insert(bar.end(), own.begin(), own.end());
+    bar.insert(bar.end(), {kToolsMenu, GaugeMenu(false), kWindowMenu, kHelpMenu});
+    return bar;
+}
+
 MenuBar MainMenu() {
     return {
         {"&File", {kNew, kOpen, kSeparator, kPrintSetup, kSeparator, kRecent, kSeparator, kExit}},
-        {"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}},
+        kToolsMenu,
         GaugeMenu(false),
         kHelpMenu};
 }
@@ -106,60 +117,42 @@ MenuBar JobMenu() {
             kHelpMenu};
 }
 
+// The File menu of a document that prints.
+std::vector<Item> PrintableFile() {
+    return {kNew,          kOpen,       kClose,     kSave,   kSaveAs,    kSeparator, kPrint,
+            kPrintPreview, kPrintSetup, kSeparator, kRecent, kSeparator, kExit};
+}
+
 MenuBar CalibrationMenu() {
-    return {{"&File",
-             {kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kPrint, kPrintPreview, kPrintSetup,
-              kSeparator, kRecent, kSeparator, kExit}},
-            {"&Edit",
-             {kUndo,
-              kSeparator,
-              kCut,
-              kCopy,
-              kPaste,
-              kSeparator,
-              {cmd::kEditInsert, "&Insert\tCtrl+I"},
-              {cmd::kEditAdd, "&Add"},
-              {cmd::kEditDelete, "&Delete\tDel"}}},
-            kViewMenu,
-            {"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}},
-            GaugeMenu(false),
-            kWindowMenu,
-            kHelpMenu};
+    return DocumentBar(PrintableFile(), {{"&Edit",
+                                          {kUndo,
+                                           kSeparator,
+                                           kCut,
+                                           kCopy,
+                                           kPaste,
+                                           kSeparator,
+                                           {cmd::kEditInsert, "&Insert\tCtrl+I"},
+                                           {cmd::kEditAdd, "&Add"},
+                                           {cmd::kEditDelete, "&Delete\tDel"}}},
+                                         kViewMenu});
 }
 
 MenuBar CalFormMenu() {
-    return {{"&File",
-             {kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kPrint, kPrintPreview, kPrintSetup,
-              kSeparator, kRecent, kSeparator, kExit}},
-            kViewMenu,
-            {"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}},
-            GaugeMenu(false),
-            kWindowMenu,
-            kHelpMenu};
+    return DocumentBar(PrintableFile(), {kViewMenu});
 }
 
 MenuBar LogMenu() {
-    return {{"&File",
-             {kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kExport, kSeparator, kPrintSetup,
-              kSeparator, kRecent, kSeparator, kExit}},
-            kViewMenu,
-            {"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}},
-            GaugeMenu(false),
-            kWindowMenu,
-            kHelpMenu};
+    return DocumentBar({kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kExport, kSeparator,
+                        kPrintSetup, kSeparator, kRecent, kSeparator, kExit},
+                       {kViewMenu});
 }
 
 // A document of a family without menus of its own: what every document can do.
 inline constexpr int kDocumentMenu = 1;
 
 MenuBar DocumentMenu() {
-    return {{"&File",
-             {kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kPrintSetup, kSeparator, kRecent,
-              kSeparator, kExit}},
-            {"&Tools", {kCalibrate, kOptions, kAgConfig, kChangeLanguage}},
-            GaugeMenu(false),
-            kWindowMenu,
-            kHelpMenu};
+    return DocumentBar({kNew, kOpen, kClose, kSave, kSaveAs, kSeparator, kPrintSetup, kSeparator,
+                        kRecent, kSeparator, kExit});
 }
 
 const std::map<int, MenuBar>& Bars() {

@@ -2,8 +2,6 @@
 // fake gauge, next to curl moving the same file against the same server. Each iteration is a
 // whole session (logon, transfer, quit) for both, so the figures compare like with like.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -36,19 +34,9 @@ Bench& Shared() {
     return b;
 }
 
-bool RunCurl(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>("/usr/bin/curl")};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool RunCurl(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/curl");
+    return trovtest::RunToEnd(args);
 }
 
 bool Session(Bench& b, bool download) {

@@ -2,16 +2,14 @@
 // downloaded by the gauge connection in one session, as the import dialog does it, next to curl
 // fetching the same files in one session (one process) per file.
 #include <benchmark/benchmark.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "gauge/CuTROVComm.h"
 #include "gauge/GaugeImport.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
@@ -44,34 +42,10 @@ Bench& Shared() {
     return b;
 }
 
-class NoUi : public CuTROVCommUi {
-public:
-    void SetStatusText(const std::string&) override {}
-    void ShowProgress(const std::string&, uint64_t) override {}
-    bool IsProgressActive() const override { return true; }
-    bool IsProgressCancelled() const override { return false; }
-    void SetProgressText(int, const std::string&) override {}
-    void SetProgressPos(uint64_t) override {}
-};
-
-class MapIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(s + "\n" + k);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[s + "\n" + k] = v;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
-
 // One import: connect, list "jobs", download every listed file, disconnect.
 bool ImportAll(Bench& b) {
-    NoUi ui;
-    MapIni ini;
+    trovtest::SilentCommUi ui(true);
+    trovtest::MapIni ini;
     FtpClientSettings settings;
     settings.port = b.port;
     settings.log = false;
@@ -87,19 +61,9 @@ bool ImportAll(Bench& b) {
     return true;
 }
 
-bool RunCurl(const std::vector<std::string>& args) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        std::vector<char*> argv{const_cast<char*>("/usr/bin/curl")};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+bool RunCurl(std::vector<std::string> args) {
+    args.insert(args.begin(), "/usr/bin/curl");
+    return trovtest::RunToEnd(args);
 }
 
 void BM_GaugeImport200Files(benchmark::State& state) {

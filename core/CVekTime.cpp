@@ -1,11 +1,9 @@
 #include "core/CVekTime.h"
 
-#include <algorithm>
-#include <array>
 #include <cctype>
-#include <climits>
 #include <mutex>
 
+#include "core/DateText.h"
 #include "core/ProgramConstants.h"
 
 namespace {
@@ -35,128 +33,24 @@ bool ConvertsToLocalDate(int64_t t) {
     return tm.tm_year + 1900 <= kLastYear;
 }
 
-// The scans read as the C run time's formatted input does. Each step is one directive; the
-// result is the number of fields stored, or -1 when the input ended before the first one.
-struct Scanner {
-    std::string_view in;
-    size_t pos = 0;
-    int stored = 0;
-    bool stopped = false;
-
-    bool AtEnd() const { return pos >= in.size(); }
-    void SkipSpace() {
-        while (!AtEnd() && std::isspace(static_cast<unsigned char>(in[pos])))
-            ++pos;
-    }
-    // The result so far when the input ended: -1 before the first stored field.
-    void InputFailure() {
-        if (stored == 0)
-            stored = -1;
-        stopped = true;
-    }
-
-    // "%<width>s"
-    void Text(size_t width, std::string& out) {
-        if (stopped)
-            return;
-        SkipSpace();
-        if (AtEnd())
-            return InputFailure();
-        const size_t start = pos;
-        while (!AtEnd() && pos - start < width &&
-               !std::isspace(static_cast<unsigned char>(in[pos])))
-            ++pos;
-        out.assign(in.substr(start, pos - start));
-        ++stored;
-    }
-    // An ordinary character of the format.
-    void Literal(char c) {
-        if (stopped)
-            return;
-        if (AtEnd())
-            return InputFailure();
-        if (in[pos] != c) {
-            stopped = true;
-            return;
-        }
-        ++pos;
-    }
-    // "%d", saturating where the number does not fit.
-    void Number(int& out) {
-        if (stopped)
-            return;
-        SkipSpace();
-        if (AtEnd())
-            return InputFailure();
-        size_t p = pos;
-        bool negative = false;
-        if (in[p] == '+' || in[p] == '-')
-            negative = in[p++] == '-';
-        if (p >= in.size() || !std::isdigit(static_cast<unsigned char>(in[p]))) {
-            stopped = true;
-            return;
-        }
-        int64_t value = 0;
-        while (p < in.size() && std::isdigit(static_cast<unsigned char>(in[p]))) {
-            if (value <= INT_MAX)
-                value = value * 10 + (in[p] - '0');
-            ++p;
-        }
-        if (negative)
-            value = -value;
-        out = static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-        pos = p;
-        ++stored;
-    }
-    // "%c"
-    void Char(char& out) {
-        if (stopped)
-            return;
-        if (AtEnd())
-            return InputFailure();
-        out = in[pos++];
-        ++stored;
-    }
-};
-
-// The decimal number at the start of a field, as atoi reads it (fields are at most 4 characters).
-int LeadingNumber(const std::string& field) {
-    size_t p = 0;
-    bool negative = false;
-    if (p < field.size() && (field[p] == '+' || field[p] == '-'))
-        negative = field[p++] == '-';
-    int value = 0;
-    while (p < field.size() && std::isdigit(static_cast<unsigned char>(field[p])))
-        value = value * 10 + (field[p++] - '0');
-    return negative ? -value : value;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 // The abbreviated month names of the C locale in force at the first day-first date.
-const std::array<std::string, 12>& MonthNames() {
+const datetext::MonthNames& MonthNames() {
     static std::once_flag once;
+    static datetext::MonthNames views;
     std::call_once(once, [] {
         auto& names = TrovMonthNames();
-        for (int m = 0; m < 12; ++m) {
+        for (size_t m = 0; m < names.size(); ++m) {
             std::tm tm{};
             tm.tm_year = 100;
-            tm.tm_mon = m;
+            tm.tm_mon = static_cast<int>(m);
             tm.tm_mday = 1;
             char buf[64];
             const size_t n = std::strftime(buf, sizeof buf, "%b", &tm);
-            names[static_cast<size_t>(m)].assign(buf, n);
+            names[m].assign(buf, n);
+            views[m] = names[m];
         }
     });
-    return TrovMonthNames();
+    return views;
 }
 
 }  // namespace
@@ -211,56 +105,14 @@ std::string CVekTime::Format(const char* format) const {
 }
 
 CVekTime CVekTime::Parse(std::string_view text, int format) {
-    bool yearFirst = format != kDayFirst;
-    if (format == kAutomatic) {
-        Scanner first{text};
-        std::string field;
-        first.Text(4, field);
-        first.Literal('-');
-        yearFirst = first.stored >= 1 && LeadingNumber(field) > 100;
-    }
-
-    int year = 0, month = 0, day = 0, count = 0;
-    char unit = 0;
-    if (yearFirst) {
-        Scanner s{text};
-        std::string y, m, d;
-        s.Text(4, y);
-        s.Literal('-');
-        s.Text(2, m);
-        s.Literal('-');
-        s.Text(2, d);
-        s.Literal('+');
-        s.Number(count);
-        s.Char(unit);
-        if (s.stored >= 3) {
-            year = LeadingNumber(y);
-            month = LeadingNumber(m);
-            day = LeadingNumber(d);
-        }
-    } else {
-        const auto& names = MonthNames();
-        Scanner s{text};
-        std::string d, m, y;
-        s.Text(2, d);
-        s.Literal('-');
-        s.Text(3, m);
-        s.Literal('-');
-        s.Text(4, y);
-        s.Literal('+');
-        s.Number(count);
-        s.Char(unit);
-        if (s.stored >= 3) {
-            month = 0;
-            for (size_t i = 0; i < names.size(); ++i)
-                if (EqualsNoCase(names[i], m)) {
-                    month = static_cast<int>(i) + 1;
-                    break;
-                }
-            day = LeadingNumber(d);
-            year = LeadingNumber(y);
-        }
-    }
+    const bool yearFirst =
+        format == kAutomatic ? datetext::StartsWithYear(text) : format != kDayFirst;
+    // The locale's month names are looked up only once a day-first text needs them.
+    static const datetext::MonthNames kNoNames{};
+    const datetext::Fields f = datetext::Scan(text, yearFirst, yearFirst ? kNoNames : MonthNames());
+    int year = f.year;
+    const int month = f.month, day = f.day, count = f.count;
+    const char unit = f.unit;
 
     if (year < 100)
         year += year < 72 ? 2000 : 1900;

@@ -464,6 +464,8 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
 
     m_bTransferring = 1;
     m_bAbort = 0;
+    // Why the data stopped coming, when the network stopped it; that stays the message.
+    std::string networkFailure;
     char* buffer = TransferBuffer();
     while (!m_bAbort) {
         size_t got = 0;
@@ -473,8 +475,9 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
         if (w == WaitResult::Cancelled)
             break;
         if (w != WaitResult::Ready) {
-            NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Get (timed out)"
-                                                    : "Network Error: Get");
+            networkFailure =
+                w == WaitResult::TimedOut ? "Network Error: Get (timed out)" : "Network Error: Get";
+            NotifyMessage(networkFailure);
             m_bAbort = 1;
             break;
         }
@@ -506,7 +509,9 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
         // A refused final reply stays the message, unless the transfer was stopped.
         if (!confirmed && !m_bAbort)
             return false;
-        NotifyMessage("Could not write to local file");
+        // A gauge that stopped sending is no fault of the local file; the final reply's own
+        // failure may have replaced the text meanwhile.
+        NotifyMessage(networkFailure.empty() ? "Could not write to local file" : networkFailure);
         if (!confirmed)
             return false;
     }

@@ -83,19 +83,25 @@ std::string CalRecTransfer::PrepareUpload(CalRecList& gauge, int64_t now,
     return {};
 }
 
-bool CalRecTransfer::UploadFile(CuTROVComm& comm, const std::string& localPath, int64_t size) {
+bool CalRecTransfer::UploadFile(CuTROVComm& comm, const std::string& localPath) {
     if (!comm.Connect() || !comm.m_pFtp)
         return false;
-    comm.StartProgress(kStrExporting, static_cast<uint64_t>(size));
+    // The progress counts the bytes of the file sent, not of the database it replaces.
+    comm.StartProgress(kStrExporting, static_cast<uint64_t>(FileSize(localPath)));
     comm.m_pFtp->m_bDeleteFailedUpload = false;
     return comm.m_pFtp->Upload(localPath, m_remote.path);
 }
 
 CalRecTransfer::UploadResult CalRecTransfer::Upload(CuTROVComm& comm) {
+    const UploadResult result = UploadNew(comm);
+    return result == UploadResult::Interrupted ? RestoreOriginal(comm) : result;
+}
+
+CalRecTransfer::UploadResult CalRecTransfer::UploadNew(CuTROVComm& comm) {
     comm.Disconnect();
     if (!comm.Connect())
         return UploadResult::ConnectFailed;
-    if (UploadFile(comm, DatabasePath(), m_remote.size)) {
+    if (UploadFile(comm, DatabasePath())) {
         comm.Disconnect();
         return UploadResult::Uploaded;
     }
@@ -103,10 +109,13 @@ CalRecTransfer::UploadResult CalRecTransfer::Upload(CuTROVComm& comm) {
     const bool refused =
         comm.m_pFtp && comm.m_pFtp->m_nBytesDone == 0 && comm.m_pFtp->LastReplyCode() >= 400;
     comm.Disconnect();
-    if (refused)
-        return UploadResult::Refused;
+    return refused ? UploadResult::Refused : UploadResult::Interrupted;
+}
+
+CalRecTransfer::UploadResult CalRecTransfer::RestoreOriginal(CuTROVComm& comm) {
     // The connection may be gone with the failure: a new one puts the old database back.
-    const bool restored = UploadFile(comm, OriginalPath(), FileSize(OriginalPath()));
+    comm.Disconnect();
+    const bool restored = UploadFile(comm, OriginalPath());
     comm.Disconnect();
     return restored ? UploadResult::Restored : UploadResult::NotRestored;
 }
@@ -125,6 +134,7 @@ std::string CalRecTransfer::UploadMessage(UploadResult result,
         case UploadResult::Restored:
             return failed + "\n\nThe previous Cal Records were put back on the uTROV-ts.";
         case UploadResult::NotRestored:
+        case UploadResult::Interrupted:
             return failed +
                    "\n\nThe previous Cal Records could not be put back on the uTROV-ts. A copy "
                    "of them is kept in " +

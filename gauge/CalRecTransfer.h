@@ -21,6 +21,7 @@ public:
         Refused,        // the gauge refused the upload before taking any bytes: as it was
         Restored,       // the upload failed and the gauge's previous database was put back
         NotRestored,    // the upload failed and putting the previous database back failed too
+        Interrupted,    // the upload failed after the gauge may have taken bytes: RestoreOriginal
     };
 
     // Progress captions of the string table.
@@ -54,12 +55,17 @@ public:
     // Uploads the new database over the gauge's own, without deleting that first; when the
     // upload fails after the gauge may have taken bytes, uploads the kept copy again.
     UploadResult Upload(CuTROVComm& comm);
+    // The two halves of Upload, for a caller that runs them as separate steps so that a stop
+    // request for the upload does not stop the putting back too. UploadNew never answers
+    // Restored or NotRestored; RestoreOriginal answers only those two.
+    UploadResult UploadNew(CuTROVComm& comm);
+    UploadResult RestoreOriginal(CuTROVComm& comm);
 
     // The message the command ends with after an upload.
     std::string UploadMessage(UploadResult result, const calrecdb::OkChanges& changes) const;
 
 private:
-    bool UploadFile(CuTROVComm& comm, const std::string& localPath, int64_t size);
+    bool UploadFile(CuTROVComm& comm, const std::string& localPath);
 
     std::string m_dataFolder;
     calrecdb::RemoteDatabase m_remote;

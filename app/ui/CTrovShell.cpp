@@ -25,6 +25,7 @@
 #include "app/ui/TrovArt.h"
 #include "calibration/CCaXDoc.h"
 #include "calibration/ui/CCaXFrame.h"
+#include "calibration/ui/CCalFormFrame.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
@@ -191,6 +192,8 @@ void CTrovShell::InstallDocumentFrames() {
         mainFrame->DocHost().RegisterFrameFactory(id, &CLoXFrame::Make);
     // A calibration file, new or opened, shows in its data view.
     mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalibration, &CCaXFrame::Make);
+    // A calibration-data form, new (Tools > Calibrate) or by opening a ".cfm" file.
+    mainFrame->DocHost().RegisterFrameFactory(apptemplates::kCalForm, &CCalFormFrame::Make);
 
     // Calibration files are saved as ".ca2"; the dialog starts in the folder last saved to.
     m_previousCalSavePrompt = CCaXDoc::SetSavePathPrompt([mainFrame](const QString& proposed) {

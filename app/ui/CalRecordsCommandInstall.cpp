@@ -24,7 +24,10 @@ void OnGaugeCalRecords(CMainFrame& frame, CTrovConnectApp& app) {
     context.deviceIni = &deviceIni;
     context.isGaugeIdle = [&app] { return app.IsGaugeIdle(); };
     context.setGaugeIdle = [&app](bool idle) { app.SetGaugeIdle(idle); };
-    CCalRecordsCommand(std::move(context)).Run();
+    // The command lives until its last step has ended; it goes with the frame at the latest.
+    auto* command = new CCalRecordsCommand(std::move(context), &frame);
+    QObject::connect(command, &CCalRecordsCommand::finished, command, &QObject::deleteLater);
+    command->Start();
 }
 
 void InstallCalRecordsCommand(CMainFrame& frame, CTrovConnectApp& app) {

@@ -8,5 +8,6 @@ class CTrovConnectApp;
 // Installs the handler of command 32854, enabled while no other gauge command runs.
 void InstallCalRecordsCommand(CMainFrame& frame, CTrovConnectApp& app);
 
-// The command itself (OnGaugeCalRecords), run modally over the main frame.
+// The command itself (OnGaugeCalRecords): its connection steps run behind application-modal
+// progress dialogs over the main frame.
 void OnGaugeCalRecords(CMainFrame& frame, CTrovConnectApp& app);

@@ -1,17 +1,56 @@
 #include "calibration/ui/CCaXDataView.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPrinter>
 #include <algorithm>
 
 #include "calibration/CCaXDoc.h"
 #include "calibration/ui/CCaxCtrl.h"
+#include "core/Cp1252.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "jobs/ui/CWaveChart.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "platform/print/ui/PagePrinter.h"
+#include "platform/ui/SharedDialogs.h"
 #include "settings/CCaxCtrlOptions.h"
 
 using caxedit::Command;
+
+namespace {
+
+constexpr uint32_t kStrComment = 9111;
+constexpr uint32_t kStrEnterComment = 9263;
+constexpr uint32_t kStrPrinted = 9019;
+// The fonts' sizes in tenths of a point: the listing's and the guide-wave page's.
+constexpr int kListingFontSize = 90;
+constexpr int kGuidePageFontSize = 95;
+
+QString Str(uint32_t id) {
+    return QString::fromStdString(VekLoadString(id));
+}
+
+std::string Text(const char* bytes) {
+    return bytes ? cp1252::DecodeToUtf8(bytes) : std::string();
+}
+
+// Sets a flag for as long as it lives.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+}  // namespace
 
 CCaXDataView::CCaXDataView(CCaXDoc& doc, QWidget* parent) : QWidget(parent), m_pDoc(&doc) {
     setObjectName(QStringLiteral("CalibrationDataView"));
@@ -183,12 +222,24 @@ bool CCaXDataView::OnUpdateCommand(int commandId, bool& enabled) const {
         case kEditDelete:
             enabled = caxedit::IsEnabled(Command::Delete, state);
             return true;
+        case kFilePrint:
+        case kFilePrintPreview:
+            enabled = CanPrint();
+            return true;
         default:
             return false;
     }
 }
 
 bool CCaXDataView::OnCommand(int commandId) {
+    if (commandId == kFilePrint) {
+        OnFilePrint();
+        return true;
+    }
+    if (commandId == kFilePrintPreview) {
+        PrintPreview();
+        return true;
+    }
     bool enabled = false;
     if (!OnUpdateCommand(commandId, enabled))
         return false;
@@ -235,4 +286,148 @@ bool CCaXDataView::OnCommand(int commandId) {
             break;
     }
     return true;
+}
+
+// --- printing
+// -------------------------------------------------------------------------------------
+
+bool CCaXDataView::CanPrint() const {
+    return m_pDoc && !m_bPrinting && m_pDoc->GetRecordCount() > 0;
+}
+
+calprint::Layout CCaXDataView::PrintLayout() const {
+    if (!m_pDoc)
+        return calprint::Layout::kAllRecords;
+    return calprint::LayoutFor(m_pDoc->SelectedRecord(), m_pDoc->SelectedGuideWave(),
+                               m_pDoc->GetRecordCount());
+}
+
+bool CCaXDataView::AskComment() {
+    CStringItemDlg prompt(Str(kStrComment), Str(kStrEnterComment));
+    if (prompt.exec() != QDialog::Accepted)
+        return false;
+    m_strComment = prompt.m_value;
+    return true;
+}
+
+bool CCaXDataView::OnFilePrint() {
+    if (!CanPrint())
+        return false;
+    // A print chosen while the preview is open prints what the preview shows, comment and all.
+    if (!m_bPreviewOpen && !AskComment())
+        return false;
+    const PrintJob job = MakePrintJob(m_strComment.toStdString());
+    const FlagScope printing(m_bPrinting);
+    return PagePrinter::Print(window(), job);
+}
+
+void CCaXDataView::PrintPreview() {
+    if (!CanPrint() || m_bPreviewOpen)
+        return;
+    if (!AskComment())
+        return;
+    const PrintJob job = MakePrintJob(m_strComment.toStdString());
+    const FlagScope preview(m_bPreviewOpen);
+    PagePrinter::Preview(window(), job);
+}
+
+PrintJob CCaXDataView::MakePrintJob(const std::string& comment) {
+    const calprint::Layout layout = PrintLayout();
+    const bool guidePage = layout == calprint::Layout::kGuideWave;
+    const int onlyRecord =
+        layout == calprint::Layout::kOneRecord && m_pDoc ? m_pDoc->SelectedRecord() : -1;
+    const int guide = m_pDoc ? m_pDoc->SelectedGuideWave() : -1;
+    PrintJob job;
+    job.request.kind = guidePage ? PrintPageKind::kCalGuideWave : PrintPageKind::kCalListing;
+    job.request.comment = comment;
+    QPointer<CCaXDataView> self(this);
+    if (!guidePage)
+        job.countPages = [self, onlyRecord](QPrinter& printer) {
+            return self && self->m_pDoc ? self->MeasureListing(printer, onlyRecord).PageCount() : 1;
+        };
+    job.paintPage = [self, comment, guidePage, onlyRecord, guide](QPainter& painter,
+                                                                  QPrinter& printer, int page) {
+        if (!self || !self->m_pDoc)
+            return;
+        if (guidePage)
+            self->PaintGuidePage(painter, printer, comment, guide);
+        else
+            self->PaintListingPage(painter, printer, comment, onlyRecord, page + 1);
+    };
+    return job;
+}
+
+calprint::ListingLayout CCaXDataView::MeasureListing(QPaintDevice& device, int onlyRecord) const {
+    const PrintFonts fonts = MakePrintFonts(device, kListingFontSize);
+    const PageMetrics page = MeasurePage(device, fonts);
+    calprint::ListingLayout layout;
+    layout.metrics = ComputeListingMetrics(page.lineHeight, page.height);
+    layout.pageWidth = page.width;
+    layout.leftOffset = static_cast<int>(page.width * 0.1);
+    const QFontMetrics bold(fonts.bold, &device);
+    const auto headings = calprint::ListingHeadings();
+    const auto samples = calprint::ListingSamples();
+    std::array<int, calprint::kListingColumns> widths{};
+    for (size_t c = 0; c < widths.size(); ++c)
+        widths[c] = std::max(bold.horizontalAdvance(QString::fromStdString(headings[c])),
+                             bold.horizontalAdvance(QString::fromStdString(samples[c])));
+    layout.columns = calprint::LayoutListingColumns(static_cast<int>(page.width * 0.02), widths);
+    layout.onlyRecord = onlyRecord;
+    if (onlyRecord < 0 && m_pDoc) {
+        std::vector<int> layers(static_cast<size_t>(std::max(0, m_pDoc->GetRecordCount())));
+        for (size_t r = 0; r < layers.size(); ++r)
+            layers[r] = m_pDoc->GetLayerCount(static_cast<int>(r));
+        layout.pageTable = calprint::PaginateListing(layers, layout.metrics.linesPerPage);
+    }
+    return layout;
+}
+
+void CCaXDataView::PaintListingPage(QPainter& painter, QPaintDevice& device,
+                                    const std::string& comment, int onlyRecord, int page) {
+    const PrintFonts fonts = MakePrintFonts(device, kListingFontSize);
+    const calprint::ListingLayout layout = MeasureListing(device, onlyRecord);
+    calprint::ListingInput input;
+    input.title = m_pDoc->GetTitle().toStdString();
+    input.comment = comment;
+    input.printedTime = FormatPrintedTime(LocalTimeNow());
+    PaintPageContent(painter, calprint::BuildListingPage(*m_pDoc, input, layout, page), fonts);
+}
+
+void CCaXDataView::PaintGuidePage(QPainter& painter, QPaintDevice& device,
+                                  const std::string& comment, int guide) {
+    const PrintFonts fonts = MakePrintFonts(device, kGuidePageFontSize);
+    const PageMetrics metrics = MeasurePage(device, fonts);
+    calprint::GuidePageInput input;
+    input.title = m_pDoc->GetTitle().toStdString();
+    input.comment = comment;
+    input.printedTime = FormatPrintedTime(LocalTimeNow(), false);
+    input.printedBy = PrintedByLineNow(VekLoadString(kStrPrinted));
+    const int record = m_nCurRecord;
+    input.recordId = Text(m_pDoc->GetRecordId(record));
+    input.group = Text(m_pDoc->GetGroup(record));
+    input.guideNumber = guide + 1;
+    input.layerCount = m_pDoc->GetLayerCount(record);
+    // The layer table as the editor's list shows it, headings and rows.
+    const CCaxList* list = m_wndCax->List();
+    for (int c = 0; c < calprint::kTableColumns; ++c) {
+        const QTableWidgetItem* heading = list->horizontalHeaderItem(c);
+        input.columnTitles[static_cast<size_t>(c)] =
+            heading ? heading->text().toStdString() : std::string();
+    }
+    for (int r = 0; r < list->rowCount(); ++r) {
+        std::array<std::string, calprint::kTableColumns> row;
+        for (int c = 0; c < calprint::kTableColumns; ++c) {
+            const QTableWidgetItem* item = list->item(r, c);
+            row[static_cast<size_t>(c)] = item ? item->text().toStdString() : std::string();
+        }
+        input.rows.push_back(std::move(row));
+    }
+    const CWaveCtrl& wave = *m_wndWave;
+    input.captions = FormatWaveCaptions(wave.m_nWindowStart, wave.m_nTimeBase, wave.m_nDivisions,
+                                        wave.m_nGain, " dB", wave.TopLabelText().toStdString(),
+                                        wave.BottomLabelText().toStdString());
+    const PageContent page = calprint::BuildGuidePage(input, metrics);
+    PaintPageContent(painter, page, fonts, [this](QPainter& p, const QRect& rect) {
+        m_wndWave->Chart().RenderForPrint(p, QRectF(rect));
+    });
 }

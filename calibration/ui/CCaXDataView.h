@@ -9,13 +9,18 @@
 #include <QWidget>
 #include <vector>
 
+#include "calibration/CalPrintPage.h"
 #include "calibration/CaxEditCommands.h"
 #include "core/VekObserver.h"
 #include "platform/docview/CCmdTarget.h"
+#include "platform/print/PrintPage.h"
 
 class CCaXDoc;
 class CCaxCtrl;
 class CWaveCtrl;
+class QPainter;
+class QPaintDevice;
+struct PrintJob;
 
 class CCaXDataView : public QWidget, public CVekObserver, public CCmdTarget {
     Q_OBJECT
@@ -55,6 +60,31 @@ public:
     // True when the command is one of the view's, with its enabled state.
     bool OnUpdateCommand(int commandId, bool& enabled) const override;
 
+    // --- printing -----------------------------------------------------------------------------
+    // The tree's selection chooses the page: a guide-wave node its guide-wave page, a record
+    // node that record's listing page, the root the listing of every record. The choice is made
+    // when the command starts and travels with the print.
+    enum : int {
+        kFilePrint = 57607,
+        kFilePrintPreview = 57609,
+    };
+    // Whether there is something to print and no print of this view is running.
+    bool CanPrint() const;
+    // File > Print: asks for the comment (Cancel ends), then the print dialog and the pages. A
+    // print started while this view's preview is open prints with the preview's comment.
+    bool OnFilePrint();
+    // File > Print Preview: asks for the comment (Cancel ends), then the preview window, whose
+    // own Print prints the same pages with the same comment.
+    void PrintPreview();
+    // The print job for the tree's present selection and a comment.
+    PrintJob MakePrintJob(const std::string& comment);
+    // The page layout the tree's present selection asks for.
+    calprint::Layout PrintLayout() const;
+    // True while a print started here runs (between the print dialog and the last page).
+    bool IsPrinting() const { return m_bPrinting; }
+    bool IsPreviewOpen() const { return m_bPreviewOpen; }
+    const QString& PrintComment() const { return m_strComment; }
+
     CCaxCtrl& Editor() const { return *m_wndCax; }
     CWaveCtrl& WaveCtrl() const { return *m_wndWave; }
     int CurrentRecord() const { return m_nCurRecord; }
@@ -71,6 +101,13 @@ private:
     void ApplyMarkerLock();
     void OnCaxChanged();
     void LayoutChildren();
+    bool AskComment();
+    // The listing on a device; onlyRecord >= 0 lists that record alone.
+    calprint::ListingLayout MeasureListing(QPaintDevice& device, int onlyRecord) const;
+    void PaintListingPage(QPainter& painter, QPaintDevice& device, const std::string& comment,
+                          int onlyRecord, int page);
+    void PaintGuidePage(QPainter& painter, QPaintDevice& device, const std::string& comment,
+                        int guide);
 
     QPointer<CCaXDoc> m_pDoc;
     CCaxCtrl* m_wndCax = nullptr;
@@ -79,4 +116,8 @@ private:
     int m_nCurGuide = 0;
     int m_cxWanted = 0;
     int m_cyWanted = 0;
+    // The comment printed on the pages, kept from the last prompt.
+    QString m_strComment;
+    bool m_bPreviewOpen = false;
+    bool m_bPrinting = false;
 };

@@ -8,10 +8,9 @@
 #include "core/CalRecList.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
-#include "gauge/CalRecTransfer.h"
 #include "gauge/GaugeUsb.h"
 #include "gauge/ui/CDlgCalMgr.h"
-#include "gauge/ui/CalRecStepRunner.h"
+#include "gauge/ui/GaugeTaskRunner.h"
 #include "platform/RegistryStore.h"
 #include "platform/ui/CFrameLink.h"
 
@@ -26,7 +25,8 @@ void Box(const std::string& text) {
 
 }  // namespace
 
-CCalRecordsCommand::CCalRecordsCommand(CalRecordsContext context) : m_ctx(std::move(context)) {
+CCalRecordsCommand::CCalRecordsCommand(CalRecordsContext context, QObject* parent)
+    : QObject(parent), m_ctx(std::move(context)), m_transfer(m_ctx.appDataFolder) {
     if (!m_ctx.findGauge) {
         m_ctx.findGauge = [](std::string& address, std::string& productText) {
             const bool found = FindGaugeAddress(address);
@@ -50,6 +50,16 @@ CCalRecordsCommand::CCalRecordsCommand(CalRecordsContext context) : m_ctx(std::m
         m_ctx.runManager = [](CDlgCalMgr& dialog) { return dialog.exec(); };
     if (!m_ctx.now)
         m_ctx.now = [] { return static_cast<int64_t>(std::time(nullptr)); };
+    m_runner = std::make_unique<GaugeTaskRunner>(m_ctx.owner, m_ctx.frame);
+    m_comm = std::make_unique<CuTROVComm>(m_runner->CommUi(),
+                                          m_ctx.deviceIni ? *m_ctx.deviceIni : m_scratchIni,
+                                          m_ctx.ftp, m_ctx.logFolder);
+}
+
+CCalRecordsCommand::~CCalRecordsCommand() {
+    // The worker's step uses the connection and the transfer: it ends first.
+    m_runner.reset();
+    m_comm.reset();
 }
 
 void CCalRecordsCommand::Status(const char* text) {
@@ -57,81 +67,109 @@ void CCalRecordsCommand::Status(const char* text) {
         m_ctx.frame->SetStatusText(QString::fromUtf8(text));
 }
 
-void CCalRecordsCommand::Run() {
-    if (m_ctx.isGaugeIdle && !m_ctx.isGaugeIdle())
+void CCalRecordsCommand::Start() {
+    if (m_ctx.isGaugeIdle && !m_ctx.isGaugeIdle()) {
+        m_finished = true;
+        emit finished();
         return;
+    }
     if (m_ctx.setGaugeIdle)
         m_ctx.setGaugeIdle(false);
-    RunIdle();
-    Status("");
-    if (m_ctx.setGaugeIdle)
-        m_ctx.setGaugeIdle(true);
-}
 
-void CCalRecordsCommand::RunIdle() {
     std::string address, productText;
     if (!m_ctx.findGauge(address, productText)) {
         ShowMessageBox(VekLoadString(kStrNoGauge), kMbIconExclamation);
-        return;
+        return End();
     }
-    const int32_t layerLimit = calrecdb::ParseLayerLimit(productText);
     if (m_ctx.appDataFolder.empty()) {
         Box("There is no folder on this computer for the Cal Records of the uTROV-ts.");
-        return;
+        return End();
     }
-
-    CalRecStepRunner runner(m_ctx.owner, m_ctx.frame);
-    CIniFile scratch;
-    CIniDeviceIni scratchIni(scratch);
-    CuTROVComm comm(runner.Ui(), m_ctx.deviceIni ? *m_ctx.deviceIni : scratchIni, m_ctx.ftp,
-                    m_ctx.logFolder);
-    comm.m_strAddress = address;
-    CalRecTransfer transfer(m_ctx.appDataFolder);
+    m_layerLimit = calrecdb::ParseLayerLimit(productText);
+    m_comm->m_strAddress = address;
 
     Status("Attempting to connect to uTROV-TS");
-    if (!runner.Run("Getting directory from uTROV-TS...",
-                    [&] { return transfer.ListGauge(comm); })) {
+    auto listed = std::make_shared<bool>(false);
+    m_runner->Start(
+        "Getting directory from uTROV-TS...",
+        [this, listed] { *listed = m_transfer.ListGauge(*m_comm); },
+        [this, listed] { Listed(*listed); });
+}
+
+void CCalRecordsCommand::Listed(bool listed) {
+    if (!listed) {
         Box(kNoData);
-        return;
+        return End();
     }
     Status("Retrieved Directory Data");
-    const bool downloaded = runner.Run(QString::fromStdString(VekLoadString(9468)),
-                                       [&] { return transfer.Download(comm); });
+    auto downloaded = std::make_shared<bool>(false);
+    m_runner->Start(
+        VekLoadString(CalRecTransfer::kStrImporting),
+        [this, downloaded] { *downloaded = m_transfer.Download(*m_comm); },
+        [this, downloaded] { Downloaded(*downloaded); });
+}
+
+void CCalRecordsCommand::Downloaded(bool downloaded) {
     Status(downloaded ? "blob download success" : "blob download failure");
     if (!downloaded) {
         Box(kNoData);
-        return;
+        return End();
     }
     Status("Downloaded Cal Records");
 
-    CalRecList gauge, computer;
     std::string error;
-    if (!transfer.ReadGaugeList(gauge, error)) {
+    if (!m_transfer.ReadGaugeList(m_gauge, error)) {
         Box("The Cal Records from the uTROV-ts are damaged, so they cannot be managed and "
             "nothing was changed on the uTROV-ts.\n\n" +
             error);
-        return;
+        return End();
     }
-    ChooseCa2Files(computer);
+    ChooseCa2Files(m_computer);
 
-    CDlgCalMgr dialog(computer, gauge, layerLimit, m_ctx.owner);
+    CDlgCalMgr dialog(m_computer, m_gauge, m_layerLimit, m_ctx.owner);
     if (m_ctx.runManager(dialog) != QDialog::Accepted)
-        return;
+        return End();
 
-    calrecdb::OkChanges changes;
-    const std::string stop = transfer.PrepareUpload(gauge, m_ctx.now(), changes);
+    const std::string stop = m_transfer.PrepareUpload(m_gauge, m_ctx.now(), m_changes);
     if (!stop.empty()) {
         Box(stop);
-        return;
+        return End();
     }
-    auto result = CalRecTransfer::UploadResult::ConnectFailed;
-    runner.Run(QString::fromStdString(VekLoadString(9454)), [&] {
-        result = transfer.Upload(comm);
-        return result == CalRecTransfer::UploadResult::Uploaded;
-    });
+    Upload();
+}
+
+void CCalRecordsCommand::Upload() {
+    auto result = std::make_shared<CalRecTransfer::UploadResult>();
+    m_runner->Start(
+        VekLoadString(CalRecTransfer::kStrExporting),
+        [this, result] { *result = m_transfer.UploadNew(*m_comm); },
+        [this, result] {
+            if (*result != CalRecTransfer::UploadResult::Interrupted)
+                return Uploaded(*result);
+            // Putting the old database back is a task of its own, so that the Cancel that cut
+            // the upload short does not stop it too.
+            m_runner->Start(
+                VekLoadString(CalRecTransfer::kStrExporting),
+                [this, result] { *result = m_transfer.RestoreOriginal(*m_comm); },
+                [this, result] { Uploaded(*result); });
+        });
+}
+
+void CCalRecordsCommand::Uploaded(CalRecTransfer::UploadResult result) {
     if (result != CalRecTransfer::UploadResult::Uploaded)
         Status("Cal data upload failure");
-    Box(transfer.UploadMessage(result, changes));
+    Box(m_transfer.UploadMessage(result, m_changes));
+    End();
+}
+
+void CCalRecordsCommand::End() {
+    m_gauge.Clear();
+    m_computer.Clear();
+    Status("");
+    if (m_ctx.setGaugeIdle)
+        m_ctx.setGaugeIdle(true);
+    m_finished = true;
+    emit finished();
 }
 
 void CCalRecordsCommand::ChooseCa2Files(CalRecList& computer) {

@@ -2,15 +2,14 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QSplitter>
-#include <QStyle>
 #include <algorithm>
 #include <memory>
 
 #include "jobs/CLoXDoc.h"
 #include "jobs/ui/CLoXDataView.h"
 #include "jobs/ui/CLoXTreeView.h"
+#include "jobs/ui/TreeFrameFit.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
 
@@ -100,11 +99,7 @@ void CLoXFrame::InitialUpdateFrame() {
 }
 
 QSize CLoXFrame::BorderSize() const {
-    if (widget() && isVisible() && widget()->width() > 0)
-        return size() - widget()->size();
-    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return {2 * frameWidth, titleHeight + frameWidth};
+    return treeframe::BorderSize(*this);
 }
 
 QSize CLoXFrame::WantedFrom(int treeWidth) const {
@@ -124,15 +119,8 @@ void CLoXFrame::FitToViews() {
     m_cyWanted = wanted.height();
 
     // A tree that cannot show all its items at this height gets room for its scroll bar.
-    const QTreeWidgetItem* root = m_pTreeView->RootItem();
-    const int held = root ? 1 + (root->isExpanded() ? root->childCount() : 0) : 0;
-    int rowHeight = held > 0 ? m_pTreeView->sizeHintForRow(0) : 0;
-    if (rowHeight <= 0)
-        rowHeight = m_pTreeView->fontMetrics().height() + 2;
-    const int treeHeight = m_cyWanted - BorderSize().height() - 2 * m_pTreeView->frameWidth();
-    if (std::max(0, treeHeight) / rowHeight < held)
-        treeWidth +=
-            m_pTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTreeView) - 2;
+    treeWidth = treeframe::TreeColumnWidth(*m_pTreeView, m_pTreeView->RootItem(), treeWidth,
+                                           m_cyWanted, BorderSize());
     m_cxTreeWanted = treeWidth;
     wanted = WantedFrom(treeWidth);
     m_cxWanted = wanted.width();

@@ -1,10 +1,8 @@
 #include "jobs/ui/CWVXFrame.h"
 
 #include <QEvent>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyle>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "jobs/ui/CWVXTreeView.h"
 #include "jobs/ui/CWVXWaveView.h"
 #include "jobs/ui/CWaveCtrl.h"
+#include "jobs/ui/TreeFrameFit.h"
 #include "platform/docview/CDocManager.h"
 
 namespace {
@@ -107,12 +106,7 @@ void CWVXFrame::InitialUpdateFrame() {
 }
 
 QSize CWVXFrame::BorderSize() const {
-    if (widget() && isVisible() && widget()->width() > 0)
-        return size() - widget()->size();
-    // Not laid out yet: the decoration the style gives a child window.
-    const int frameWidth = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
-    const int titleHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-    return {2 * frameWidth, titleHeight + frameWidth};
+    return treeframe::BorderSize(*this);
 }
 
 QSize CWVXFrame::WantedFrom(int treeWidth) const {
@@ -133,19 +127,8 @@ void CWVXFrame::FitToViews() {
         resize(wanted);
 
     // A tree that cannot show all its items at this height gets room for its scroll bar.
-    const QTreeWidgetItem* root = m_pTreeView->RootItem();
-    const int held = root ? 1 + (root->isExpanded() ? root->childCount() : 0) : 0;
-    int rowHeight = held > 0 ? m_pTreeView->sizeHintForRow(0) : 0;
-    if (rowHeight <= 0)
-        rowHeight = m_pTreeView->fontMetrics().height() + 2;
-    const int header =
-        m_pTreeView->isHeaderHidden() ? 0 : m_pTreeView->header()->sizeHint().height();
-    const int treeHeight =
-        m_cyWanted - BorderSize().height() - 2 * m_pTreeView->frameWidth() - header;
-    const int shown = std::max(0, treeHeight) / rowHeight;
-    if (shown < held)
-        treeWidth +=
-            m_pTreeView->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_pTreeView) - 2;
+    treeWidth = treeframe::TreeColumnWidth(*m_pTreeView, m_pTreeView->RootItem(), treeWidth,
+                                           m_cyWanted, BorderSize());
     m_cxTreeWanted = treeWidth;
     wanted = WantedFrom(treeWidth);
     m_cxWanted = wanted.width();

@@ -14,9 +14,10 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <sstream>
 
-#include "core/VekCa2.h"
+#include "core/CalTransfer.h"
+#include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
 
 namespace {
 
@@ -437,17 +438,8 @@ void CWaveCtrl::OnChartPainted(QPainter* painter, const QRect& rect) {
 }
 
 QByteArray CWaveCtrl::GuideWavePayload() const {
-    RefPtr<VekCa2GuideWave> guide(new VekCa2GuideWave());
-    guide->SetWave(GetDisplayedWave());
-    guide->SetNsPerDivision(static_cast<uint16_t>(m_nTimeBase));
-    const std::vector<int> markers = m_wndChart.GetMarkers();
-    guide->SetMarkerCount(static_cast<int16_t>(std::min<size_t>(markers.size(), 32767)));
-    for (int i = 0; i < guide->GetMarkerCount(); ++i)
-        guide->SetMarkerPosition(static_cast<int16_t>(i),
-                                 static_cast<int16_t>(markers[static_cast<size_t>(i)]));
-    std::ostringstream os;
-    guide->Write(os);
-    const std::string bytes = os.str();
+    const std::string bytes = caltransfer::EncodeGuideWave(
+        GetDisplayedWave(), static_cast<uint16_t>(m_nTimeBase), m_wndChart.GetMarkers());
     return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
@@ -458,10 +450,16 @@ void CWaveCtrl::BeginGuideWaveDrag() {
     QTimer::singleShot(0, this, [self] {
         if (!self)
             return;
+        const QByteArray payload = self->GuideWavePayload();
+        if (payload.isEmpty()) {
+            ShowMessageBox(VekLoadString(caltransfer::kMsgCannotOffer), kMbOk);
+            return;
+        }
         auto* mime = new QMimeData();
-        mime->setData(QString::fromLatin1(kGuideWaveFormat), self->GuideWavePayload());
+        mime->setData(QString::fromLatin1(caltransfer::kGuideWaveMime), payload);
         auto* drag = new QDrag(self.data());
         drag->setMimeData(mime);
+        // Only a copy: the shown wave stays in its job.
         drag->exec(Qt::CopyAction);
     });
 }

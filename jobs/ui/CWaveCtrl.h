@@ -19,9 +19,6 @@ class QLineEdit;
 class QScrollBar;
 class QSpinBox;
 
-// The drag-and-drop format of a guide wave: the calibration record tree accepts it.
-inline constexpr char kGuideWaveFormat[] = "VEKCa2GuideWave";
-
 class CWaveCtrl : public QWidget, public CVekObserver {
     Q_OBJECT
 public:

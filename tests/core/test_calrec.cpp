@@ -8,26 +8,10 @@
 
 #include "core/CalRecList.h"
 #include "core/VekStream.h"
+#include "tests/core/CalRecTestUtil.h"
 #include "tests/core/CalTestBytes.h"
 
 namespace {
-
-RefPtr<VekCa2Record> MakeRecord(const char* id, const char* group, int layers) {
-    RefPtr<VekCa2Record> rec(new VekCa2Record());
-    rec->SetRecordId(id);
-    rec->SetGroup(group);
-    rec->SetSerialNumber("SN1");
-    rec->SetExpirationDate("01/31/2028");
-    rec->SetLayerCount(static_cast<int16_t>(layers));
-    for (int16_t i = 0; i < layers; ++i) {
-        auto l = rec->GetLayer(i);
-        l->SetName(("Layer" + std::to_string(i)).c_str());
-        l->SetCode(("K" + std::to_string(i)).c_str());
-        l->SetVendor("Acme");
-        l->SetVelocity(2000.0f + 100.0f * i);
-    }
-    return rec;
-}
 
 std::vector<uint8_t> Bytes(VekOMemStream& os) {
     return std::vector<uint8_t>(os.GetData(), os.GetData() + os.GetLength());
@@ -100,8 +84,8 @@ TEST(CalRecBlob, EntryHasNameNumberTimeAndRecordFields) {
 
 TEST(CalRecBlob, WholeBlobRoundTrips) {
     CalRecList list;
-    list.Append(0, "a.ca2", MakeRecord("R1", "Sedan", 3), 1700000000);
-    list.Append(7, std::string(300, 'n').c_str(), MakeRecord("R2", "", 1), 0);
+    list.Append(0, "a.ca2", trovtest::CalRecord("R1", "Sedan", 3), 1700000000);
+    list.Append(7, std::string(300, 'n').c_str(), trovtest::CalRecord("R2", "", 1), 0);
     EXPECT_EQ(list.GetEntry(1)->name.size(), 259u);
     const auto bytes = WriteBlob(list);
     CalRecList back;
@@ -185,7 +169,7 @@ TEST(CalRecBlob, ShortPayloadsCountMissingBytesAsZero) {
     bytes.I32(2).I32(-2).I32(3).Raw("\x01\x02");   // a 2-byte record number
     bytes.I32(1).I32(-1).I32(4).Raw("\x05");       // a 1-byte time stamp
     bytes.Append(CalBytes().I32(78).I32(-78).I32(1).b);
-    bytes.Append(WrittenBytes(*MakeRecord("Z", "G", 0)));
+    bytes.Append(WrittenBytes(*trovtest::CalRecord("Z", "G", 0)));
     CalRecList list;
     VekIMemStream is(bytes.b.data(), static_cast<int32_t>(bytes.b.size()));
     auto* e = list.ReadEntry(is);
@@ -197,8 +181,8 @@ TEST(CalRecBlob, ShortPayloadsCountMissingBytesAsZero) {
 
 TEST(CalRecBlob, FileCutInsideARecordKeepsItsFieldsAndThenThrows) {
     CalRecList list;
-    list.Append(0, "one", MakeRecord("R1", "Sedan", 2), 0);
-    list.Append(1, "two", MakeRecord("R2", "Coupe", 2), 0);
+    list.Append(0, "one", trovtest::CalRecord("R1", "Sedan", 2), 0);
+    list.Append(1, "two", trovtest::CalRecord("R2", "Coupe", 2), 0);
     const auto whole = WriteBlob(list);
     // Cut in the middle of the first record's first layer.
     const size_t cut = 16 + (12 + 3) + 16 + 20 + 12 + 78 + 40;
@@ -265,7 +249,7 @@ TEST(CalRecList, DisplayName) {
     };
     CalRecList list;
     for (const Case& c : cases) {
-        auto rec = MakeRecord("R", c.group, c.layers);
+        auto rec = trovtest::CalRecord("R", c.group, c.layers);
         if (c.layers > 2)
             rec->GetLayer(2)->SetName(c.thirdName);
         list.Append(0, "x", rec, 0);
@@ -293,7 +277,7 @@ TEST(CalRecList, SeparatorCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CalRecList list;
-        auto rec = MakeRecord("R", "G", 2);
+        auto rec = trovtest::CalRecord("R", "G", 2);
         c.change(*rec);
         list.Append(0, "x", rec, 0);
         EXPECT_EQ(list.HasSeparatorChars(0), c.has);
@@ -326,9 +310,9 @@ TEST(CalRecList, SameAndSimilarRecords) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CalRecList pc, gauge;
-        auto a = MakeRecord("R", "G", 3);
+        auto a = trovtest::CalRecord("R", "G", 3);
         a->GetLayer(1)->SetVelocity(2450.2f);
-        auto b = MakeRecord("R", "G", 3);
+        auto b = trovtest::CalRecord("R", "G", 3);
         b->GetLayer(1)->SetVelocity(2450.2f);
         c.change(*b);
         pc.Append(0, "a", a, 0);
@@ -342,8 +326,8 @@ TEST(CalRecList, SameAndSimilarRecords) {
 
 TEST(CalRecList, CopyEntryIsEqualAndIndependent) {
     CalRecList source, dest;
-    source.Append(4, "pc.ca2", MakeRecord("R", "G", 3), 99);
-    dest.Append(0, "first", MakeRecord("X", "Y", 1), 5);
+    source.Append(4, "pc.ca2", trovtest::CalRecord("R", "G", 3), 99);
+    dest.Append(0, "first", trovtest::CalRecord("X", "Y", 1), 5);
     EXPECT_EQ(dest.CopyEntry(source, 0), 1);
     const auto* copy = dest.GetEntry(1);
     EXPECT_EQ(copy->name, "pc.ca2");

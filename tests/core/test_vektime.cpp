@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/CVekTime.h"
+#include "core/DateText.h"
 
 namespace {
 
@@ -120,6 +121,51 @@ TEST_F(VekTimeTest, LocalTimeZoneIsUsed) {
     setenv("TZ", "EST5", 1);
     tzset();
     EXPECT_EQ(CVekTime::Parse("2009-02-28", 0).GetTime(), Epoch(2009, 2, 28, 5));
+}
+
+// The field reader both date parsers share; the calendar is theirs, so the fields come back as
+// written, including the ones no calendar takes.
+TEST(DateTextScan, FieldsAsWritten) {
+    const datetext::MonthNames names = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const struct {
+        const char* text;
+        bool yearFirst;
+        bool found;
+        int year, month, day, count;
+        char unit;
+    } cases[] = {
+        {"2009-02-28", true, true, 2009, 2, 28, 0, 0},
+        {"  2009-02-28+3w", true, true, 2009, 2, 28, 3, 'w'},
+        {"2009-13-45", true, true, 2009, 13, 45, 0, 0},  // out of range: the caller's to refuse
+        {"28-fEB-09", false, true, 9, 2, 28, 0, 0},
+        {"28-Fbr-2009", false, true, 2009, 0, 28, 0, 0},  // unknown month name
+        {"28-Feb-2009+-5D", false, true, 2009, 2, 28, -5, 'D'},
+        {"2009-02", true, false, 0, 0, 0, 0, 0},
+        {"2009/02/28", true, false, 0, 0, 0, 0, 0},
+        {"", false, false, 0, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const datetext::Fields f = datetext::Scan(c.text, c.yearFirst, names);
+        EXPECT_EQ(f.found, c.found) << c.text;
+        EXPECT_EQ(f.year, c.year) << c.text;
+        EXPECT_EQ(f.month, c.month) << c.text;
+        EXPECT_EQ(f.day, c.day) << c.text;
+        EXPECT_EQ(f.count, c.count) << c.text;
+        EXPECT_EQ(f.unit, c.unit) << c.text;
+    }
+}
+
+TEST(DateTextScan, OrderAndNumbers) {
+    EXPECT_TRUE(datetext::StartsWithYear("2009-02-28"));
+    EXPECT_TRUE(datetext::StartsWithYear(" 101-"));
+    EXPECT_FALSE(datetext::StartsWithYear("28-Feb-2009"));
+    EXPECT_FALSE(datetext::StartsWithYear("100-01-01"));
+    EXPECT_FALSE(datetext::StartsWithYear(""));
+    EXPECT_EQ(datetext::LeadingNumber("-12x"), -12);
+    EXPECT_EQ(datetext::LeadingNumber("99999999999999"), 2147483647);  // saturates, no overflow
+    EXPECT_TRUE(datetext::EqualsNoCase("fEb", "FEB"));
+    EXPECT_FALSE(datetext::EqualsNoCase("Feb", "Febr"));
 }
 
 }  // namespace

@@ -19,6 +19,28 @@
 
 namespace trovtest {
 
+// In a child process: becomes argv[0] with the arguments, or ends with 127 when it cannot.
+[[noreturn]] inline void ExecOrExit(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+}
+
+// Runs argv[0] with the arguments and waits for it; true when it ended with exit code 0.
+inline bool RunToEnd(const std::vector<std::string>& argv) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0)
+        ExecOrExit(argv);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class ServerProcess {
 public:
     ServerProcess() = default;
@@ -41,12 +63,7 @@ public:
             if (err >= 0)
                 ::dup2(err, 2);
             ::setpgid(0, 0);
-            std::vector<char*> args;
-            for (const auto& a : argv)
-                args.push_back(const_cast<char*>(a.c_str()));
-            args.push_back(nullptr);
-            ::execv(args[0], args.data());
-            ::_exit(127);
+            ExecOrExit(argv);
         }
         ::close(out[1]);
         m_out = out[0];

@@ -16,10 +16,13 @@ Scripted misbehaviour for the tests, chosen by names:
 - --refuse-stor NAME: every STOR of a file named NAME (any case) is refused with 550;
 - --drop-stor NAME: the first COUNT (--drop-count, default 1) STORs of a file named NAME write
   half of the first bytes that arrive and then drop every connection;
+- --hold-stor NAME: the first STOR of a file named NAME takes all the bytes but never sends its
+  final reply;
 - a folder holding a file "evil.marker" also lists "../x.wv3" and "a\\b.wv3".
 
 Usage: fake_gauge.py ROOT [--vek-password PW] [--throttle BYTES_PER_SECOND] [--port N]
                          [--refuse-stor NAME] [--drop-stor NAME [--drop-count N]]
+                         [--hold-stor NAME]
 Prints "PORT <n>" on stdout once it listens on 127.0.0.1 (port N, or any free port).
 """
 
@@ -94,10 +97,18 @@ class DroppingDTPHandler(DTPHandler):
 
     handle_read_event = handle_read
 
+    def close(self):
+        channel = self.cmd_channel
+        if getattr(channel, "hold_stor_reply", False):
+            channel.hold_stor_reply = False
+            self._resp = None
+        super().close()
+
 
 class GaugeHandler(FTPHandler):
     refuse_stor = set()
     drop_stor = {}
+    hold_stor = set()
     use_gmt_times = False
     abstracted_fs = GaugeFS
     banner = "fake gauge ready"
@@ -146,6 +157,9 @@ class GaugeHandler(FTPHandler):
         if GaugeHandler.drop_stor.get(base, 0) > 0:
             GaugeHandler.drop_stor[base] -= 1
             self.drop_during_stor = True
+        if base in GaugeHandler.hold_stor:
+            GaugeHandler.hold_stor.discard(base)
+            self.hold_stor_reply = True
         return super().ftp_STOR(file, mode)
 
 
@@ -158,6 +172,7 @@ def main():
     ap.add_argument("--refuse-stor", action="append", default=[])
     ap.add_argument("--drop-stor", action="append", default=[])
     ap.add_argument("--drop-count", type=int, default=1)
+    ap.add_argument("--hold-stor", action="append", default=[])
     args = ap.parse_args()
 
     root = os.path.abspath(args.root)
@@ -173,6 +188,7 @@ def main():
     handler = GaugeHandler
     handler.refuse_stor = {name.lower() for name in args.refuse_stor}
     handler.drop_stor = {name.lower(): args.drop_count for name in args.drop_stor}
+    handler.hold_stor = {name.lower() for name in args.hold_stor}
     handler.authorizer = authorizer
     handler.passive_ports = None
     handler.masquerade_address = None

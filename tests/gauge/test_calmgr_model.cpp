@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gauge/CalMgrModel.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
 
 using namespace calmgr;
 using trovtest::CalRecord;

@@ -5,13 +5,13 @@
 
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/CalMgrModel.h"
 #include "gauge/CalRecDatabase.h"
 #include "gauge/CalRecTransfer.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
@@ -240,8 +240,9 @@ public:
     }
     ~QuietUi() override { SetMessageBoxHandler(m_previous); }
     void SetStatusText(const std::string&) override {}
-    void ShowProgress(const std::string& caption, uint64_t) override {
+    void ShowProgress(const std::string& caption, uint64_t total) override {
         captions.push_back(caption);
+        totals.push_back(total);
         active = true;
     }
     bool IsProgressActive() const override { return active; }
@@ -250,24 +251,11 @@ public:
     void SetProgressPos(uint64_t) override {}
 
     std::vector<std::string> boxes, captions;
+    std::vector<uint64_t> totals;
     bool active = false;
 
 private:
     MessageBoxHandler m_previous;
-};
-
-class NoIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(s + "\n" + k);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[s + "\n" + k] = v;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
 };
 
 class CalRecTransferTest : public ::testing::Test {
@@ -315,7 +303,7 @@ protected:
     TempDir gaugeRoot, dataFolder, local;
     trovtest::ServerProcess server;
     QuietUi ui;
-    NoIni ini;
+    trovtest::MapIni ini;
     FtpClientSettings settings;
     CalRecList gaugeList;
     std::vector<uint8_t> oldBytes;
@@ -347,6 +335,8 @@ TEST_F(CalRecTransferTest, DownloadEditAndUploadTheNewDatabase) {
     EXPECT_EQ(trovtest::ReadFile(transfer.OriginalPath()), AsString(oldBytes));
     EXPECT_EQ(trovtest::ReadFile(transfer.DatabasePath()), GaugeBytes());
     EXPECT_EQ(ui.captions, (std::vector<std::string>{"Importing...", "Exporting..."}));
+    // Each progress counts up to the size of the file that moves, so it ends full.
+    EXPECT_EQ(ui.totals, (std::vector<uint64_t>{oldBytes.size(), GaugeBytes().size()}));
 }
 
 TEST_F(CalRecTransferTest, TheListedNameIsTheFileThatIsRead) {

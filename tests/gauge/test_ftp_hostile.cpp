@@ -6,11 +6,11 @@
 
 #include <chrono>
 #include <fstream>
-#include <map>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/CFTPclient.h"
 #include "gauge/CuTROVComm.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
@@ -63,30 +63,6 @@ private:
 double SecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
-
-class SilentUi : public CuTROVCommUi {
-public:
-    void SetStatusText(const std::string&) override {}
-    void ShowProgress(const std::string&, uint64_t) override {}
-    bool IsProgressActive() const override { return false; }
-    bool IsProgressCancelled() const override { return false; }
-    void SetProgressText(int, const std::string&) override {}
-    void SetProgressPos(uint64_t) override {}
-};
-
-class MapIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(s + "\n" + k);
-        return it == m_values.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[s + "\n" + k] = v;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
 
 }  // namespace
 
@@ -160,8 +136,8 @@ TEST(FtpHostileServer, TheGaugeConnectionOffersNothingFromAnEndlessListing) {
     const int port = StartHostile(server, "endless-list");
     ASSERT_NE(port, 0);
     trovtest::TempDir data;
-    SilentUi ui;
-    MapIni ini;
+    trovtest::SilentCommUi ui;
+    trovtest::MapIni ini;
     const MessageBoxHandler previous =
         SetMessageBoxHandler([](const std::string&, unsigned, const unsigned*) { return kIdOk; });
     {

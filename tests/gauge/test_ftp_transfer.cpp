@@ -213,6 +213,36 @@ TEST_F(FakeGaugeTransfer, ServerStopsSendingOrAnswering) {
     EXPECT_EQ(trovtest::ReadFile(local / "stall_x.wv3"), "old");
 }
 
+// A failed download says what failed: a gauge that stops sending is a time-out, not a local file
+// that could not be written; a local file that really cannot be replaced says so.
+TEST_F(FakeGaugeTransfer, FailedDownloadSaysWhatFailed) {
+    trovtest::WriteFile(Jobs("stall_x.wv3"), "data");
+    trovtest::WriteFile(Jobs("J.wv3"), "data");
+    std::filesystem::create_directories(local / "busy.wv3/inside");  // a folder in the way
+    const struct {
+        const char* what;
+        const char* remote;
+        const char* local;
+        const char* message;
+    } cases[] = {
+        {"gauge stops sending", "stall_x.wv3", "stall_x.wv3", "Network Error: Get (timed out)"},
+        {"local file cannot be replaced", "J.wv3", "busy.wv3", "Could not write to local file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFTPclient client;
+        client.SetTimeouts({2000, 2000, 400, 400});
+        Recorder r(client);
+        ASSERT_TRUE(LogOn(client));
+        EXPECT_FALSE(
+            client.Download(std::string("Storage Card/TROV/jobs/") + c.remote, local / c.local));
+        EXPECT_EQ(client.m_strMessage, c.message);
+        for (const std::string& m : r.messages)
+            EXPECT_TRUE(m.rfind("Could not write", 0) != 0 || m == c.message) << m;
+        EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
+    }
+}
+
 TEST_F(FakeGaugeTransfer, DroppedConnectionMidTransfer) {
     server.Stop();
     StartGauge({"--throttle", "1000000"});

@@ -9,9 +9,11 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/CuTROVComm.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
+using trovtest::MapIni;
 using trovtest::TempDir;
 
 namespace {
@@ -58,29 +60,6 @@ public:
 
 private:
     MessageBoxHandler m_previous;
-};
-
-class MapIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(Key(s, k));
-        if (it == m_values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[Key(s, k)] = v;
-    }
-    void Erase(const std::string& s, const std::string& k) { m_values.erase(Key(s, k)); }
-
-private:
-    static std::string Key(std::string s, std::string k) {
-        std::string r = s + "\n" + k;
-        for (auto& c : r)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return r;
-    }
-    std::map<std::string, std::string> m_values;
 };
 
 using Lookup = std::map<std::string, std::string>;

@@ -15,6 +15,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekCSVLog.h"
 #include "core/VekLog.h"
+#include "core/VekStringTable.h"
 #include "jobs/CLoXDoc.h"
 #include "platform/docview/CDocManager.h"
 #include "settings/COptions.h"
@@ -94,6 +95,32 @@ protected:
 
     CLoXDoc* Open(const QString& path) {
         return dynamic_cast<CLoXDoc*>(m_manager.OpenDocumentFile(path));
+    }
+
+    // Opens the bytes saved under the name. A log damaged after some records opens with them and
+    // says once which line stopped the reading (the records start on line firstRecordLine); one
+    // damaged before any record does not open; a whole one opens without a word.
+    void ExpectOpenUpToTheDamage(const QString& name, const std::string& bytes, int records,
+                                 bool damaged, int firstRecordLine) {
+        m_boxes.clear();
+        CLoXDoc* doc = Open(WriteBytes(name, bytes));
+        if (records == 0 && damaged) {
+            EXPECT_EQ(doc, nullptr);
+            return;
+        }
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetRecordCount(), records);
+        EXPECT_EQ(doc->IsReadInPart(), damaged);
+        if (damaged) {
+            ASSERT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_boxes[0],
+                      VekFormatString(CLoXDoc::kMsgReadInPart,
+                                      CDocManager::NormalisePath(PathOf(name)).toStdString(),
+                                      records + firstRecordLine, records));
+        } else {
+            EXPECT_TRUE(m_boxes.empty());
+        }
+        m_manager.CloseAllDocuments(false);
     }
 
     QTemporaryDir m_dir;

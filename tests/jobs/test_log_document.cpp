@@ -264,26 +264,7 @@ TEST_F(LogDocTest, ADamagedPrnOpensWithTheRecordsBeforeTheDamageAndSaysWhichLine
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            m_boxes.clear();
-            CLoXDoc* doc = Open(WriteBytes("damaged.prn", c.bytes));
-            if (c.records == 0) {
-                EXPECT_EQ(doc, nullptr);
-                continue;
-            }
-            ASSERT_NE(doc, nullptr);
-            EXPECT_EQ(doc->GetRecordCount(), c.records);
-            EXPECT_EQ(doc->IsReadInPart(), c.damaged);
-            if (c.damaged) {
-                ASSERT_EQ(m_boxes.size(), 1u);
-                EXPECT_EQ(
-                    m_boxes[0],
-                    VekFormatString(CLoXDoc::kMsgReadInPart,
-                                    CDocManager::NormalisePath(PathOf("damaged.prn")).toStdString(),
-                                    c.records + 3, c.records));
-            } else {
-                EXPECT_TRUE(m_boxes.empty());
-            }
-            m_manager.CloseAllDocuments(false);
+            ExpectOpenUpToTheDamage("damaged.prn", c.bytes, c.records, c.damaged, 3);
         }
     }
 }
@@ -318,26 +299,7 @@ TEST_F(LogDocTest, ADamagedCsvOpensWithTheRecordsBeforeTheDamageAndSaysWhichLine
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_boxes.clear();
-        CLoXDoc* doc = Open(WriteBytes("damaged.csv", c.bytes));
-        if (c.records == 0 && c.damaged) {
-            EXPECT_EQ(doc, nullptr);
-            continue;
-        }
-        ASSERT_NE(doc, nullptr);
-        EXPECT_EQ(doc->GetRecordCount(), c.records);
-        EXPECT_EQ(doc->IsReadInPart(), c.damaged);
-        if (c.damaged) {
-            ASSERT_EQ(m_boxes.size(), 1u);
-            EXPECT_EQ(
-                m_boxes[0],
-                VekFormatString(CLoXDoc::kMsgReadInPart,
-                                CDocManager::NormalisePath(PathOf("damaged.csv")).toStdString(),
-                                c.records + 2, c.records));
-        } else {
-            EXPECT_TRUE(m_boxes.empty());
-        }
-        m_manager.CloseAllDocuments(false);
+        ExpectOpenUpToTheDamage("damaged.csv", c.bytes, c.records, c.damaged, 2);
     }
 }
 

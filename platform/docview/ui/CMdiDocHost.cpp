@@ -93,8 +93,12 @@ void CMdiDocHost::ActivateDocument(CDocument* doc) {
 }
 
 void CMdiDocHost::RemoveDocument(CDocument* doc) {
-    if (CDocFrame* frame = FindFrame(doc))
-        frame->CloseForDocument();
+    // A document may show in more than one window (a form and its report): none may outlive it.
+    for (QMdiSubWindow* sub : m_area.subWindowList()) {
+        auto* frame = qobject_cast<CDocFrame*>(sub);
+        if (frame && frame->GetDocument() == doc)
+            frame->CloseForDocument();
+    }
 }
 
 void CMdiDocHost::InstallDefaultPrompts(QWidget* owner) {

@@ -52,6 +52,8 @@ CGridCtrl::CGridCtrl(QWidget* parent) : QTableView(parent) {
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
+    // A column is as wide as its GridColumn says, however narrow (a check column of 25 pixels).
+    horizontalHeader()->setMinimumSectionSize(1);
     setStyleSheet(QStringLiteral("QTableView { gridline-color: #c0c0c0; }"));
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this] { PlaceEditor(); });
 }

@@ -1,10 +1,12 @@
 #include "platform/print/ui/PagePrinter.h"
 
+#include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <algorithm>
 #include <memory>
 
 #include "core/ShowMessageBox.h"
@@ -61,13 +63,24 @@ PagePrinter::Interceptor& TheInterceptor() {
     return interceptor;
 }
 
+int PageCountOn(QPrinter& printer, const PrintJob& job) {
+    return job.countPages ? job.countPages(printer) : job.pageCount;
+}
+
 bool PaintPages(QPrinter& printer, const PrintJob& job) {
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    const int pageCount = job.countPages ? job.countPages(printer) : job.pageCount;
-    for (int page = 0; page < pageCount; ++page) {
-        if (page > 0)
+    const int count = PageCountOn(printer, job);
+    // The pages the print dialog asked for (1-based, both 0 for all), within the job's.
+    int first = 0;
+    int last = count - 1;
+    if (count > 0 && printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::min(printer.fromPage(), count) - 1;
+        last = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, first + 1, count) - 1;
+    }
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
             printer.newPage();
         painter.save();
         if (job.paintPage)
@@ -185,7 +198,7 @@ bool PagePrinter::Print(QWidget* parent, const PrintJob& job) {
     QPrinter& printer = Printer();
     const OrientationScope orientation(printer, job.request.kind);
     QPrintDialog dialog(&printer, parent);
-    dialog.setMinMax(1, std::max(1, job.pageCount));
+    dialog.setMinMax(1, std::max(1, PageCountOn(printer, job)));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (PaintPages(printer, job))

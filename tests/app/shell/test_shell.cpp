@@ -10,10 +10,13 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "QtTestApp.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
+#include "app/MenuTables.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CTrovShell.h"
@@ -268,6 +272,60 @@ TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
     second->showNormal();
     EXPECT_FALSE(docframe::OpensMaximized());
     app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
+
+TEST(OffscreenStart, PrintCommandsOfTheCalibrationWindowAreReachable) {
+    QTemporaryDir dir;
+    const QString cal = MakeFile(dir, "Print.ca2");
+    std::vector<PrintJob> jobs;
+    PagePrinter::SetInterceptor([&jobs](const PrintJob& printJob, bool preview) {
+        EXPECT_FALSE(preview);
+        jobs.push_back(printJob);
+        return true;
+    });
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    auto* opened = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
+    ASSERT_NE(opened, nullptr);
+    auto* doc = qobject_cast<CCaXDoc*>(opened->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    frame.MdiArea()->setActiveSubWindow(opened);
+    frame.RefreshCommands();
+    ASSERT_EQ(frame.ActiveMenuBarId(), menus::kCalibrationMenu);
+
+    // Print, Print Preview and Print Setup sit in the calibration window's File menu, enabled.
+    const QList<QAction*> bar = frame.menuBar()->actions();
+    ASSERT_FALSE(bar.isEmpty());
+    ASSERT_NE(bar[0]->menu(), nullptr);
+    const QList<QAction*> fileMenu = bar[0]->menu()->actions();
+    for (int id : {cmd::kFilePrint, cmd::kFilePrintPreview, cmd::kFilePrintSetup}) {
+        QAction* action = frame.Action(id);
+        ASSERT_NE(action, nullptr) << id;
+        EXPECT_TRUE(fileMenu.contains(action)) << id;
+        EXPECT_TRUE(action->isEnabled()) << id;
+    }
+    EXPECT_EQ(frame.Action(cmd::kFilePrint)->shortcut(), QKeySequence::Print);
+
+    // File > Print asks for the comment, then prints the listing of the file's records.
+    doc->SetTreeSelection(-1, -1);
+    QTimer::singleShot(0, [] {
+        auto* prompt = qobject_cast<CStringItemDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(prompt, nullptr);
+        prompt->Edit()->setText(QStringLiteral("From the menu"));
+        prompt->accept();
+    });
+    frame.Action(cmd::kFilePrint)->trigger();
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].request.kind, PrintPageKind::kCalListing);
+    EXPECT_EQ(jobs[0].request.comment, "From the menu");
+
+    PagePrinter::SetInterceptor({});
+    app.DocManager().CloseAllDocuments(false);
+    QApplication::processEvents();
     frame.close();
 }
 

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 #include "app/CTrovConnectApp.h"
@@ -16,7 +18,11 @@
 #include "app/ui/CTrovShell.h"
 #include "calibration/VelocityReportSource.h"
 #include "calibration/ui/CCalDataView.h"
+#include "calibration/ui/CCalForm.h"
+#include "calibration/ui/CCalFormFrame.h"
+#include "calibration/ui/CCalTrialDlg.h"
 #include "core/ShowMessageBox.h"
+#include "tests/calibration/CalFormTestSupport.h"
 
 namespace {
 
@@ -68,10 +74,22 @@ TEST(VelocityReportShell, FilePrintAndPreviewReachTheReportThroughTheMenuBar) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
+    // The form starts on a log chosen for it, of two samples of three trials.
+    const QString log = dir.filePath("shell.csv");
+    ASSERT_TRUE(WriteTrialLog(log, 6, 3, [](int, int) { return 50.0f; }));
+    const CCalForm::Prompts prompts = CCalForm::SetPrompts({[&log](QWidget*) { return log; },
+                                                            [](CCalTrialDlg& dialog) {
+                                                                dialog.TrialsBox()->setValue(3);
+                                                                dialog.accept();
+                                                                return dialog.result();
+                                                            }});
     CDocument* doc = app.DocManager().OpenDocumentFile(path);
     ASSERT_NE(doc, nullptr);
+    auto* started = qobject_cast<CCalFormFrame*>(frame.CurrentDocFrame());
+    ASSERT_NE(started, nullptr);
+    ASSERT_TRUE(started->StartForm());
     CDocFrame* formFrame = frame.CurrentDocFrame();
-    ASSERT_NE(formFrame, nullptr);
+    ASSERT_EQ(formFrame, started);
 
     std::vector<std::pair<PrintPageKind, bool>> jobs;
     PagePrinter::SetInterceptor([&jobs](const PrintJob& job, bool preview) {
@@ -101,9 +119,11 @@ TEST(VelocityReportShell, FilePrintAndPreviewReachTheReportThroughTheMenuBar) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(report);
         EXPECT_EQ(frame.CurrentDocFrame(), formFrame);
-        EXPECT_EQ(app.DocManager().GetDocuments().size(), 1u);
+        const std::vector<CDocument*> open = app.DocManager().GetDocuments();
+        EXPECT_NE(std::find(open.begin(), open.end(), doc), open.end());
     }
     PagePrinter::SetInterceptor({});
+    CCalForm::SetPrompts(prompts);
     app.DocManager().CloseAllDocuments(false);
     frame.close();
     SetMessageBoxHandler(previous);

@@ -6,22 +6,25 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <cctype>
 #include <deque>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/GaugeCommandContext.h"
 #include "platform/ui/CFrameLink.h"
+#include "tests/gauge/GaugeCommFakes.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
 
 namespace trovtest {
 
+// The application lives until the process ends: mouse events made here hold Qt's pointing
+// device, which must not outlive a destroyed application.
 inline QApplication& App() {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *app;
     static int argc = 1;
     static char name[] = "test_gauge_ui";
     static char* argv[] = {name, nullptr};
@@ -40,29 +43,6 @@ inline bool WaitUntil(const std::function<bool()>& pred, int ms = 15000) {
     }
     return true;
 }
-
-// Keys compared without regard to case, as in the program's device INI.
-class MapIni : public GaugeDeviceIni {
-public:
-    std::optional<std::string> GetValue(const std::string& s, const std::string& k) const override {
-        auto it = m_values.find(Key(s, k));
-        if (it == m_values.end())
-            return std::nullopt;
-        return it->second;
-    }
-    void SetValue(const std::string& s, const std::string& k, const std::string& v) override {
-        m_values[Key(s, k)] = v;
-    }
-
-private:
-    static std::string Key(const std::string& s, const std::string& k) {
-        std::string key = s + "\n" + k;
-        for (auto& c : key)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return key;
-    }
-    std::map<std::string, std::string> m_values;
-};
 
 class StatusFrame : public CFrameLink {
 public:

@@ -11,24 +11,14 @@
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CDlgCalMgr.h"
-#include "tests/gauge/CalRecTestUtil.h"
+#include "tests/core/CalRecTestUtil.h"
+#include "tests/gauge/ui/GaugeUiFixture.h"
 
 using namespace calmgr;
+using trovtest::App;
 using trovtest::CalRecord;
 
 namespace {
-
-// The application lives until the process ends: mouse events made here hold Qt's pointing
-// device, which must not outlive a destroyed application.
-QApplication& App() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *app;
-    static int argc = 1;
-    static char name[] = "test_gauge_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // The mouse as the window system delivers it; buttons is the state after the event.
 void Mouse(QWidget* w, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <filesystem>
 
@@ -11,35 +12,17 @@
 #include "gauge/CalRecDatabase.h"
 #include "gauge/ui/CCalRecordsCommand.h"
 #include "gauge/ui/CDlgCalMgr.h"
+#include "gauge/ui/GaugeTaskRunner.h"
 #include "platform/RegistryStore.h"
-#include "platform/ui/CFrameLink.h"
-#include "tests/gauge/CalRecTestUtil.h"
-#include "tests/gauge/GaugeTestUtil.h"
-#include "tests/gauge/ServerProcess.h"
+#include "platform/ui/SharedDialogs.h"
+#include "tests/core/CalRecTestUtil.h"
+#include "tests/gauge/ui/GaugeUiFixture.h"
 
 using trovtest::CalRecord;
 using trovtest::TempDir;
+using trovtest::WaitUntil;
 
 namespace {
-
-// The application lives until the process ends: mouse events made here hold Qt's pointing
-// device, which must not outlive a destroyed application.
-QApplication& App() {
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *app;
-    static int argc = 1;
-    static char name[] = "test_gauge_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-class StatusFrame : public CFrameLink {
-public:
-    void SetStatusText(const QString& text) override { texts.push_back(text.toStdString()); }
-    QWidget* DialogOwner() override { return nullptr; }
-    std::vector<std::string> texts;
-};
 
 std::string Bytes(const CalRecList& list) {
     std::vector<uint8_t> bytes;
@@ -51,7 +34,7 @@ std::string Bytes(const CalRecList& list) {
 class CalRecordsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        App();
+        trovtest::App();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         m_previous =
             SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
@@ -107,6 +90,17 @@ protected:
         return c;
     }
 
+    // Runs the command to its end; during runs on the user-interface thread while it runs.
+    void Run(CalRecordsContext c, const std::function<void(CCalRecordsCommand&)>& during = {}) {
+        CCalRecordsCommand command(std::move(c));
+        command.Start();
+        ASSERT_TRUE(WaitUntil([&] {
+            if (during && !command.IsFinished())
+                during(command);
+            return command.IsFinished();
+        }));
+    }
+
     // The database the gauge should hold after the run.
     std::string Expected() {
         CalRecList e;
@@ -120,7 +114,7 @@ protected:
     TempDir gaugeRoot, appData, local;
     trovtest::ServerProcess server;
     int ftpPort = 0;
-    StatusFrame frame;
+    trovtest::StatusFrame frame;
     CalRecList old;
     std::string remote;
     std::vector<std::string> boxes;
@@ -133,7 +127,7 @@ protected:
 
 TEST_F(CalRecordsCommand, AddsAndDeletesRecordsOnTheGauge) {
     StartGauge();
-    CCalRecordsCommand(Context()).Run();
+    Run(Context());
     EXPECT_EQ(boxes, std::vector<std::string>{"Changes to uTROV-ts Complete.    (2 Cal Records "
                                               "Added, 1 Cal Records Deleted.)"});
     EXPECT_EQ(trovtest::ReadFile(remote), Expected());
@@ -147,7 +141,7 @@ TEST_F(CalRecordsCommand, AddsAndDeletesRecordsOnTheGauge) {
 
 TEST_F(CalRecordsCommand, ARefusedUploadLeavesTheGaugeAsItWas) {
     StartGauge({"--refuse-stor", "CalRecords.blob"});
-    CCalRecordsCommand(Context()).Run();
+    Run(Context());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind("Upload of Cal changes to uTROV-ts failed.", 0), 0u) << boxes[0];
     EXPECT_EQ(trovtest::ReadFile(remote), Bytes(old));
@@ -156,10 +150,30 @@ TEST_F(CalRecordsCommand, ARefusedUploadLeavesTheGaugeAsItWas) {
 
 TEST_F(CalRecordsCommand, AnUploadCutOffPutsTheOldDatabaseBack) {
     StartGauge({"--drop-stor", "CalRecords.blob"});
-    CCalRecordsCommand(Context()).Run();
+    Run(Context());
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("were put back"), std::string::npos) << boxes[0];
     EXPECT_EQ(trovtest::ReadFile(remote), Bytes(old));
+}
+
+TEST_F(CalRecordsCommand, CancelledUploadStillPutsTheOldDatabaseBack) {
+    // The gauge takes the new database but never confirms it; the user cancels meanwhile.
+    StartGauge({"--hold-stor", "CalRecords.blob"});
+    bool cancelled = false;
+    Run(Context(), [&](CCalRecordsCommand& command) {
+        CProgressDlg* progress = command.Runner().ProgressDialog();
+        if (cancelled || !progress || progress->windowTitle() != "Exporting..." ||
+            progress->Progress()->value() == 0)
+            return;
+        EXPECT_EQ(progress->windowModality(), Qt::ApplicationModal);
+        progress->reject();  // Cancel
+        cancelled = true;
+    });
+    ASSERT_TRUE(cancelled);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("were put back"), std::string::npos) << boxes[0];
+    EXPECT_EQ(trovtest::ReadFile(remote), Bytes(old));
+    EXPECT_TRUE(idle);
 }
 
 TEST_F(CalRecordsCommand, EndsEarly) {
@@ -168,14 +182,14 @@ TEST_F(CalRecordsCommand, EndsEarly) {
         SCOPED_TRACE("no gauge on USB");
         auto c = Context();
         c.findGauge = [](std::string&, std::string&) { return false; };
-        CCalRecordsCommand(c).Run();
+        Run(c);
         EXPECT_EQ(boxes, std::vector<std::string>{"uTROV-TS device not detected."});
     }
     {
         SCOPED_TRACE("busy with another gauge command");
         boxes.clear();
         idle = false;
-        CCalRecordsCommand(Context()).Run();
+        Run(Context());
         EXPECT_TRUE(boxes.empty());
         idle = true;
     }
@@ -184,14 +198,14 @@ TEST_F(CalRecordsCommand, EndsEarly) {
         boxes.clear();
         auto c = Context();
         c.runManager = [](CDlgCalMgr&) { return static_cast<int>(QDialog::Rejected); };
-        CCalRecordsCommand(c).Run();
+        Run(c);
         EXPECT_TRUE(boxes.empty());
     }
     {
         SCOPED_TRACE("nothing changed");
         auto c = Context();
         c.runManager = [](CDlgCalMgr&) { return static_cast<int>(QDialog::Accepted); };
-        CCalRecordsCommand(c).Run();
+        Run(c);
         EXPECT_EQ(boxes, std::vector<std::string>{"No Changes Made"});
     }
     {
@@ -199,7 +213,7 @@ TEST_F(CalRecordsCommand, EndsEarly) {
         boxes.clear();
         trovtest::WriteFile(remote,
                             std::string("\x04\0\0\0\xFC\xFF\xFF\xFF\x05\0\0\0\x09\0\0\0", 16));
-        CCalRecordsCommand(Context()).Run();
+        Run(Context());
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find("damaged"), std::string::npos) << boxes[0];
     }
@@ -207,7 +221,7 @@ TEST_F(CalRecordsCommand, EndsEarly) {
         SCOPED_TRACE("no database on the gauge");
         boxes.clear();
         std::filesystem::remove(remote);
-        CCalRecordsCommand(Context()).Run();
+        Run(Context());
         EXPECT_EQ(boxes, std::vector<std::string>{"Could not retrieve data from uTROV-ts"});
     }
     EXPECT_TRUE(idle);

@@ -220,7 +220,8 @@ TEST_F(ImportDialog, GaugeThatStopsAnsweringTimesOut) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     EXPECT_FALSE(std::filesystem::exists(local / "stall_1.wv3"));
     EXPECT_TRUE(opened.empty());
-    EXPECT_EQ(boxes.texts.size(), 1u);  // the failed download
+    ASSERT_EQ(boxes.texts.size(), 1u);  // the failed download, as what it was
+    EXPECT_NE(boxes.texts[0].find("timed out"), std::string::npos) << boxes.texts[0];
 }
 
 TEST_F(ImportDialog, CancelStopsTheDownloadAndKeepsTheOldFile) {

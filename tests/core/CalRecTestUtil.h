@@ -1,5 +1,5 @@
 #pragma once
-// Calibration records for the transfer and manager tests.
+// Calibration records for the record-list, transfer and manager tests.
 
 #include <fstream>
 #include <string>
