@@ -51,6 +51,16 @@ public:
         }
         return got;
     }
+    int32_t ReadThrough(void* buf, int32_t count, uint8_t delim) override {
+        auto* out = static_cast<uint8_t*>(buf);
+        int32_t got = m_mem.ReadThrough(out, count, delim);
+        if (got < count && (got == 0 || out[got - 1] != delim)) {
+            const int32_t more = m_rest.ReadThrough(out + got, count - got, delim);
+            m_nFromRest += more;
+            got += more;
+        }
+        return got;
+    }
     int32_t FromRest() const { return m_nFromRest; }
 
 private:
@@ -79,32 +89,27 @@ int AsciiVar1::Write(VekOStream& os) {
 }
 
 int AsciiVar1::Read(VekIStream& is) {
+    // The line with its end, taken in one read: nothing past the line end leaves the stream.
     char line[kMaxLine + 1];
-    int taken = 0;
-    int length = 0;
-    bool ended = false;
-    for (;;) {
-        char c;
-        if (is.Read(&c, 1) <= 0)
-            break;
-        ++taken;
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        if (length == kMaxLine)
-            return 0;  // 256 characters without a line end
-        line[length++] = c;
-    }
-    if (taken == 0)
+    const int taken = is.ReadThrough(line, kMaxLine + 1, '\n');
+    if (taken <= 0)
         return 0;
-    (void)ended;
-    const std::string text(line, static_cast<size_t>(length));
-    const auto eq = text.find('=');
-    const std::string name = eq == std::string::npos ? text : text.substr(0, eq);
-    m_name = CutText(name.c_str());
-    if (eq != std::string::npos)
-        m_value = CutText(text.c_str() + eq + 1);
+    const bool ended = line[taken - 1] == '\n';
+    if (!ended && taken > kMaxLine)
+        return 0;  // 256 characters without a line end
+    const int length = ended ? taken - 1 : taken;
+    // Name before the first "=", value after it; each ends at a zero byte and is cut to
+    // kMaxText characters. A line without "=" keeps the old value.
+    auto cut = [](const char* p, int n) {
+        const int most = std::min(n, kMaxText);
+        const void* zero = std::memchr(p, 0, static_cast<size_t>(most));
+        return zero ? static_cast<int>(static_cast<const char*>(zero) - p) : most;
+    };
+    const void* eqAt = std::memchr(line, '=', static_cast<size_t>(length));
+    const int eq = eqAt ? static_cast<int>(static_cast<const char*>(eqAt) - line) : length;
+    m_name.assign(line, static_cast<size_t>(cut(line, eq)));
+    if (eqAt)
+        m_value.assign(line + eq + 1, static_cast<size_t>(cut(line + eq + 1, length - eq - 1)));
     return taken;
 }
 

@@ -42,6 +42,28 @@ int32_t VekCOStream::Write(const void* buf, int32_t count) {
     return count;
 }
 
+int32_t VekIStream::ReadThrough(void* buf, int32_t count, uint8_t delim) {
+    auto* out = static_cast<uint8_t*>(buf);
+    int32_t n = 0;
+    while (n < count) {
+        if (Read(out + n, 1) <= 0)
+            break;
+        if (out[n++] == delim)
+            break;
+    }
+    return n;
+}
+
+int32_t VekIMemStream::ReadThrough(void* buf, int32_t count, uint8_t delim) {
+    if (count <= 0 || m_nPos >= m_nLength)
+        return 0;
+    const int32_t n =
+        vekio::SpanThrough(m_pData + m_nPos, std::min(count, m_nLength - m_nPos), delim);
+    std::memcpy(buf, m_pData + m_nPos, static_cast<size_t>(n));
+    m_nPos += n;
+    return n;
+}
+
 int32_t VekIMemStream::Read(void* buf, int32_t count) {
     if (count <= 0 || m_nPos >= m_nLength)
         return 0;

@@ -22,6 +22,11 @@ public:
     // Returns the number of bytes placed in buf, 0..count.
     virtual int32_t Read(void* buf, int32_t count) = 0;
     virtual int32_t Tell() { return 0; }
+    // Reads up to count bytes, stopping just after the first byte equal to `delim`; returns the
+    // bytes placed in buf. Nothing past the delimiter is taken, exactly as reading one byte at a
+    // time would leave the stream (which is what this default does); streams that hold their
+    // bytes in memory find the delimiter in one step.
+    virtual int32_t ReadThrough(void* buf, int32_t count, uint8_t delim);
 };
 
 class VekOStream : public virtual VekStream {
@@ -71,6 +76,7 @@ public:
         : m_pData(static_cast<const uint8_t*>(data)), m_nLength(length < 0 ? 0 : length) {}
     bool AtEnd() override { return m_nPos >= m_nLength; }
     int32_t Read(void* buf, int32_t count) override;
+    int32_t ReadThrough(void* buf, int32_t count, uint8_t delim) override;
     int32_t Remaining() const { return m_nLength - m_nPos; }
 
 private:
@@ -106,6 +112,19 @@ private:
     int32_t m_nCapacity;
     int32_t m_nLength = 0;
 };
+
+namespace vekio {
+
+// The length of bytes[0..count) up to and including the first `delim`, or count when there is
+// none.
+inline int32_t SpanThrough(const uint8_t* bytes, int32_t count, uint8_t delim) {
+    if (count <= 0)
+        return 0;
+    const void* hit = std::memchr(bytes, delim, static_cast<size_t>(count));
+    return hit ? static_cast<int32_t>(static_cast<const uint8_t*>(hit) - bytes) + 1 : count;
+}
+
+}  // namespace vekio
 
 // Little-endian field helpers. A field the stream delivers only in part keeps its previous
 // value in the bytes that did not arrive, as the file readers expect. They return the number of

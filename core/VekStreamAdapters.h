@@ -39,8 +39,10 @@ private:
 // the rest; a write the stream behind did not take marks this stream failed.
 class VekBufferedOStream : public VekOStream {
 public:
-    // The buffer grows to its capacity as bytes come (and keeps it once there): a small write,
-    // such as one short job written to memory, pays for no more than it writes.
+    // The first kFirstSize bytes are held in the stream itself. Past them the buffer grows as
+    // bytes come, up to its capacity, and never beyond the bytes this stream has handed on so
+    // far: a short job costs no heap, however large its single writes, while a long write soon
+    // reaches the full buffer.
     explicit VekBufferedOStream(VekOStream& out, size_t capacity = 256 * 1024)
         : m_out(out), m_nCapacity(capacity < kFirstSize ? kFirstSize : capacity) {}
     ~VekBufferedOStream() override { Flush(); }
@@ -53,25 +55,29 @@ public:
             return 0;
         const auto n = static_cast<size_t>(count);
         if (m_nUsed + n > m_nSize) {
-            if (m_nUsed + n > m_nCapacity)
+            const size_t limit = std::clamp(m_nTaken + m_nUsed, kFirstSize, m_nCapacity);
+            if (m_nUsed + n > limit) {
                 Flush();
-            if (n >= m_nCapacity) {
-                // As large as the buffer: handed on as it is.
-                if (m_out.Write(buf, count) != count)
-                    SetFailed();
-                return count;
+                if (n > limit) {
+                    // Larger than the buffer may grow yet: handed on as it is.
+                    m_nTaken += n;
+                    if (m_out.Write(buf, count) != count)
+                        SetFailed();
+                    return count;
+                }
             }
             if (m_nUsed + n > m_nSize)
-                Grow(m_nUsed + n);
+                Grow(m_nUsed + n, limit);
         }
-        std::memcpy(m_buffer.get() + m_nUsed, buf, n);
+        std::memcpy(m_pBuffer + m_nUsed, buf, n);
         m_nUsed += n;
         return count;
     }
     void Flush() {
         if (m_nUsed > 0) {
             const auto n = static_cast<int32_t>(m_nUsed);
-            if (m_out.Write(m_buffer.get(), n) != n)
+            m_nTaken += m_nUsed;
+            if (m_out.Write(m_pBuffer, n) != n)
                 SetFailed();
             m_nUsed = 0;
         }
@@ -82,24 +88,27 @@ public:
 private:
     static constexpr size_t kFirstSize = 4096;
 
-    void Grow(size_t need) {
-        size_t size = m_nSize == 0 ? kFirstSize : m_nSize;
+    void Grow(size_t need, size_t limit) {
+        size_t size = m_nSize;
         while (size < need)
             size *= 2;
-        if (size > m_nCapacity)
-            size = m_nCapacity;
+        size = std::min(size, limit);
         std::unique_ptr<uint8_t[]> bigger(new uint8_t[size]);
         if (m_nUsed > 0)
-            std::memcpy(bigger.get(), m_buffer.get(), m_nUsed);
-        m_buffer = std::move(bigger);
+            std::memcpy(bigger.get(), m_pBuffer, m_nUsed);
+        m_grown = std::move(bigger);
+        m_pBuffer = m_grown.get();
         m_nSize = size;
     }
 
     VekOStream& m_out;
     size_t m_nCapacity;
-    std::unique_ptr<uint8_t[]> m_buffer;
-    size_t m_nSize = 0;
+    uint8_t m_first[kFirstSize];  // not cleared: only bytes written are handed on
+    std::unique_ptr<uint8_t[]> m_grown;
+    uint8_t* m_pBuffer = m_first;
+    size_t m_nSize = kFirstSize;
     size_t m_nUsed = 0;
+    size_t m_nTaken = 0;  // bytes handed on so far
 };
 
 // Bytes already taken from a stream, then the stream itself: a reader that knows how many bytes
@@ -120,6 +129,19 @@ public:
             return count;
         const int32_t more =
             m_rest.Read(static_cast<uint8_t*>(buf) + fromPrefix, count - fromPrefix);
+        return fromPrefix + (more > 0 ? more : 0);
+    }
+    int32_t ReadThrough(void* buf, int32_t count, uint8_t delim) override {
+        if (count <= 0)
+            return 0;
+        auto* out = static_cast<uint8_t*>(buf);
+        const int32_t fromPrefix =
+            vekio::SpanThrough(m_pPrefix + m_nPos, std::min(count, m_nLength - m_nPos), delim);
+        std::memcpy(out, m_pPrefix + m_nPos, static_cast<size_t>(fromPrefix));
+        m_nPos += fromPrefix;
+        if (fromPrefix == count || (fromPrefix > 0 && out[fromPrefix - 1] == delim))
+            return fromPrefix;
+        const int32_t more = m_rest.ReadThrough(out + fromPrefix, count - fromPrefix, delim);
         return fromPrefix + (more > 0 ? more : 0);
     }
 

@@ -78,6 +78,14 @@ bool ScanUsualShape(const char* p, char sep, int64_t out[3]) {
     return true;
 }
 
+// A read problem's sentence, made in one step.
+template <class... Args>
+std::string Sentence(const char* format, Args... args) {
+    char text[160];
+    const int n = std::snprintf(text, sizeof text, format, args...);
+    return std::string(text, static_cast<size_t>(std::clamp(n, 0, int(sizeof text) - 1)));
+}
+
 int32_t NextSecond(int32_t second) {
     return second + 1 >= VekWV3TimeTable::kDay ? 1 : second + 1;
 }
@@ -159,6 +167,11 @@ bool ReadFields(VekIStream& is, Fields&... fields) {
 // ---------------------------------------------------------------------------------------------
 // Time table
 
+VekWV3TimeTable::~VekWV3TimeTable() {
+    for (int32_t i = 0; i < m_madeCount; ++i)
+        vekpool::Free(m_pieces[m_made[static_cast<size_t>(i)]]);
+}
+
 void VekWV3TimeTable::Reserve(int32_t records) {
     if (records > 0)
         m_times.reserve(static_cast<size_t>(records));
@@ -171,14 +184,18 @@ int32_t VekWV3TimeTable::TimeOf(int32_t index) const {
 }
 
 int32_t& VekWV3TimeTable::Link(int32_t second) {
-    auto& piece = m_pieces[static_cast<size_t>(second / kPiece)];
-    if (!piece)
-        piece.reset(new int32_t[kPiece]());
+    const auto index = static_cast<size_t>(second / kPiece);
+    int32_t*& piece = m_pieces[index];
+    if (!piece) {
+        piece = static_cast<int32_t*>(vekpool::Allocate(sizeof(int32_t) * kPiece));
+        std::memset(piece, 0, sizeof(int32_t) * kPiece);
+        m_made[static_cast<size_t>(m_madeCount++)] = static_cast<uint16_t>(index);
+    }
     return piece[static_cast<size_t>(second % kPiece)];
 }
 
 int32_t VekWV3TimeTable::LinkOf(int32_t second) const {
-    const auto& piece = m_pieces[static_cast<size_t>(second / kPiece)];
+    const int32_t* piece = m_pieces[static_cast<size_t>(second / kPiece)];
     return piece ? piece[static_cast<size_t>(second % kPiece)] : 0;
 }
 
@@ -292,25 +309,19 @@ int VekWV3Record::Read(VekIStream& is) {
     // them from memory exactly as it would from the stream.
     const int32_t want = kVarBlockSize + VekWV3Layer::kFileSize * layerCount + 12;
     uint8_t small[2048];
-    std::vector<uint8_t> large;
+    std::unique_ptr<uint8_t[]> large;
     uint8_t* block = small;
-    int32_t got = 0;
-    if (want <= static_cast<int32_t>(sizeof small)) {
-        got = vekio::ReadFull(is, block, want);
-    } else {
-        // The layer count comes from the file: the buffer grows with the bytes that arrive, so a
-        // damaged count costs no more than the input really holds.
-        constexpr int32_t kFirstStep = 64 * 1024;
-        int32_t size = std::min(want, kFirstStep);
-        for (;;) {
-            large.resize(static_cast<size_t>(size));
-            const int32_t more = vekio::ReadFull(is, large.data() + got, size - got);
-            got += std::max(more, 0);
-            if (got < size || size == want)
-                break;
-            size = size > want / 2 ? want : size * 2;
-        }
-        block = large.data();
+    int32_t size = std::min(want, static_cast<int32_t>(sizeof small));
+    int32_t got = vekio::ReadFull(is, block, size);
+    // The layer count comes from the file: past the first block the buffer grows with the bytes
+    // that arrive, so a damaged count costs no more than the input really holds.
+    while (got == size && size < want) {
+        size = size > want / 2 ? want : size * 2;
+        std::unique_ptr<uint8_t[]> bigger(new uint8_t[static_cast<size_t>(size)]);
+        std::memcpy(bigger.get(), block, static_cast<size_t>(got));
+        large = std::move(bigger);
+        block = large.get();
+        got += vekio::ReadFull(is, block + got, size - got);
     }
     VekPrefixedIStream rest(block, got, is);
 
@@ -535,11 +546,19 @@ int VekWV3::Read(VekIStream& is) {
     static constexpr int32_t kCountEnd = 170;
     uint8_t header[kHeaderSize];
     {
-        VekOMemStream current;
-        const uint8_t magic[2] = {'W', 'z'};
-        current.Write(magic, 2);
-        WriteFields(current, m_fileValue, m_carried0, m_carried1, int32_t(0), m_carried2);
-        std::memcpy(header, current.GetData(), kHeaderSize);
+        uint8_t* p = header;
+        auto put = [&p](const void* bytes, size_t n) {
+            std::memcpy(p, bytes, n);
+            p += n;
+        };
+        const int32_t noCount = 0;
+        put("Wz", 2);
+        put(&m_fileValue, sizeof m_fileValue);
+        put(m_carried0.data(), m_carried0.size());
+        put(m_carried1.data(), m_carried1.size());
+        put(&noCount, sizeof noCount);
+        put(m_carried2.data(), m_carried2.size());
+        static_assert(2 + 4 + 80 + 80 + 4 + 54 == kHeaderSize);
     }
     const int32_t got = vekio::ReadFull(is, header, kHeaderSize);
     if (got <= kCountEnd) {
@@ -554,9 +573,9 @@ int VekWV3::Read(VekIStream& is) {
     std::array<uint8_t, 54> carried2{};
     ReadFields(mem, fileValue, carried0, carried1, count, carried2);
     if (count > static_cast<uint32_t>(kMaxRecords)) {
-        SetReadOutcome(VekReadOutcome::Refused, "The job file announces " + std::to_string(count) +
-                                                    " records; a job holds at most " +
-                                                    std::to_string(kMaxRecords) + ".");
+        SetReadOutcome(VekReadOutcome::Refused,
+                       Sentence("The job file announces %u records; a job holds at most %d.", count,
+                                kMaxRecords));
         return 0;
     }
     m_fileValue = fileValue;
@@ -566,7 +585,7 @@ int VekWV3::Read(VekIStream& is) {
 
     m_records.clear();
     // The count comes from the file: room for more records is made as they arrive.
-    constexpr uint32_t kFirstRoom = 1024;
+    constexpr uint32_t kFirstRoom = 64;
     m_records.reserve(std::min(count, kFirstRoom));
     // The records, their layers, variables and samples are cut from pooled blocks.
     VekPoolScope pool;
@@ -579,10 +598,10 @@ int VekWV3::Read(VekIStream& is) {
         const int result = record->Read(is);
         record->SetTimeTable(nullptr, 0);
         if (result <= 0) {
-            SetReadOutcome(VekReadOutcome::Truncated,
-                           "The job file ends inside record " + std::to_string(i + 1) + " of " +
-                               std::to_string(count) + "; " + std::to_string(i) +
-                               " records were read.");
+            SetReadOutcome(
+                VekReadOutcome::Truncated,
+                Sentence("The job file ends inside record %u of %u; %u records were read.", i + 1,
+                         count, i));
             return 0;
         }
         lastWhole = record->WasWaveReadWhole();
@@ -590,9 +609,8 @@ int VekWV3::Read(VekIStream& is) {
     }
     if (!lastWhole) {
         // Only the last record can end inside its last sample and still count as read.
-        SetReadOutcome(
-            VekReadOutcome::Truncated,
-            "The job file ends inside the last sample of record " + std::to_string(count) + ".");
+        SetReadOutcome(VekReadOutcome::Truncated,
+                       Sentence("The job file ends inside the last sample of record %u.", count));
         return 1;
     }
     SetReadOutcome(VekReadOutcome::Complete);

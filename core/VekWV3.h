@@ -18,6 +18,11 @@ class VekWV3TimeTable {
 public:
     static constexpr int32_t kDay = 86400;
 
+    VekWV3TimeTable() = default;
+    ~VekWV3TimeTable();
+    VekWV3TimeTable(const VekWV3TimeTable&) = delete;
+    VekWV3TimeTable& operator=(const VekWV3TimeTable&) = delete;
+
     // Room for the times of this many records.
     void Reserve(int32_t records);
     // Seconds since midnight of record index, or -1 when it has none.
@@ -37,7 +42,11 @@ private:
 
     std::vector<int32_t> m_times;
     // Per second of the day: 0 when free, else a later second to try (at first the next one).
-    std::array<std::unique_ptr<int32_t[]>, kDay / kPiece> m_pieces;
+    // The pieces are pooled memory; m_made lists the ones made, so that letting them go walks
+    // only those.
+    std::array<int32_t*, kDay / kPiece> m_pieces{};
+    std::array<uint16_t, kDay / kPiece> m_made{};
+    int32_t m_madeCount = 0;
     int32_t m_used = 0;
 };
 

@@ -143,6 +143,56 @@ TEST(AsciiVar, LineForms) {
     EXPECT_EQ(cut.GetNameLength(), 127);
 }
 
+TEST(AsciiVar, LinesWithZeroBytesLongPartsAndNoEnd) {
+    struct Case {
+        std::string input;
+        int taken;
+        std::string name;
+        std::string value;
+    };
+    const std::string x255(255, 'x');
+    const Case cases[] = {
+        // A zero byte ends the name or the value; the line still reads to its end.
+        {std::string("na\0me=va\0lue\n", 13), 13, "na", "va"},
+        {std::string("a\0=b=c\nrest", 11), 7, "a", "b=c"},
+        // Name and value are each cut to 127 characters.
+        {std::string(200, 'n') + "=" + std::string(150, 'v') + "\n", 0, "old", "old"},
+        {std::string(130, 'n') + "=" + std::string(100, 'v') + "\n", 232, std::string(127, 'n'),
+         std::string(100, 'v')},
+        {std::string(20, 'n') + "=" + std::string(130, 'v'), 151, std::string(20, 'n'),
+         std::string(127, 'v')},
+        // 255 characters and the line end is the longest line; without "=" the value stays.
+        {x255 + "\nmore", 256, std::string(127, 'x'), "old"},
+        {"only\n", 5, "only", "old"},
+    };
+    for (const auto& c : cases) {
+        AsciiVar1 v("old");
+        v.SetString("old");
+        VekIMemStream is(c.input.data(), static_cast<int32_t>(c.input.size()));
+        EXPECT_EQ(v.Read(is), c.taken) << c.input;
+        EXPECT_EQ(v.Name(), c.name) << c.input;
+        EXPECT_EQ(v.Value(), c.value) << c.input;
+    }
+}
+
+TEST(AsciiVarTable, ALineWithoutItsEndInTheBlockReadsOnBehindIt) {
+    // One variable whose line fills the 20-byte block and ends only in the bytes after it: the
+    // line is read to its end there, and the next read starts just after it.
+    std::string bytes = std::string("\x01\x00\x00\x00", 4) + "key=" + std::string(16, 'v');
+    bytes += "tail\nNEXT";
+    AsciiVar1Table t(4, 20);
+    VekIMemStream is(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(t.Read(is), 4 + 25);
+    auto var = t.Find("key");
+    ASSERT_TRUE(var);
+    char value[64] = {};
+    var->GetString(value, sizeof value);
+    EXPECT_EQ(std::string(value), std::string(16, 'v') + "tail");
+    char rest[5] = {};
+    EXPECT_EQ(is.Read(rest, 4), 4);
+    EXPECT_STREQ(rest, "NEXT");
+}
+
 TEST(AsciiVarTable, CountAboveCapacityStillConsumesTheBlock) {
     std::string block = std::string("\x03\x00\x00\x00", 4) + "a=1\nb=2\nc=3\n";
     block.resize(4 + 20, '\0');

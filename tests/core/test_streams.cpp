@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/VekObj.h"
 #include "core/VekStream.h"
+#include "core/VekStreamAdapters.h"
+#include "tests/core/JobTestBytes.h"
 
 namespace {
 
@@ -161,6 +166,132 @@ TEST(VekOMemStream, RoundTripThroughMemory) {
     EXPECT_EQ(vekio::ReadLE(is, b), 8);
     EXPECT_EQ(a, -5);
     EXPECT_EQ(b, 2.5);
+}
+
+// One ReadThrough, then everything left: the bytes each part got.
+std::pair<std::string, std::string> ThroughThenRest(VekIStream& is, int32_t count) {
+    std::string through(static_cast<size_t>(std::max(count, 0)), '?');
+    const int32_t n = is.ReadThrough(through.data(), count, '\n');
+    through.resize(static_cast<size_t>(n));
+    std::string rest;
+    char c;
+    while (is.Read(&c, 1) == 1)
+        rest += c;
+    return {through, rest};
+}
+
+TEST(VekIStream, ReadThroughTakesWhatOneByteReadsWouldTake) {
+    struct Case {
+        std::string bytes;
+        int32_t count;
+    };
+    const Case cases[] = {
+        {"key=value\nnext\n", 256},  // the line end inside
+        {"\nrest", 256},             // an empty line
+        {"no end at all", 256},      // the stream ends first
+        {"abcdef\ngh", 6},           // the count ends first, just before the line end
+        {"abcdef\ngh", 7},           // ... and just at it
+        {"", 10},
+        {"abc\n", 0},
+    };
+    for (const auto& c : cases) {
+        OneByteAtATime reference(c.bytes);
+        const auto expected = ThroughThenRest(reference, c.count);
+
+        VekIMemStream mem(c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+        EXPECT_EQ(ThroughThenRest(mem, c.count), expected) << c.bytes << " / " << c.count;
+
+        // In front of another stream, with the bytes split at every point, the stream behind
+        // held in memory or handing out one byte at a time.
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            const std::string front = c.bytes.substr(0, split);
+            const std::string back = c.bytes.substr(split);
+            VekIMemStream behindMem(back.data(), static_cast<int32_t>(back.size()));
+            VekPrefixedIStream overMem(reinterpret_cast<const uint8_t*>(front.data()),
+                                       static_cast<int32_t>(front.size()), behindMem);
+            EXPECT_EQ(ThroughThenRest(overMem, c.count), expected) << c.bytes << " @" << split;
+            OneByteAtATime behindTrickle(back);
+            VekPrefixedIStream overTrickle(reinterpret_cast<const uint8_t*>(front.data()),
+                                           static_cast<int32_t>(front.size()), behindTrickle);
+            EXPECT_EQ(ThroughThenRest(overTrickle, c.count), expected) << c.bytes << " @" << split;
+        }
+    }
+}
+
+// Keeps every write the buffered stream hands on; fails once `room` bytes are taken.
+class Recorder : public VekOStream {
+public:
+    explicit Recorder(size_t room = size_t(-1)) : m_room(room) {}
+    bool AtEnd() override { return false; }
+    int32_t Write(const void* buf, int32_t count) override {
+        const size_t n = std::min(static_cast<size_t>(count), m_room - bytes.size());
+        bytes.append(static_cast<const char*>(buf), n);
+        writes.push_back(n);
+        if (n < static_cast<size_t>(count))
+            SetFailed();
+        return static_cast<int32_t>(n);
+    }
+    std::string bytes;
+    std::vector<size_t> writes;
+
+private:
+    size_t m_room;
+};
+
+TEST(VekBufferedOStream, PassesEveryByteOnInOrder) {
+    // Write sizes as a job writes them: small fields, samples of every size, a run of records.
+    const std::vector<std::vector<size_t>> runs = {
+        {2, 4, 80, 80, 4, 54},
+        {2, 200000, 3},
+        {300, 5000, 7, 70000, 1, 300000, 2},
+        std::vector<size_t>(20000, 37),
+    };
+    for (const auto& sizes : runs) {
+        std::string expected;
+        Recorder target;
+        {
+            VekBufferedOStream os(target);
+            for (size_t size : sizes) {
+                std::string piece(size, '\0');
+                for (size_t i = 0; i < size; ++i)
+                    piece[i] = static_cast<char>('a' + (expected.size() + i) % 26);
+                expected += piece;
+                ASSERT_EQ(os.Write(piece.data(), static_cast<int32_t>(size)),
+                          static_cast<int32_t>(size));
+            }
+            os.Flush();
+            EXPECT_FALSE(os.Failed());
+        }
+        EXPECT_EQ(target.bytes, expected);
+        for (size_t n : target.writes)
+            EXPECT_LE(n,
+                      std::max<size_t>(256 * 1024, *std::max_element(sizes.begin(), sizes.end())));
+    }
+}
+
+TEST(VekBufferedOStream, SmallWritesArriveInLargeBlocks) {
+    // 740,000 bytes in writes of 37: the stream behind sees a few dozen writes at most.
+    Recorder target;
+    {
+        VekBufferedOStream os(target);
+        const std::string piece(37, 'x');
+        for (int i = 0; i < 20000; ++i)
+            os.Write(piece.data(), 37);
+    }
+    EXPECT_EQ(target.bytes.size(), 740000u);
+    EXPECT_LT(target.writes.size(), 50u);
+}
+
+TEST(VekBufferedOStream, AWriteTheStreamBehindDoesNotTakeShows) {
+    for (size_t size : {size_t(100), size_t(100000)}) {
+        Recorder target(50);
+        VekBufferedOStream os(target);
+        const std::string piece(size, 'x');
+        os.Write(piece.data(), static_cast<int32_t>(size));
+        os.Flush();
+        EXPECT_TRUE(os.Failed()) << size;
+        EXPECT_EQ(target.bytes.size(), 50u);
+    }
 }
 
 }  // namespace

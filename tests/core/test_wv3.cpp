@@ -209,6 +209,65 @@ TEST(WV3File, EveryCutReadsTheWholeRecordsBeforeIt) {
     }
 }
 
+TEST(WV3File, ReadFromMemoryMatchesReadingOneByteAtATime) {
+    // Sound and damaged jobs, whole and cut at many points: the reader's block reads and line
+    // reads from memory must make exactly the job that reading byte by byte makes.
+    VekWV3 plain;
+    plain.SetRecordCount(3);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(ReadFromBytes(*static_cast<VekWV3Record*>(plain.GetRecord(i).Get()),
+                                WriteToBytes(*Record3x500())),
+                  1);
+    VekWV3 manyLayers;
+    manyLayers.SetRecordCount(2);
+    for (int i = 0; i < 2; ++i) {
+        auto record = manyLayers.GetRecord(i);
+        record->SetLayerCount(40);  // more than the reader's first block holds
+        record->GetLayer(39)->SetPeakIndex(7);
+        record->SetWave(new Data<short>(50));
+    }
+    const std::string plainBytes = WriteToBytes(plain);
+    const std::string manyBytes = WriteToBytes(manyLayers);
+    constexpr size_t kRecord = 224;  // the first record
+    constexpr size_t kVars = kRecord + 318;
+    std::vector<std::string> jobs = {plainBytes, manyBytes};
+    {
+        // One variable whose line fills the block and runs on into the layers.
+        std::string bytes = plainBytes;
+        Put<int32_t>(bytes, kVars, 1);
+        bytes.replace(kVars + 4, 20, "name=" + std::string(15, 'v'));
+        bytes[kVars + 24 + 30] = '\n';
+        jobs.push_back(bytes);
+        // ... and one that finds no line end within 256 bytes.
+        bytes = plainBytes;
+        Put<int32_t>(bytes, kVars, 3);
+        bytes.replace(kVars + 4, 20, "a=1\nb=" + std::string(13, 'w'));
+        jobs.push_back(bytes);
+    }
+    {
+        // A damaged layer count far beyond the bytes that follow.
+        std::string bytes = manyBytes;
+        Put<uint16_t>(bytes, kRecord + 316, 60000);
+        jobs.push_back(bytes);
+    }
+    for (size_t j = 0; j < jobs.size(); ++j) {
+        const std::string& job = jobs[j];
+        for (size_t n = 0; n <= job.size(); n += n < 700 ? 1 : 53) {
+            const std::string cut = job.substr(0, n);
+            VekWV3 reference;
+            OneByteAtATime slow(cut);
+            const int expected = reference.Read(slow);
+            VekWV3 fromMemory;
+            VekIMemStream mem(cut.data(), static_cast<int32_t>(cut.size()));
+            ASSERT_EQ(fromMemory.Read(mem), expected) << j << " @" << n;
+            EXPECT_EQ(mem.Remaining(), slow.Remaining()) << j << " @" << n;
+            ASSERT_EQ(fromMemory.GetReadProblem(), reference.GetReadProblem()) << j << " @" << n;
+            ASSERT_EQ(fromMemory.GetRecordCount(), reference.GetRecordCount()) << j << " @" << n;
+            ASSERT_EQ(WriteToBytes(fromMemory), WriteToBytes(reference)) << j << " @" << n;
+        }
+    }
+}
+
 TEST(WV3File, StandardStreamIsLeftAsTheFieldReadsWouldLeaveIt) {
     VekWV3 job;
     job.SetRecordCount(3);
