@@ -42,23 +42,16 @@ CDocFrame* CCaXFrame::Make(CDocManager& manager, CDocument& doc) {
 bool CCaXFrame::OnCreateClient() {
     if (!m_pDoc || m_wndSplitter)
         return false;
-    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
-    splitter->setChildrenCollapsible(false);
+    std::unique_ptr<QSplitter> splitter = NewPaneSplitter();
     auto* tree = new CCaXTreeView(*m_pDoc, splitter.get());
     auto* data = new CCaXDataView(*m_pDoc, splitter.get());
     if (!data->Create())
         return false;
-    splitter->addWidget(tree);
-    splitter->addWidget(data);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    // The tree is the window's first view: it has the focus and the commands until the user
-    // moves to the data view.
-    splitter->setFocusProxy(tree);
     m_pTreeView = tree;
     m_pDataView = data;
-    m_wndSplitter = splitter.release();
-    setWidget(m_wndSplitter);
+    // The tree is the window's first view: it has the focus and the commands until the user
+    // moves to the data view.
+    m_wndSplitter = InstallPanes(std::move(splitter), tree, data);
     SetActiveView(tree);
     m_pDoc->m_pFrame = this;
     return true;

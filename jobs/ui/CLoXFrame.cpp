@@ -71,21 +71,14 @@ QStringList CLoXFrame::SaveAsFilters(const CLoXDoc& doc) {
 bool CLoXFrame::OnCreateClient() {
     if (!m_pDoc || m_wndSplitter)
         return false;
-    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
-    splitter->setChildrenCollapsible(false);
+    std::unique_ptr<QSplitter> splitter = NewPaneSplitter();
     auto* tree = new CLoXTreeView(*m_pDoc, splitter.get());
     auto* data = new CLoXDataView(*m_pDoc, splitter.get());
     if (!data->Create())
         return false;
-    splitter->addWidget(tree);
-    splitter->addWidget(data);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setFocusProxy(tree);
     m_pTreeView = tree;
     m_pDataView = data;
-    m_wndSplitter = splitter.release();
-    setWidget(m_wndSplitter);
+    m_wndSplitter = InstallPanes(std::move(splitter), tree, data);
     connect(tree, &CLoXTreeView::recordSelected, data, &CLoXDataView::OnUpdate);
     return true;
 }

@@ -55,21 +55,14 @@ bool CWVXFrame::OnCreateClient() {
     if (!m_pDoc || m_wndSplitter)
         return false;
     CWVXDoc& doc = *m_pDoc;
-    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
-    splitter->setChildrenCollapsible(false);
+    std::unique_ptr<QSplitter> splitter = NewPaneSplitter();
     auto* tree = new CWVXTreeView(doc, splitter.get());
     auto* wave = new CWVXWaveView(doc, splitter.get());
     if (!wave->Create(0))
         return false;
-    splitter->addWidget(tree);
-    splitter->addWidget(wave);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setFocusProxy(tree);
     m_pTreeView = tree;
     m_pWaveView = wave;
-    m_wndSplitter = splitter.release();
-    setWidget(m_wndSplitter);
+    m_wndSplitter = InstallPanes(std::move(splitter), tree, wave);
 
     connect(tree, &CWVXTreeView::recordSelected, wave, &CWVXWaveView::OnUpdate);
     connect(tree, &CWVXTreeView::selectionAboutToChange, wave, [wave] {

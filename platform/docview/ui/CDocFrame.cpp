@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QSplitter>
 #include <QWindowStateChangeEvent>
 
 #include "platform/docview/CDocManager.h"
@@ -127,4 +128,22 @@ void CDocFrame::changeEvent(QEvent* event) {
     // resizing and minimising do not.
     if (((before ^ now) & Qt::WindowMaximized) && !(now & Qt::WindowMinimized))
         docframe::RememberMaximized(now & Qt::WindowMaximized);
+}
+
+std::unique_ptr<QSplitter> CDocFrame::NewPaneSplitter() {
+    auto splitter = std::make_unique<QSplitter>(Qt::Horizontal);
+    splitter->setChildrenCollapsible(false);
+    return splitter;
+}
+
+QSplitter* CDocFrame::InstallPanes(std::unique_ptr<QSplitter> splitter, QWidget* tree,
+                                   QWidget* view) {
+    splitter->addWidget(tree);
+    splitter->addWidget(view);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setFocusProxy(tree);
+    QSplitter* installed = splitter.release();
+    setWidget(installed);
+    return installed;
 }

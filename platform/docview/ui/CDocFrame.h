@@ -10,12 +10,14 @@
 // SetCommandHandler (see CCmdTarget).
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "platform/docview/CCmdTarget.h"
 
 class CDocManager;
 class CDocument;
+class QSplitter;
 
 class CDocFrame : public QMdiSubWindow, public CCmdTarget {
     Q_OBJECT
@@ -53,6 +55,14 @@ signals:
     void titleUpdated();
 
 protected:
+    // The two panes of a document window: an empty splitter for its views, made before them so
+    // that they are its children from the start.
+    static std::unique_ptr<QSplitter> NewPaneSplitter();
+    // Puts the tree (left, keeping its width) and the data view (right, taking what the window
+    // grows by) into the splitter, makes it the window's widget with the tree as its focus
+    // proxy, and returns it.
+    QSplitter* InstallPanes(std::unique_ptr<QSplitter> splitter, QWidget* tree, QWidget* view);
+
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
