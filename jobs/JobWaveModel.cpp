@@ -23,6 +23,15 @@ void JobWaveModel::Remember(int boundary, int32_t caliper) {
         m_aLastMarkers[static_cast<size_t>(boundary)] = caliper;
 }
 
+namespace {
+
+// Boundary i of n layers spread evenly over the wave.
+int EvenSpread(int64_t sampleCount, int i, int n) {
+    return static_cast<int>(sampleCount * (i + 1) / n);
+}
+
+}  // namespace
+
 std::vector<int> JobWaveModel::MarkerPositions(int record) const {
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
     if (!rec)
@@ -33,15 +42,35 @@ std::vector<int> JobWaveModel::MarkerPositions(int record) const {
     const int64_t sampleCount = wave ? wave->count : 0;
     const bool gauged = rec->IsGauged();
     std::vector<int> positions(static_cast<size_t>(n - 1));
+    bool remembered = false;
     for (int i = 0; i < n - 1; ++i) {
         int position;
-        if (gauged)
+        if (gauged) {
             position = m_doc.GetCaliper(record, i);
-        else if (i < kRememberedBoundaries && m_aLastMarkers[static_cast<size_t>(i)] >= 0)
+        } else if (i < kRememberedBoundaries && m_aLastMarkers[static_cast<size_t>(i)] >= 0) {
             position = m_aLastMarkers[static_cast<size_t>(i)];
-        else
-            position = static_cast<int>(sampleCount * (i + 1) / n);
+            remembered = true;
+        } else {
+            position = EvenSpread(sampleCount, i, n);
+        }
         positions[static_cast<size_t>(i)] = position;
+    }
+    // Markers left on one sample or crossed on another record are not handed on: this record
+    // would get layers of no or negative thickness that nobody placed here (and a record the
+    // gauge finished keeps them as its calipers). It starts from the even spread instead.
+    // Unplaced boundaries (0 or below) order nothing.
+    if (remembered) {
+        int previous = 0;
+        bool ordered = true;
+        for (const int position : positions) {
+            if (position <= 0)
+                continue;
+            ordered = ordered && position > previous;
+            previous = position;
+        }
+        if (!ordered)
+            for (int i = 0; i < n - 1; ++i)
+                positions[static_cast<size_t>(i)] = EvenSpread(sampleCount, i, n);
     }
     return positions;
 }

@@ -67,25 +67,6 @@ std::string WaveMarkerModel::ReadoutText(int sample) const {
     return text;
 }
 
-int WaveMarkerModel::LimitToNeighbours(int p) const {
-    const int n = PointCount();
-    auto placed = [&](int j) {
-        const int q = m_positions[static_cast<size_t>(j)];
-        return q > 0 && q < n;
-    };
-    for (int j = m_nSelMarker - 1; j >= 0; --j)
-        if (placed(j)) {
-            p = std::max(p, m_positions[static_cast<size_t>(j)]);
-            break;
-        }
-    for (int j = m_nSelMarker + 1; j < MarkerCount(); ++j)
-        if (placed(j)) {
-            p = std::min(p, m_positions[static_cast<size_t>(j)]);
-            break;
-        }
-    return p;
-}
-
 bool WaveMarkerModel::SelectMarker(int i) {
     int x = -1;
     if (i < 0 || i >= MarkerCount() || !PixelOfSample(DrawnPosition(i), &x) || x < 0 ||
@@ -105,7 +86,7 @@ bool WaveMarkerModel::MoveMarker(int p) {
         Beep();
         return false;
     }
-    m_nMovePos = p = LimitToNeighbours(p);
+    m_nMovePos = p;
     std::vector<int> live = m_positions;
     live[static_cast<size_t>(m_nSelMarker)] = p;
     Report(live);
@@ -115,7 +96,7 @@ bool WaveMarkerModel::MoveMarker(int p) {
 void WaveMarkerModel::CommitMarker(int p) {
     if (!IsMoving())
         return;
-    m_positions[static_cast<size_t>(m_nSelMarker)] = LimitToNeighbours(p);
+    m_positions[static_cast<size_t>(m_nSelMarker)] = p;
     m_nSelMarker = -1;
     m_nMovePos = -1;
     Report(m_positions);

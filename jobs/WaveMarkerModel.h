@@ -8,7 +8,8 @@
 // Pixel positions come from the chart the markers stand on (its data set 0 and its mapping), so
 // the model can be driven and checked without a window. The model never changes a position the
 // user did not move: a position outside the wave is drawn, picked and moved as sample 0 but stays
-// stored as it is.
+// stored as it is. A moving marker may pass its neighbours: the peak search and the mouse go
+// where the user sends them, and the record's table shows the layers that result at once.
 
 #include <functional>
 #include <string>
@@ -93,10 +94,6 @@ public:
     int PointCount() const;
 
 private:
-    // Layer boundaries keep their order: a moving marker stops at the nearest placed marker on
-    // either side (it may share its sample, never pass it). Unplaced markers (0, or outside the
-    // wave) do not hold it.
-    int LimitToNeighbours(int p) const;
     int PickAt(int x) const;
     int ClientWidth() const;
     void Report(const std::vector<int>& positions);

@@ -39,12 +39,12 @@ TEST_F(JobWaveModelTest, FinishedUngaugedRecordsGetSpreadThenRememberedCalipers)
     VekWV3 job;
     job.SetRecordCount(4);
     FillRecord(*job.GetRecord(0), 100000.0f, Unplaced(3), std::vector<short>(1000, 0));
-    FillRecord(*job.GetRecord(1), 100000.0f, Unplaced(5), std::vector<short>(1000, 0));
+    FillRecord(*job.GetRecord(1), 100000.0f, Unplaced(5), std::vector<short>(2000, 0));
     // A gauged record keeps its calipers and leaves the remembered ones alone.
     FillRecord(*job.GetRecord(2), 100000.0f,
                {{2000.0f, -1.0f, 0.0f, 120}, {2500.0f, 1.0f, 0.8f, 240}, {5000.0f, -1.0f, 0.0f, 0}},
                std::vector<short>(1000, 0));
-    FillRecord(*job.GetRecord(3), 100000.0f, Unplaced(4), std::vector<short>(900, 0));
+    FillRecord(*job.GetRecord(3), 100000.0f, Unplaced(4), std::vector<short>(1500, 0));
     CWVXDoc* doc = OpenJob(job);
     ASSERT_NE(doc, nullptr);
     JobWaveModel model(*doc);
@@ -58,11 +58,11 @@ TEST_F(JobWaveModelTest, FinishedUngaugedRecordsGetSpreadThenRememberedCalipers)
     } const steps[] = {
         {0, {333, 666}, {333, 666}, {333, 666, -1}, true},
         // Boundaries 0 and 1 from memory, 2 and 3 spread over this record.
-        {1, {333, 666, 600, 800}, {333, 666, 600, 800}, {333, 666, 600, 800, -1}, true},
-        {2, {120, 240}, {120, 240}, {333, 666, 600, 800, -1}, false},
-        {3, {333, 666, 600}, {333, 666, 600}, {333, 666, 600, 800, -1}, true},
+        {1, {333, 666, 1200, 1600}, {333, 666, 1200, 1600}, {333, 666, 1200, 1600, -1}, true},
+        {2, {120, 240}, {120, 240}, {333, 666, 1200, 1600, -1}, false},
+        {3, {333, 666, 1200}, {333, 666, 1200}, {333, 666, 1200, 1600, -1}, true},
         // Shown again: gauged now, nothing more is written.
-        {0, {333, 666}, {333, 666}, {333, 666, 600, 800, -1}, false},
+        {0, {333, 666}, {333, 666}, {333, 666, 1200, 1600, -1}, false},
     };
     for (const Step& s : steps) {
         const JobWaveModel::Shown shown = model.Show(s.record, jobwave::kNoCustomLpf, false);
@@ -79,6 +79,37 @@ TEST_F(JobWaveModelTest, FinishedUngaugedRecordsGetSpreadThenRememberedCalipers)
     // Spread calipers give the inner layers thicknesses; writing them does not modify the job.
     EXPECT_GT(doc->GetLayerThickness(1, 1), 0.0f);
     EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(JobWaveModelTest, MarkersLeftOnOneSampleOrCrossedAreNotHandedOn) {
+    // Four-layer records of 1000 samples: the even spread is 250, 500, 750.
+    struct Case {
+        const char* what;
+        std::vector<int> moved;  // the markers as left on record 0
+        std::vector<int> next;   // what record 1 then starts with and keeps
+    } const cases[] = {
+        {"ordered: handed on", {100, 300, 700}, {100, 300, 700}},
+        {"two on one sample", {100, 300, 300}, {250, 500, 750}},
+        {"crossed", {100, 400, 300}, {250, 500, 750}},
+        {"an unplaced boundary orders nothing", {100, 0, 300}, {100, 0, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VekWV3 job;
+        job.SetRecordCount(2);
+        FillRecord(*job.GetRecord(0), 100000.0f, Unplaced(4), std::vector<short>(1000, 0));
+        FillRecord(*job.GetRecord(1), 100000.0f, Unplaced(4), std::vector<short>(1000, 0));
+        CWVXDoc* doc = OpenJob(job);
+        ASSERT_NE(doc, nullptr);
+        JobWaveModel model(*doc);
+        model.Show(0, jobwave::kNoCustomLpf, false);
+        ASSERT_TRUE(model.MarkersMoved(0, c.moved));
+        const JobWaveModel::Shown next = model.Show(1, jobwave::kNoCustomLpf, false);
+        EXPECT_EQ(next.markers, c.next);
+        for (int b = 0; b < 3; ++b)
+            EXPECT_EQ(doc->GetCaliper(1, b), c.next[static_cast<size_t>(b)]) << "boundary " << b;
+        m_manager.CloseAllDocuments(false);
+    }
 }
 
 TEST_F(JobWaveModelTest, RecordsThatGetNoCalipersWhenShown) {

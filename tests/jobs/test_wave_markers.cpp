@@ -89,25 +89,26 @@ TEST_F(MarkerFixture, CoincidingMarkersTakeTheLowerIndexAndStackTheirLabels) {
     EXPECT_EQ(model.StackIndex(3), 0);
 }
 
-TEST_F(MarkerFixture, MovesNeverPassAPlacedNeighbour) {
-    // Dragging marker 2 beyond marker 3 or before marker 1 stops on the neighbour's sample.
-    model.MouseDown(Button::Left, Px(200));
-    model.MouseMove(Px(450), true);
-    EXPECT_EQ(reports.back(), (std::vector<int>{100, 300, 300}));
-    model.MouseMove(Px(20), true);
-    EXPECT_EQ(reports.back(), (std::vector<int>{100, 100, 300}));
-    model.MouseUp(Button::Left, Px(20));
-    EXPECT_EQ(model.GetMarkers(), (std::vector<int>{100, 100, 300}));
+TEST_F(MarkerFixture, MovesGoPastNeighboursWhereThePeakSearchOrTheMouseLeads) {
+    // Marker 2 at 200 (a rising zero crossing): Right finds the maximum at 250, then the minimum
+    // at 350, past marker 3 at 300; nothing beeps and the commit keeps it there.
+    model.Char('2');
+    model.KeyDown(Qt::Key_Right, false);
+    EXPECT_EQ(reports.back(), (std::vector<int>{100, 250, 300}));
+    model.KeyDown(Qt::Key_Right, false);
+    EXPECT_EQ(reports.back(), (std::vector<int>{100, 350, 300}));
+    model.Char('\r');
+    EXPECT_EQ(model.GetMarkers(), (std::vector<int>{100, 350, 300}));
+    EXPECT_EQ(beeps, 0);
 
-    // Unplaced neighbours (0, or outside the wave) do not hold a marker.
-    const int positions[] = {0, 200, 900};
-    model.SetMarkers(3, positions);
-    ASSERT_TRUE(model.SelectMarker(1));
-    model.CommitMarker(590);
-    EXPECT_EQ(model.GetMarkers(), (std::vector<int>{0, 590, 900}));
-    ASSERT_TRUE(model.SelectMarker(1));
-    model.CommitMarker(3);
-    EXPECT_EQ(model.GetMarkers(), (std::vector<int>{0, 3, 900}));
+    // A drag goes past both neighbours.
+    model.MouseDown(Button::Left, Px(350));
+    model.MouseMove(Px(450), true);
+    EXPECT_EQ(reports.back(), (std::vector<int>{100, 450, 300}));
+    model.MouseMove(Px(20), true);
+    EXPECT_EQ(reports.back(), (std::vector<int>{100, 20, 300}));
+    model.MouseUp(Button::Left, Px(20));
+    EXPECT_EQ(model.GetMarkers(), (std::vector<int>{100, 20, 300}));
 }
 
 TEST_F(MarkerFixture, EscapeRestoresTheStoredPlaceAndReportsOnlyWhenItMoved) {
@@ -196,12 +197,8 @@ TEST_F(MarkerFixture, MovesOutsideTheWaveBeepAndChangeNothing) {
 TEST_F(MarkerFixture, ReadoutShowsMarkerSampleAndValue) {
     XrtDataSetYElement(data, 0, 57, -0.125);
     model.Char('2');
-    model.MoveMarker(57);  // may not pass marker 1 at 100: stops there
-    EXPECT_EQ(model.MovePos(), 100);
-    const int positions[] = {10, 20};
-    model.SetMarkers(2, positions);
-    model.Char('2');
-    ASSERT_TRUE(model.MoveMarker(57));
+    ASSERT_TRUE(model.MoveMarker(57));  // past marker 1 at 100
+    EXPECT_EQ(model.MovePos(), 57);
     EXPECT_EQ(model.ReadoutText(57), "2:057,-0.125   ");
 }
 
