@@ -26,10 +26,12 @@ constexpr std::array<uint32_t, kListingColumns> kHeadingIds = {9100, 9148, 9102,
 // The header lines of a record, the blank line after the group, the headings with the blank line
 // under them, and the three lines after the last layer.
 constexpr int kRecordExtraLines = 10;
-// Lines a page keeps free of records: the listing header at its top takes five (three texts and
-// two blank lines). Keeping only three would push a full page's last rows onto the page-number
-// line and past the bottom margin.
-constexpr int kReservedLines = 5;
+// Lines a page keeps free of records (the listing header counts three), the lines the header
+// takes above the first record (three texts and two blank lines), and the blank lines that end a
+// record.
+constexpr int kReservedLines = 3;
+constexpr int kHeaderLines = 5;
+constexpr int kRecordTrailingBlankLines = 2;
 
 constexpr PageFont kBold = PageFont::kBold;
 constexpr PageFont kRegular = PageFont::kRegular;
@@ -146,19 +148,31 @@ int RecordLines(int layerCount) {
     return std::max(0, layerCount) + kRecordExtraLines;
 }
 
-std::vector<int> PaginateListing(const std::vector<int>& layerCounts, int linesPerPage) {
+std::vector<int> PaginateListing(const std::vector<int>& layerCounts,
+                                 const ListingMetrics& metrics) {
+    const int64_t lineHeight = std::max(1, metrics.lineHeight);
+    // The records' drawn lines end above the page-number line, which stands at lines per page.
+    const int64_t numberTop = int64_t{metrics.linesPerPage} * lineHeight;
+    const int64_t firstRecordTop = int64_t{metrics.margin} + kHeaderLines * lineHeight;
     std::vector<int> table{-1, -1};
-    int free = linesPerPage - kReservedLines;
+    int64_t free = int64_t{metrics.linesPerPage} - kReservedLines;
+    int64_t used = 0;
     bool pageEmpty = true;
     for (size_t i = 0; i < layerCounts.size(); ++i) {
         const int need = RecordLines(layerCounts[i]);
+        const int64_t inkBottom =
+            firstRecordTop + (used + need - kRecordTrailingBlankLines) * lineHeight;
         // A record that does not fit goes to the next page, unless this page is still empty:
         // then it stays (it is taller than any page) and the next record starts a new page.
-        if (free < need && !pageEmpty) {
+        // Fitting by the line count is not enough when the margin is more than the header's
+        // share: the last rows would run onto the page number.
+        if ((free < need || inkBottom > numberTop) && !pageEmpty) {
             table.push_back(-1);
-            free = linesPerPage - need - kReservedLines;
+            free = int64_t{metrics.linesPerPage} - need - kReservedLines;
+            used = need;
         } else {
             free -= need;
+            used += need;
         }
         table.back() = static_cast<int>(i);
         pageEmpty = false;

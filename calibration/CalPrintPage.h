@@ -35,10 +35,12 @@ Layout LayoutFor(int selectedRecord, int selectedGuideWave, int recordCount);
 // per layer and the space after it.
 int RecordLines(int layerCount);
 
-// The listing's page table for pages of linesPerPage lines: entry 0 is -1 and entry p (1-based)
-// the index of the last record on page p, so the page count is size() - 1. Every page holds at
-// least one record (a file without records gives one empty page).
-std::vector<int> PaginateListing(const std::vector<int>& layerCounts, int linesPerPage);
+// The listing's page table: entry 0 is -1 and entry p (1-based) the index of the last record on
+// page p, so the page count is size() - 1. A page takes records while they fit in its lines per
+// page less three and their last rows end above the page number. Every page holds at least one
+// record (a file without records gives one empty page).
+std::vector<int> PaginateListing(const std::vector<int>& layerCounts,
+                                 const ListingMetrics& metrics);
 
 // The text after "Record:": "1 of 4, R1"; with no id and more than two layers the third layer's
 // name and "*" stand in for it. All texts UTF-8.

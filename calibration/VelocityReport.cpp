@@ -12,19 +12,29 @@ int LinesPerLayer(int samples, int trials) {
     return kHeadingLines + std::max(0, samples) * (std::max(0, trials) + 2) + kStatisticsLines;
 }
 
-std::vector<PageLayers> PaginateLayers(const std::vector<int>& linesOfLayer, int linesPerPage,
-                                       int headerLines) {
+int HeaderHeight(int lineHeight) {
+    return 2 * lineHeight + static_cast<int>(lineHeight * 1.5);
+}
+
+std::vector<PageLayers> PaginateLayers(const std::vector<int>& linesOfLayer,
+                                       const ListingMetrics& metrics, int pageHeight) {
     std::vector<PageLayers> pages;
     const int layers = static_cast<int>(linesOfLayer.size());
-    const int room = linesPerPage - headerLines;
+    const int64_t lineHeight = std::max(1, metrics.lineHeight);
+    // The lowest y the drawn lines may reach: the bottom margin, as the lines per page assume.
+    const int64_t bottom = int64_t{pageHeight} - metrics.margin;
+    const int64_t firstLayerTop = int64_t{metrics.margin} + HeaderHeight(metrics.lineHeight);
     int layer = 0;
     do {
         PageLayers page{layer, layer};
-        int used = 0;
+        int64_t used = 0;
         while (page.end < layers) {
             const int lines = linesOfLayer[static_cast<size_t>(page.end)];
+            const int64_t inkBottom =
+                firstLayerTop + (used + lines - kTrailingBlankLines) * lineHeight;
             // A layer taller than a page still gets a page of its own.
-            if (page.end > page.first && used + lines > room)
+            if (page.end > page.first &&
+                (used + lines > metrics.linesPerPage || inkBottom > bottom))
                 break;
             used += lines;
             ++page.end;

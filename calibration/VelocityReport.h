@@ -5,7 +5,7 @@
 // report is drawn on; text widths come from the caller, who knows the fonts.
 //
 // Every layer takes 6 lines of heading, trials + 2 lines per sample that took part and 6 lines
-// of statistics; the header takes 4 (3.5 drawn, rounded up).
+// of statistics, the last two of them blank; the header takes 4 (3.5 drawn, rounded up).
 
 #include <array>
 #include <cstdint>
@@ -18,9 +18,10 @@
 
 namespace velreport {
 
-inline constexpr int kHeaderLines = 4;
 inline constexpr int kHeadingLines = 6;
 inline constexpr int kStatisticsLines = 6;
+// Blank lines at the end of a layer, after its last statistic.
+inline constexpr int kTrailingBlankLines = 2;
 // The gap between columns and the first line's top on the screen.
 inline constexpr int kScreenGap = 25;
 inline constexpr int kScreenFirstLine = 12;
@@ -50,10 +51,14 @@ struct PageLayers {
     int end = 0;
     bool operator==(const PageLayers&) const = default;
 };
-// Whole layers to a page, in order, each page under its own header: as many as fit in
-// linesPerPage, and at least one even when it does not fit. No layers give one page (the header).
-std::vector<PageLayers> PaginateLayers(const std::vector<int>& linesOfLayer, int linesPerPage,
-                                       int headerLines = kHeaderLines);
+// The height the header takes above the first layer: three lines and a half (truncated).
+int HeaderHeight(int lineHeight);
+// Whole layers to a page, in order, each page under its own header. A page takes as many layers
+// as its lines per page hold (the header not counted), unless the last of them would then run
+// past the page's bottom margin below the header: such a page takes one layer fewer. At least
+// one layer goes on every page, even when it does not fit. No layers give one page (the header).
+std::vector<PageLayers> PaginateLayers(const std::vector<int>& linesOfLayer,
+                                       const ListingMetrics& metrics, int pageHeight);
 
 // Three caption lines for each of the six columns: sample, trial, record, given thickness,
 // time, velocity. The thickness column names microns instead of mils when microns is set.

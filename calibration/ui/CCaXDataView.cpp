@@ -377,7 +377,7 @@ calprint::ListingLayout CCaXDataView::MeasureListing(QPaintDevice& device, int o
         std::vector<int> layers(static_cast<size_t>(std::max(0, m_pDoc->GetRecordCount())));
         for (size_t r = 0; r < layers.size(); ++r)
             layers[r] = m_pDoc->GetLayerCount(static_cast<int>(r));
-        layout.pageTable = calprint::PaginateListing(layers, layout.metrics.linesPerPage);
+        layout.pageTable = calprint::PaginateListing(layers, layout.metrics);
     }
     return layout;
 }

@@ -199,7 +199,7 @@ bool CCalDataView::LayOutPrint(QPaintDevice& device, PrintLayout& layout) const 
     layout.writer = std::make_unique<velreport::ReportWriter>(
         layout.input, layout.metrics.lineHeight, gap, WidthOn(layout.fonts, device));
     layout.pages =
-        velreport::PaginateLayers(layout.writer->LinesOfLayers(), layout.metrics.linesPerPage);
+        velreport::PaginateLayers(layout.writer->LinesOfLayers(), layout.metrics, device.height());
     return true;
 }
 

@@ -37,49 +37,69 @@ constexpr int kFilePrintPreview = CCaXDataView::kFilePrintPreview;
 // --- pagination and the page texts
 // ----------------------------------------------------------------
 
+// Pages of 10-pixel lines; the listing header takes five lines from the top margin, the page
+// number stands at lines per page, a record takes its layers + 10 lines, the last two blank.
+ListingMetrics Lines(int linesPerPage, int margin = 15) {
+    ListingMetrics m;
+    m.lineHeight = 10;
+    m.margin = margin;
+    m.linesPerPage = linesPerPage;
+    return m;
+}
+
 TEST(CalListingPagination, RecordsGoToPagesByTheirLines) {
     struct Case {
         const char* name;
         std::vector<int> layers;
-        int linesPerPage;
+        ListingMetrics metrics;
         std::vector<int> table;  // entry p: last record on page p
     };
     const Case cases[] = {
-        // 55 lines under the header, 15 per record: three to a page, the fourth starts page 2.
-        {"three of five layers per page", {5, 5, 5, 5}, 60, {-1, 2, 3}},
-        {"seven records", {5, 5, 5, 5, 5, 5, 5}, 60, {-1, 2, 5, 6}},
-        // 5 x 11 lines fill the 55 exactly; 3 x 19 = 57 would run into the page number.
-        {"a page filled exactly", {1, 1, 1, 1, 1, 1}, 60, {-1, 4, 5}},
-        {"three records of 19 lines do not fit", {9, 9, 9, 9}, 60, {-1, 1, 3}},
+        // 57 lines under the header, 15 per record: three to a page, the fourth starts page 2.
+        {"three of five layers per page", {5, 5, 5, 5}, Lines(60), {-1, 2, 3}},
+        {"seven records", {5, 5, 5, 5, 5, 5, 5}, Lines(60), {-1, 2, 5, 6}},
+        // Four records of four layers fill 56 of the 57 lines; with a margin of half a line
+        // their last row ends 59.5 lines down, above the page number at 60.
+        {"four of four layers fit under a small margin", {4, 4, 4, 4, 4}, Lines(60, 5), {-1, 3, 4}},
+        // With a margin of one and a half lines it would end at 60.5, on the page number.
+        {"four of four layers would reach the page number", {4, 4, 4, 4, 4}, Lines(60), {-1, 2, 4}},
+        {"a page filled exactly", {1, 1, 1, 1, 1, 1}, Lines(60), {-1, 4, 5}},
+        // 3 x 19 = 57 lines: they fit by the count, and without a margin their last row ends
+        // just above the page number; with the usual margin it would run onto it.
+        {"three records of 19 lines without a margin", {9, 9, 9, 9}, Lines(60, 0), {-1, 2, 3}},
+        {"three records of 19 lines do not fit", {9, 9, 9, 9}, Lines(60), {-1, 1, 3}},
         // Taller than any page: alone on its page, and no page is left without a record.
-        {"first record taller than a page", {55, 5, 5}, 60, {-1, 0, 2}},
-        {"middle record taller than a page", {5, 55, 5}, 60, {-1, 0, 1, 2}},
-        {"two tall records", {55, 55}, 60, {-1, 0, 1}},
-        {"no records", {}, 60, {-1, -1}},
-        {"one-line pages", {0, 0}, 1, {-1, 0, 1}},
+        {"first record taller than a page", {55, 5, 5}, Lines(60), {-1, 0, 2}},
+        {"middle record taller than a page", {5, 55, 5}, Lines(60), {-1, 0, 1, 2}},
+        {"two tall records", {55, 55}, Lines(60), {-1, 0, 1}},
+        {"no records", {}, Lines(60), {-1, -1}},
+        {"one-line pages", {0, 0}, Lines(1), {-1, 0, 1}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(calprint::PaginateListing(c.layers, c.linesPerPage), c.table) << c.name;
+        EXPECT_EQ(calprint::PaginateListing(c.layers, c.metrics), c.table) << c.name;
 }
 
-TEST(CalListingPagination, NoPageRunsPastItsLines) {
-    // Header (5 lines) and records together stay within the page, whatever the mix, unless a
-    // record is taller than a page on its own.
-    const int linesPerPage = 60;
+TEST(CalListingPagination, NoPageRunsPastItsLinesOrOntoItsNumber) {
+    // Header (five lines from the margin) and records together end above the page number,
+    // whatever the mix and the margin, unless a record is taller than a page on its own.
     const std::vector<int> mixes[] = {{9, 9, 9, 9, 9}, {3, 3, 5, 6, 3, 8, 1, 0, 12}, {2, 7, 13, 4}};
-    for (const std::vector<int>& layers : mixes) {
-        const std::vector<int> table = calprint::PaginateListing(layers, linesPerPage);
-        for (size_t p = 1; p < table.size(); ++p) {
-            int used = 5;
-            for (int r = table[p - 1] + 1; r <= table[p]; ++r)
-                used += layers[static_cast<size_t>(r)] + 10;
-            EXPECT_LE(used, linesPerPage) << "page " << p;
+    for (const int margin : {0, 5, 15, 25}) {
+        const ListingMetrics metrics = Lines(60, margin);
+        for (const std::vector<int>& layers : mixes) {
+            const std::vector<int> table = calprint::PaginateListing(layers, metrics);
+            for (size_t p = 1; p < table.size(); ++p) {
+                int used = 0;
+                for (int r = table[p - 1] + 1; r <= table[p]; ++r)
+                    used += layers[static_cast<size_t>(r)] + 10;
+                EXPECT_LE(used, 57) << "page " << p;
+                EXPECT_LE(margin + (5 + used - 2) * 10, 600) << "page " << p;
+            }
         }
     }
 }
 
 TEST(CalListingPagination, AListingOfFourHundredRecordsRunsPastNinetyNinePages) {
-    const std::vector<int> table = calprint::PaginateListing(std::vector<int>(400, 5), 60);
+    const std::vector<int> table = calprint::PaginateListing(std::vector<int>(400, 5), Lines(60));
     ASSERT_EQ(table.size(), 135u);  // 134 pages: 133 of three records and one of one
     for (size_t p = 1; p < table.size(); ++p)
         EXPECT_GT(table[p], table[p - 1]) << "page " << p << " is empty";

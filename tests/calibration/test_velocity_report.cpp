@@ -125,23 +125,47 @@ TEST(VelocityReportLayout, LinesPerLayerAndWholeLayersToAPage) {
     EXPECT_EQ(velreport::LinesPerLayer(0, 3), 12);
     EXPECT_EQ(velreport::LinesPerLayer(1, 0), 14);
     using P = velreport::PageLayers;
+    // Pages of 10-pixel lines under a 20-pixel margin: `lines` lines per page and `spare` pixels
+    // left over below them. The header takes 35 pixels, a layer's last two lines are blank.
     struct Case {
         const char* name;
         std::vector<int> lines;
         int linesPerPage;
+        int spare;
         std::vector<P> pages;
     };
     const Case cases[] = {
-        {"two layers of 27 on a 60-line page: one page", {27, 27}, 60, {{0, 2}}},
-        {"a third layer starts a page", {27, 27, 27}, 60, {{0, 2}, {2, 3}}},
-        {"the header counts: 4 + 54 lines need 58", {27, 27}, 57, {{0, 1}, {1, 2}}},
-        {"a layer taller than a page still gets one", {70, 10}, 60, {{0, 1}, {1, 2}}},
-        {"no layers: the header alone", {}, 60, {{0, 0}}},
-        {"a page shorter than its header still moves on", {27, 27}, 2, {{0, 1}, {1, 2}}},
+        {"two layers of 27 on a 60-line page: one page", {27, 27}, 60, 0, {{0, 2}}},
+        {"a third layer starts a page", {27, 27, 27}, 60, 0, {{0, 2}, {2, 3}}},
+        // 36 lines a layer (four samples of four trials), 74 lines a page: the header's 3.5
+        // lines and the 70 drawn lines of two layers end inside the page.
+        {"two layers of 36 on a 74-line page", {36, 36, 36, 36}, 74, 0, {{0, 2}, {2, 4}}},
+        // 72 lines hold two layers of 36 by count, but their last statistic would end at 73.5
+        // lines, past the bottom margin: one layer a page.
+        {"two layers of 36 would overflow 72 lines", {36, 36}, 72, 0, {{0, 1}, {1, 2}}},
+        // The same with 1.5 lines to spare below the 72: they fit again.
+        {"the spare pixels below the last line count", {36, 36}, 72, 15, {{0, 2}}},
+        {"a layer taller than a page still gets one", {70, 10}, 60, 0, {{0, 1}, {1, 2}}},
+        {"no layers: the header alone", {}, 60, 0, {{0, 0}}},
+        {"a page shorter than its header still moves on", {27, 27}, 2, 0, {{0, 1}, {1, 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(velreport::PaginateLayers(c.lines, c.linesPerPage), c.pages);
+        ListingMetrics metrics;
+        metrics.lineHeight = 10;
+        metrics.margin = 20;
+        metrics.linesPerPage = c.linesPerPage;
+        const int pageHeight = 2 * metrics.margin + 10 * c.linesPerPage + c.spare;
+        EXPECT_EQ(velreport::PaginateLayers(c.lines, metrics, pageHeight), c.pages);
+        // Nothing drawn runs past the bottom margin, unless a layer alone is taller than a page.
+        for (const P& page : velreport::PaginateLayers(c.lines, metrics, pageHeight)) {
+            int lines = 0;
+            for (int layer = page.first; layer < page.end; ++layer)
+                lines += c.lines[static_cast<size_t>(layer)];
+            if (page.end - page.first > 1)
+                EXPECT_LE(metrics.margin + velreport::HeaderHeight(10) + (lines - 2) * 10,
+                          pageHeight - metrics.margin);
+        }
     }
 }
 
