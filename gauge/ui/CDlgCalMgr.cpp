@@ -47,6 +47,8 @@ CDlgCalMgr::CDlgCalMgr(CalRecList& computer, CalRecList& gauge, int32_t layerLim
     BuildControls();
     m_timer = startTimer(kTimerMs);
     m_model.MarkEntries();
+    for (int32_t i = 0; i < computer.GetCount() && !m_computerListFailed; ++i)
+        m_computerListFailed = (computer.GetEntry(i)->stateFlags & kNoLayers) != 0;
     m_model.ComputePairs();
     SetBinPicture(kPictureBin);
     FillBoth();
@@ -195,6 +197,52 @@ int CDlgCalMgr::SelectedEntry(Side side) const {
     return m_selected[side];
 }
 
+int CDlgCalMgr::exec() {
+    if (m_computerListFailed) {
+        ShowMessageBox(kTextLoadFailed, kMbOk);
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void CDlgCalMgr::accept() {
+    struct Limit {
+        QLineEdit* edit;
+        int most;
+    };
+    // Record ID and Serial # on both sides, Group on the gauge side, Exp. Date on the computer
+    // side, Filename on both, the time stamp text.
+    const Limit limits[] = {
+        {m_fields[kComputer][0], 16}, {m_fields[kComputer][2], 16}, {m_fields[kComputer][3], 16},
+        {m_fileName[kComputer], 64},  {m_fields[kGauge][0], 16},    {m_fields[kGauge][1], 16},
+        {m_fields[kGauge][2], 16},    {m_fileName[kGauge], 64},     {m_timeStamp, 32},
+    };
+    for (const Limit& limit : limits) {
+        if (limit.edit && limit.edit->text().size() > limit.most) {
+            ShowMessageBox(
+                "Please enter no more than " + std::to_string(limit.most) + " characters.",
+                kMbOk | kMbIconExclamation);
+            limit.edit->setFocus();
+            limit.edit->selectAll();
+            return;
+        }
+    }
+    for (Side side : {kComputer, kGauge}) {
+        QLineEdit* count = m_fields[side][4];
+        bool number = false;
+        const int layers = count->text().isEmpty() ? 0 : count->text().toInt(&number);
+        if ((!count->text().isEmpty() && !number) || layers < 0 || layers > 255) {
+            ShowMessageBox("Please enter an integer between 0 and 255.",
+                           kMbOk | kMbIconExclamation);
+            count->setFocus();
+            count->selectAll();
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
 void CDlgCalMgr::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_timer)
         return QDialog::timerEvent(event);
@@ -232,7 +280,8 @@ void CDlgCalMgr::FillRecordList(Side side) {
     CCa2RecListCtrl* list = m_lists[side];
     list->RemoveAll();
     const CalRecList& records = m_model.List(side);
-    // A record without layers is marked unusable and shown; the records after it stay visible.
+    // A gauge record without layers is marked unusable and shown, so the records after it stay
+    // visible and can still be binned (a computer record without layers keeps the dialog shut).
     for (int32_t i = 0; i < records.GetCount(); ++i)
         list->AddRow(m_model.RecordRow(side, i), i, calmgrart::RecordIcon(m_model.Image(side, i)));
     list->Resort();

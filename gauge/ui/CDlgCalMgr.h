@@ -50,6 +50,16 @@ public:
     int DragCursor() const { return m_cursor; }
     calmgr::DragState DragStateNow() const { return m_dragState; }
     int SelectedEntry(calmgr::Side side) const;
+    // A computer record without layers: the dialog does not open (exec shows the error and
+    // returns Rejected).
+    bool ComputerListFailed() const { return m_computerListFailed; }
+    static constexpr const char* kTextLoadFailed =
+        "Error - could not load cal file due to incomplete or corrupted data.";
+
+    int exec() override;
+    // OK checks the shown texts against their limits first; a text over its limit names the
+    // limit and the dialog stays open.
+    void accept() override;
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -81,6 +91,7 @@ private:
     void SetPairPicture(int id);
 
     calmgr::CalMgrModel m_model;
+    bool m_computerListFailed = false;
     calmgr::StatusCountdown m_countdown;
     int m_timer = 0;
 

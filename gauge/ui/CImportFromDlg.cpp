@@ -140,7 +140,9 @@ CImportFromDlg::CImportFromDlg(const GaugeCommandContext& context, const std::st
     const QFontMetrics fm(m_list->font());
     m_list->setColumnWidth(0, 222);
     m_list->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("123")) + 30);
-    m_list->setColumnWidth(2, fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00 XM")) + 12);
+    // The sample is wider than any "%m/%d/%y %H:%M" time, so the column is narrowed again.
+    m_list->setColumnWidth(2,
+                           fm.horizontalAdvance(QStringLiteral("00/00/0000 00:00 XM")) + 12 - 30);
     resize(520, 400);
 }
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
@@ -185,6 +187,64 @@ TEST_F(CalMgrDialog, DragToTheBinMarksGaugeRecordsAndRefusesPcRecords) {
     DragTo(GaugeList(), 1, PcList()->viewport());
     Release(GaugeList(), PcList()->viewport());
     EXPECT_EQ(boxes, std::vector<std::string>{kTextGaugeToPc});
+}
+
+TEST_F(CalMgrDialog, OkKeepsTheDialogOpenWhileAShownTextIsOverItsLimit) {
+    const std::string longName = std::string(61, 'x') + ".ca2";  // 65 characters
+    pc.Append(3, longName.c_str(), CalRecord("L", "Long", 4), 0);
+    CDlgCalMgr wide(pc, gauge, 5);
+    wide.show();
+    QApplication::processEvents();
+    CCa2RecListCtrl* list = wide.List(CDlgCalMgr::kComputerList);
+    QDialogButtonBox* buttons = wide.findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+
+    Click(list->viewport(), list->visualItemRect(list->FindItemByEntry(3)).center());
+    ASSERT_EQ(wide.Field(1188)->text().size(), 65);
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(boxes, std::vector<std::string>{"Please enter no more than 64 characters."});
+    EXPECT_TRUE(wide.isVisible());
+    EXPECT_NE(wide.result(), QDialog::Accepted);
+
+    // Another record shown: OK goes through.
+    Click(list->viewport(), list->visualItemRect(list->FindItemByEntry(1)).center());
+    buttons->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(wide.isVisible());
+    EXPECT_EQ(wide.result(), QDialog::Accepted);
+}
+
+TEST(CalMgrDialogLoad, APcRecordWithoutLayersKeepsTheDialogShut) {
+    App();
+    std::vector<std::string> boxes;
+    const MessageBoxHandler previous =
+        SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
+            boxes.push_back(text);
+            return kIdOk;
+        });
+    CalRecList pc, gauge;
+    pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+    pc.Append(1, "Empty.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 0);
+    // A gauge record without layers is shown, marked unusable, with the records after it.
+    gauge.Append(0, "Bare.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 0);
+    gauge.Append(1, "Hood.ca2", CalRecord("D", "Hood", 3), 0);
+    {
+        CDlgCalMgr dialog(pc, gauge, 5);
+        EXPECT_TRUE(dialog.ComputerListFailed());
+        EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(boxes,
+                  std::vector<std::string>{
+                      "Error - could not load cal file due to incomplete or corrupted data."});
+    }
+    boxes.clear();
+    pc.Clear();
+    pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+    CDlgCalMgr dialog(pc, gauge, 5);
+    EXPECT_FALSE(dialog.ComputerListFailed());
+    EXPECT_EQ(dialog.List(CDlgCalMgr::kGaugeList)->topLevelItemCount(), 2);
+    EXPECT_EQ(dialog.Model().Image(kGauge, 0), kImageUnusable);
+    SetMessageBoxHandler(previous);
 }
 
 TEST_F(CalMgrDialog, ARightClickCancelsTheDrag) {
