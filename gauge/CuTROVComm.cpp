@@ -25,6 +25,7 @@ constexpr int kStrExporting = 9467;
 constexpr int kStrReplace = 9251;
 constexpr int kStrDeleteError = 9328;
 constexpr int kStrUnknownCode = 9455;
+constexpr const char* kNoReplyText = "The gauge gave no reply.";
 
 const char* const kMappings = "Directory Mappings";
 const char* const kDeviceInfo = "Device Info";
@@ -279,17 +280,26 @@ void CuTROVComm::StartProgress(int captionId, uint64_t total) {
 }
 
 std::string CuTROVComm::GetResultText(int code) {
-    if (code == 1)
-        return m_pFtp ? m_pFtp->m_strMessage : std::string();
+    std::string text;
+    if (code == 1) {
+        text = m_pFtp ? m_pFtp->m_strMessage : std::string();
+        // A box with nothing in it tells the user nothing.
+        return text.empty() ? std::string(kNoReplyText) : text;
+    }
     if (code == 0)
-        return VekLoadString(9600);
-    if (code <= -601 && code >= -627)
-        return VekLoadString(9601 + (-601 - code));
-    if (code <= -901 && code >= -935)
-        return VekLoadString(9700 + (-901 - code));
-    if (code <= -950 && code >= -957)
-        return VekLoadString(9735 + (-950 - code));
-    return VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
+        text = VekLoadString(9600);
+    else if (code <= -601 && code >= -627)
+        text = VekLoadString(9601 + (-601 - code));
+    else if (code <= -901 && code >= -935)
+        text = VekLoadString(9700 + (-901 - code));
+    else if (code <= -950 && code >= -957)
+        text = VekLoadString(9735 + (-950 - code));
+    // A code without a text (or a string table without it) reads as an unknown code.
+    if (text.empty())
+        text = VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
+    if (text.empty())
+        text = "Unknown result code " + std::to_string(code);
+    return text;
 }
 
 void CuTROVComm::FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint) {

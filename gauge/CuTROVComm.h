@@ -113,6 +113,7 @@ public:
     bool Connect();
     bool Disconnect();
     void StartProgress(int captionId, uint64_t total);
+    // The text for a result code; never empty (code 1: the client's last reply or error).
     std::string GetResultText(int code);
 
     // File operations on the gauge.
