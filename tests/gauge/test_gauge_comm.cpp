@@ -323,11 +323,12 @@ TEST_F(GaugeComm, DownloadFileKeepsTheGaugeTime) {
         EXPECT_FALSE(comm->DownloadFile(bad, local.Path(), 1, 0)) << bad;
         EXPECT_EQ(ui.boxes.size(), 1u);
     }
-    // A failed download shows the client's text.
+    // A failed download names the file and shows the gauge's reply.
     ui.boxes.clear();
     EXPECT_FALSE(comm->DownloadFile("jobs/none.wv3", local.Path(), 1, 0));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].substr(0, 3), "550");
+    EXPECT_EQ(ui.boxes[0].rfind("The gauge refused to send 'none.wv3'.\n\n550 ", 0), 0u)
+        << ui.boxes[0];
 }
 
 TEST_F(GaugeComm, CancelFromTheProgressDialogKeepsTheOldFile) {
