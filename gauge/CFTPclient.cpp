@@ -89,19 +89,21 @@ bool CFTPclient::ControlFailure(WaitResult why) {
         case WaitResult::TimedOut:
             // Lines that keep coming without the closing one are a reply that never ends.
             if (m_bInMultiLine)
-                return LoseChannel("Network error: the server's reply did not end", true);
-            return LoseChannel("Network error: the server did not answer in time", false);
+                return LoseChannel("Network error: the server's reply did not end",
+                                   FtpFailure::BadReply);
+            return LoseChannel("Network error: the server did not answer in time",
+                               FtpFailure::ConnectionLost);
         case WaitResult::Cancelled:
-            return LoseChannel("Network error: cancelled", false);
+            return LoseChannel("Network error: cancelled", FtpFailure::Cancelled);
         default:
-            return LoseChannel("Network error", false);
+            return LoseChannel("Network error", FtpFailure::ConnectionLost);
     }
 }
 
-bool CFTPclient::LoseChannel(const std::string& why, bool badReply) {
+bool CFTPclient::LoseChannel(const std::string& why, FtpFailure as) {
     NotifyMessage(why);
     m_strLostReason = why;
-    m_bBadReply = badReply;
+    m_lostAs = as;
     CloseControlChannel();
     m_bConnected = 0;
     return false;
@@ -116,14 +118,15 @@ bool CFTPclient::Fail(FtpFailure kind, const std::string& detail) {
 bool CFTPclient::FailCommand() {
     if (m_pControlSocket && m_pControlSocket->IsOpen() && m_bConnected)
         return Fail(FtpFailure::Refused, m_strMessage);
-    const std::string& why = m_strLostReason.empty() ? m_strMessage : m_strLostReason;
-    return Fail(m_bBadReply ? FtpFailure::BadReply : FtpFailure::ConnectionLost, why);
+    if (m_lostAs == FtpFailure::Cancelled)
+        return Fail(FtpFailure::Cancelled, "");
+    return Fail(m_lostAs, m_strLostReason.empty() ? m_strMessage : m_strLostReason);
 }
 
 bool CFTPclient::OpenControlChannel(const std::string& host, int port) {
     CloseControlChannel();
     m_strLostReason.clear();
-    m_bBadReply = false;
+    m_lostAs = FtpFailure::ConnectionLost;
     sockaddr_in to{};
     if (!MakeIPv4Address(host.c_str(), port, to)) {
         NotifyMessage("Unable to connect to server");
@@ -184,7 +187,7 @@ bool CFTPclient::ReadLine() {
             return true;
         }
         if (m_readBuffer.size() > kMaxReplyLine)
-            return LoseChannel("Network error: reply line too long", true);
+            return LoseChannel("Network error: reply line too long", FtpFailure::BadReply);
         int timeoutMs = ReplyTimeout();
         if (m_replyDeadline) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -219,7 +222,7 @@ bool CFTPclient::ReadReply() {
     const auto code = ReplyCode(m_strMessage);
     if (!code) {
         // An empty or malformed line never counts as a reply; the stream is out of step.
-        return LoseChannel("Network error: malformed reply", true);
+        return LoseChannel("Network error: malformed reply", FtpFailure::BadReply);
     }
     if (OpensMultiLine(m_strMessage)) {
         m_bInMultiLine = true;
@@ -231,7 +234,7 @@ bool CFTPclient::ReadReply() {
             if (n >= kMaxReplyLines)
                 return LoseChannel("Network error: the server's reply did not end (more than " +
                                        std::to_string(kMaxReplyLines) + " lines)",
-                                   true);
+                                   FtpFailure::BadReply);
             if (!ReadLine())
                 return false;
             if (ClosesMultiLine(m_strMessage, *code))
@@ -662,9 +665,10 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     const bool cancelled = m_bAbort != 0 && m_strSendFailure.empty();
     if (cancelled)
         Fail(FtpFailure::Cancelled, "");
-    else if (!m_bConnected || !m_strSendFailure.empty() || !dataConnected)
-        Fail(m_bBadReply ? FtpFailure::BadReply : FtpFailure::ConnectionLost,
-             !m_bConnected && !m_strLostReason.empty() ? m_strLostReason : why);
+    else if (!m_bConnected)
+        FailCommand();
+    else if (!m_strSendFailure.empty() || !dataConnected)
+        Fail(FtpFailure::ConnectionLost, why);
     else
         Fail(FtpFailure::Refused, why);
     if (m_bDeleteFailedUpload) {

@@ -145,7 +145,7 @@ private:
     // Ends a control wait that failed: the reply stream is out of step, so the channel is closed.
     bool ControlFailure(WaitResult why);
     // Closes the channel for a reason that stays the cause of what fails after it.
-    bool LoseChannel(const std::string& why, bool badReply);
+    bool LoseChannel(const std::string& why, FtpFailure as);
     // Records why the operation under way failed; returns false.
     bool Fail(FtpFailure kind, const std::string& detail);
     // The same for a command of the operation that failed: a refusal, or the channel lost.
@@ -175,8 +175,8 @@ private:
     bool m_bListIncomplete = false;
     FtpFailure m_lastFailure = FtpFailure::None;
     std::string m_strFailureDetail;
-    std::string m_strLostReason;   // why the channel was closed
-    bool m_bBadReply = false;      // it was closed for a reply that could not be read
+    std::string m_strLostReason;                       // why the channel was closed
+    FtpFailure m_lostAs = FtpFailure::ConnectionLost;  // what closing it makes of a failure
     bool m_bInMultiLine = false;   // reading the further lines of a multi-line reply
     std::string m_strSendFailure;  // why the send loop of an upload stopped
     WaitHook m_waitHook;
