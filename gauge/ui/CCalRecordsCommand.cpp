@@ -98,7 +98,11 @@ void CCalRecordsCommand::Start() {
 
 void CCalRecordsCommand::Listed(bool listed) {
     if (!listed) {
-        Box(kNoData);
+        // Why: the listing's own reason, or the connection's.
+        std::string reason = m_comm->DirFailureText();
+        if (reason.empty() && m_comm->m_pFtp)
+            reason = m_comm->GetResultText(1);
+        Box(reason.empty() ? std::string(kNoData) : std::string(kNoData) + "\n\n" + reason);
         return End();
     }
     Status("Retrieved Directory Data");
