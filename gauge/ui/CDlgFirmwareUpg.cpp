@@ -93,6 +93,8 @@ void CDlgFirmwareUpg::OnStartUpgrade() {
             m_step = outcome->result.step;
             if (!outcome->result.fileError.empty())
                 ShowMessageBox(outcome->result.fileError, kMbIconExclamation);
+            if (!outcome->result.accountError.empty())
+                ShowMessageBox(outcome->result.accountError, kMbIconExclamation);
             emit sequenceEnded(outcome->result.sent);
             if (m_closeResult >= 0)
                 QDialog::done(m_closeResult);

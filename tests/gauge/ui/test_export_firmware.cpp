@@ -184,6 +184,28 @@ TEST_F(FirmwareDialog, StopsAtARefusedLogonOrFolder) {
     EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
 }
 
+// Without an upgrade password the dialog says so and where it is set, and never logs on.
+TEST_F(FirmwareDialog, NoPasswordSaysWhereToSetItAndSendsNothing) {
+    StartGauge({"--vek-password", "1234"});
+    WriteFile(local / "fw.iua", RandomBytes(1000, 7));
+    GaugeCommandContext c = Context();
+    c.upgradeAccount.password.clear();
+    c.upgradeAccount.port = FreeLoopbackPort();  // a logon attempt would fail there, not hang
+    auto dlg = std::make_unique<CDlgFirmwareUpg>(c, local / "fw.iua", "127.0.0.1");
+    QObject::connect(dlg.get(), &CDlgFirmwareUpg::sequenceEnded,
+                     [this](bool sent) { ended.push_back(sent); });
+    dlg->show();
+    ASSERT_TRUE(WaitUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<bool>{false});
+    EXPECT_EQ(dlg->Step(), firmware::kNotLoggedOn);
+    EXPECT_EQ(dlg->StatusText()->text(), "Error - no upgrade password is set.");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("\"UpgradePassword\" in the [Ftp Client] section of"),
+              std::string::npos)
+        << boxes.texts[0];
+    EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
+}
+
 TEST_F(FirmwareDialog, AMissingFileOrABadNameSendsNothing) {
     StartGauge();
     WriteFile(local / "bad\r\nDELE x.iua", "x");
