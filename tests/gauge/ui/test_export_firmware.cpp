@@ -46,6 +46,18 @@ TEST_F(ExportRun, FilesLandInTheirFoldersWithTheirTimes) {
     CVekFileDialog* dialog = run->FileDialog();
     EXPECT_EQ(dialog->GetOkCaption(), "Export");
     EXPECT_EQ(dialog->GetCancelCaption(), "Close");
+    // The buttons themselves read so, whole.
+    std::vector<std::string> captions;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisible())
+            continue;
+        captions.push_back(b->text().toStdString());
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+            << b->text().toStdString();
+    }
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Export"), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Close"), captions.end());
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "Cancel"), captions.end());
     dialog->setDirectory(QString::fromStdString(local.Path()));
     dialog->selectFile(QStringLiteral("Job 1.wv3"));
     static_cast<QDialog*>(dialog)->accept();
