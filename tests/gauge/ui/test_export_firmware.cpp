@@ -165,6 +165,12 @@ TEST_F(FirmwareDialog, SendsIntoUpgradeAsTheUpgradeUser) {
     EXPECT_FALSE(dlg->StartButton()->isEnabled());
     EXPECT_EQ(dlg->StatusText()->text(),
               "File Transfer Complete. View uTROV-ts screen for further upgrade progress.");
+    // The line is shown whole, and so is every other line the sequence may show.
+    QLabel* status = dlg->StatusText();
+    EXPECT_GE(status->contentsRect().width(), status->sizeHint().width());
+    for (const QString& line : CDlgFirmwareUpg::StatusLines())
+        EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(line))
+            << line.toStdString();
 }
 
 TEST_F(FirmwareDialog, StopsAtARefusedLogonOrFolder) {
