@@ -34,6 +34,7 @@ constexpr int kStrLocalWrite = 9754;
 constexpr int kStrImportRefused = 9755;
 constexpr int kStrExportLost = 9756;
 constexpr int kStrExportBadReply = 9757;
+constexpr int kStrExportFailed = 9768;
 constexpr int kStrListTooLong = 9758;
 constexpr int kStrListLost = 9759;
 constexpr int kStrListBadReply = 9760;
@@ -594,7 +595,7 @@ std::string CuTROVComm::ExportFailureText(const std::string& fileName) const {
         default:
             // "Transfer has failed." with the reply that failed it, "Transfer has canceled.",
             // "Unable to open file on local machine".
-            return GetResultTextOf(m_pFtp.get());
+            return VekFormatString(kStrExportFailed, fileName, GetResultTextOf(m_pFtp.get()));
     }
 }
 

@@ -123,7 +123,7 @@ TEST_F(GaugeFailures, EachFailureSaysWhatHappenedAndLeavesNothingBehind) {
          Action::Export,
          "GONE.wv3",
          false,
-         {"Transfer has failed.\n\n550 Refused."},
+         {"'GONE.wv3' could not be exported to the gauge.\n\nTransfer has failed.\n\n550 Refused."},
          {"DELE", "No such file"}},
         {"the gauge drops the connection mid-import",
          {"--throttle", "1000000"},
