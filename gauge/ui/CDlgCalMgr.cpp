@@ -155,7 +155,7 @@ void CDlgCalMgr::BuildControls() {
             m_timeStamp->setReadOnly(true);
             // The whole date, "Wed Sep 30 23:59:59 2099", fits: the box is never narrower.
             m_timeStamp->setMinimumWidth(WidestDateWidth(m_timeStamp));
-            grid->addWidget(m_timeStamp, 3, 3);
+            grid->addWidget(m_timeStamp, 3, 2, 1, 2);
         }
         auto* layers = new CCa2RecListCtrl(box);
         layers->setObjectName(Id(side == kComputer ? kComputerLayers : kGaugeLayers));
