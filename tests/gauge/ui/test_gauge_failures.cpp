@@ -125,6 +125,15 @@ TEST_F(GaugeFailures, EachFailureSaysWhatHappenedAndLeavesNothingBehind) {
          false,
          {"'GONE.wv3' could not be exported to the gauge.\n\nTransfer has failed.\n\n550 Refused."},
          {"DELE", "No such file"}},
+        {"the gauge drops the connection mid-export",
+         {"--drop-stor", "DROP.wv3"},
+         nullptr,
+         Action::Export,
+         "DROP.wv3",
+         false,
+         {"The gauge stopped answering while 'DROP.wv3' was being exported",
+          "connection to it was lost", "The file may not have arrived whole."},
+         {"could not be exported to the gauge"}},
         {"the gauge drops the connection mid-import",
          {"--throttle", "1000000"},
          nullptr,
@@ -219,7 +228,9 @@ TEST_F(GaugeFailures, EachFailureSaysWhatHappenedAndLeavesNothingBehind) {
         for (const auto& e : fs::recursive_directory_iterator(tmp.Path()))
             tmpLeft += e.is_regular_file();
         EXPECT_EQ(tmpLeft, 0);
-        if (row.action == Action::Export)
+        // A gauge that has gone keeps what reached it; the message says so. A refusal leaves
+        // nothing.
+        if (row.action == Action::Export && !row.gauge.empty() && row.gauge[0] == "--refuse-stor")
             EXPECT_FALSE(fs::exists(Jobs(row.file)));
     }
 }
