@@ -498,7 +498,15 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     if (m_dirList.empty()) {
         m_ui.SetProgressText(gaugeprogress::kFirstLine,
                              "Getting Directory information from uTROV.");
-        getDir(m_deviceIni.GetValue(kMappings, ".*").value_or(""));
+        // Without a whole listing the replace question cannot be asked: nothing is sent blind.
+        if (!getDir(m_deviceIni.GetValue(kMappings, ".*").value_or(""))) {
+            ShowMessageBox(VekFormatString(kStrExportFailed, name, m_strDirFailure),
+                           kMbIconExclamation);
+            if (m_pFtp)
+                m_pFtp->m_bAbort = 1;
+            m_ui.SetStatusText("");
+            return 0;
+        }
     }
     const std::string ext = gaugenames::Extension(name);
     const std::string folder =
