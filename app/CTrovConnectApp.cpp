@@ -35,7 +35,6 @@ CIniFile& ProcessApplicationIni() {
 }
 
 constexpr uint32_t kIdsUnableToOpen = 9209;
-constexpr uint32_t kIdsGaugeNotDetected = 9249;
 }  // namespace
 
 CTrovConnectApp::CTrovConnectApp()
@@ -327,7 +326,7 @@ void CTrovConnectApp::OnGaugeImport() {
     SetGaugeIdle(false);
     std::string address;
     if (!FindGaugeAddress(address)) {
-        ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+        ShowMessageBox(GaugeNotFoundText(g_gaugeUsbInfo), kMbIconExclamation);
         SetGaugeIdle(true);
         return;
     }
@@ -338,19 +337,14 @@ void CTrovConnectApp::OnGaugeExport() {
     if (!m_gaugeIdle || !m_gaugeWindows)
         return;
     SetGaugeIdle(false);
-    g_gaugeUsbInfo.Clear();
-    FindGaugeOnUsb(&g_gaugeUsbInfo);
-    if (g_gaugeUsbInfo.deviceCount < 1) {
-        ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+    // A gauge whose product text gives no usable address is reported as such before any file is
+    // chosen: nothing could reach it.
+    std::string address;
+    if (!FindGaugeAddress(address)) {
+        ShowMessageBox(GaugeNotFoundText(g_gaugeUsbInfo), kMbIconExclamation);
         SetGaugeIdle(true);
         return;
     }
-    // A gauge whose product text gives no usable address still counts as found: the connection
-    // then refuses with its own message.
-    std::string address;
-    if (auto a = gaugeusb::ExtractGaugeAddress(g_gaugeUsbInfo.productText);
-        a && gaugeusb::IsIpv4Literal(*a))
-        address = *a;
     m_gaugeWindows->RunExport(address, [this] { SetGaugeIdle(true); });
 }
 
@@ -366,7 +360,7 @@ void CTrovConnectApp::OnUpdateGaugeFirmware() {
         }
         std::string address;
         if (!FindGaugeAddress(address)) {
-            ShowMessageBox(VekLoadString(kIdsGaugeNotDetected), kMbIconExclamation);
+            ShowMessageBox(GaugeNotFoundText(g_gaugeUsbInfo), kMbIconExclamation);
             SetGaugeIdle(true);
             return;
         }

@@ -31,8 +31,8 @@ public:
     // String-table ids of the document's texts.
     static constexpr uint32_t kMsgUnableToSave = 9273;
     static constexpr uint32_t kMsgGuideMarkers = 9275;
-    static constexpr uint32_t kMsgOpenedInPart = 9620;
-    static constexpr uint32_t kMsgReplaceReadInPart = 9621;
+    static constexpr uint32_t kMsgOpenedInPart = 9688;
+    static constexpr uint32_t kMsgReplaceReadInPart = 9689;
 
     // Asks where to save: the proposed path in, the chosen path out (empty when cancelled). The
     // user interface installs the save dialog; without one, Save As is cancelled.

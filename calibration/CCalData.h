@@ -16,8 +16,8 @@ class CCalData {
 public:
     // String-table ids of its texts.
     static constexpr uint32_t kMsgUnknownFormat = 9202;
-    static constexpr uint32_t kMsgCannotSave = 9622;
-    static constexpr uint32_t kMsgDamaged = 9623;
+    static constexpr uint32_t kMsgCannotSave = 9690;
+    static constexpr uint32_t kMsgDamaged = 9691;
     // A form file is a few kilobytes; anything past this is no form file.
     static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
 
@@ -41,7 +41,7 @@ public:
     // (message 9202, the form's data unchanged). False when the file holds more samples than the
     // form, is short or damaged (a line in the event log for the last), or cannot be read.
     bool Load();
-    // Writes the form to the file. False, with message 9622 and the old file kept, when it could
+    // Writes the form to the file. False, with message 9690 and the old file kept, when it could
     // not be written or the file was never opened.
     bool Save();
 

@@ -39,8 +39,8 @@ inline constexpr uint32_t kMsgCannotOffer = 9276;
 inline constexpr uint32_t kMsgOverwriteGuideWave = 9281;
 inline constexpr uint32_t kMsgFewerMarkers = 9282;
 inline constexpr uint32_t kMsgRecordHasNoLayers = 9299;
-inline constexpr uint32_t kMsgMoreMarkers = 9720;
-inline constexpr uint32_t kMsgPayloadRefused = 9721;
+inline constexpr uint32_t kMsgMoreMarkers = 9692;
+inline constexpr uint32_t kMsgPayloadRefused = 9693;
 
 enum class DecodeError {
     None,

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -86,22 +87,46 @@ int CFTPclient::ReplyTimeout() const {
 bool CFTPclient::ControlFailure(WaitResult why) {
     switch (why) {
         case WaitResult::TimedOut:
-            NotifyMessage("Network error: the server did not answer in time");
-            break;
+            // Lines that keep coming without the closing one are a reply that never ends.
+            if (m_bInMultiLine)
+                return LoseChannel("Network error: the server's reply did not end",
+                                   FtpFailure::BadReply);
+            return LoseChannel("Network error: the server did not answer in time",
+                               FtpFailure::ConnectionLost);
         case WaitResult::Cancelled:
-            NotifyMessage("Network error: cancelled");
-            break;
+            return LoseChannel("Network error: cancelled", FtpFailure::Cancelled);
         default:
-            NotifyMessage("Network error");
-            break;
+            return LoseChannel("Network error", FtpFailure::ConnectionLost);
     }
+}
+
+bool CFTPclient::LoseChannel(const std::string& why, FtpFailure as) {
+    NotifyMessage(why);
+    m_strLostReason = why;
+    m_lostAs = as;
     CloseControlChannel();
     m_bConnected = 0;
     return false;
 }
 
+bool CFTPclient::Fail(FtpFailure kind, const std::string& detail) {
+    m_lastFailure = kind;
+    m_strFailureDetail = detail;
+    return false;
+}
+
+bool CFTPclient::FailCommand() {
+    if (m_pControlSocket && m_pControlSocket->IsOpen() && m_bConnected)
+        return Fail(FtpFailure::Refused, m_strMessage);
+    if (m_lostAs == FtpFailure::Cancelled)
+        return Fail(FtpFailure::Cancelled, "");
+    return Fail(m_lostAs, m_strLostReason.empty() ? m_strMessage : m_strLostReason);
+}
+
 bool CFTPclient::OpenControlChannel(const std::string& host, int port) {
     CloseControlChannel();
+    m_strLostReason.clear();
+    m_lostAs = FtpFailure::ConnectionLost;
     sockaddr_in to{};
     if (!MakeIPv4Address(host.c_str(), port, to)) {
         NotifyMessage("Unable to connect to server");
@@ -161,12 +186,8 @@ bool CFTPclient::ReadLine() {
             Notify(FtpNotifyMessage);
             return true;
         }
-        if (m_readBuffer.size() > kMaxReplyLine) {
-            NotifyMessage("Network error: reply line too long");
-            CloseControlChannel();
-            m_bConnected = 0;
-            return false;
-        }
+        if (m_readBuffer.size() > kMaxReplyLine)
+            return LoseChannel("Network error: reply line too long", FtpFailure::BadReply);
         int timeoutMs = ReplyTimeout();
         if (m_replyDeadline) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -201,19 +222,19 @@ bool CFTPclient::ReadReply() {
     const auto code = ReplyCode(m_strMessage);
     if (!code) {
         // An empty or malformed line never counts as a reply; the stream is out of step.
-        NotifyMessage("Network error: malformed reply");
-        CloseControlChannel();
-        m_bConnected = 0;
-        return false;
+        return LoseChannel("Network error: malformed reply", FtpFailure::BadReply);
     }
     if (OpensMultiLine(m_strMessage)) {
+        m_bInMultiLine = true;
+        struct EndOfLines {
+            bool& flag;
+            ~EndOfLines() { flag = false; }
+        } endOfLines{m_bInMultiLine};
         for (int n = 0;; ++n) {
-            if (n >= kMaxReplyLines) {
-                NotifyMessage("Network error: malformed reply");
-                CloseControlChannel();
-                m_bConnected = 0;
-                return false;
-            }
+            if (n >= kMaxReplyLines)
+                return LoseChannel("Network error: the server's reply did not end (more than " +
+                                       std::to_string(kMaxReplyLines) + " lines)",
+                                   FtpFailure::BadReply);
             if (!ReadLine())
                 return false;
             if (ClosesMultiLine(m_strMessage, *code))
@@ -358,25 +379,33 @@ bool CFTPclient::List(const std::string& name) {
     m_nBytesDone = 0;
     m_nListEntries = 0;
     m_bListOverflowed = false;
+    m_bListIncomplete = false;
+    m_lastFailure = FtpFailure::None;
+    m_strFailureDetail.clear();
     m_strCurrentDir = GetCurrentDir();
+    // A PWD that cost the connection fails the listing; a refused one only leaves the folder
+    // name empty.
+    if (!m_bConnected)
+        return FailCommand();
     if (!SendCommand("TYPE A", 2))
-        return false;
+        return FailCommand();
     sockaddr_in to{};
     if (!PassiveAddress(to, false))
-        return false;
+        return FailCommand();
     if (!WriteLine("LIST " + name))
-        return false;
+        return FailCommand();
     FtpSocket data;
     if (!StartDataConnection(data, to))
-        return false;
+        return Fail(FtpFailure::ConnectionLost, m_strMessage);
     if (!ReadReply() || m_nReplyClass != 1)
-        return false;
+        return FailCommand();
     if (!FinishDataConnection(data))
-        return false;
+        return Fail(m_bAbort ? FtpFailure::Cancelled : FtpFailure::ConnectionLost, m_strMessage);
 
     m_cutter.Reset();
     char* buffer = TransferBuffer();
-    bool stopped = false;
+    std::string stopped;  // why the data stopped before its end
+    bool cancelled = false;
     using Clock = std::chrono::steady_clock;
     const auto listDeadline = Clock::now() + std::chrono::milliseconds(m_timeouts.listMs);
     for (;;) {
@@ -392,9 +421,10 @@ bool CFTPclient::List(const std::string& name) {
         if (w == WaitResult::Closed)
             break;
         if (w != WaitResult::Ready) {
-            NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Dir list (timed out)"
-                                                    : "Network Error: Dir list");
-            stopped = true;
+            cancelled = w == WaitResult::Cancelled;
+            stopped = w == WaitResult::TimedOut ? "Network Error: Dir list (timed out)"
+                                                : "Network Error: Dir list";
+            NotifyMessage(stopped);
             break;
         }
         m_nBytesDone += got;
@@ -405,8 +435,8 @@ bool CFTPclient::List(const std::string& name) {
             m_cutter.Feed(std::string_view(buffer, got),
                           [this](std::string_view line) { ParseLine(line); });
         if (m_bListOverflowed) {
-            NotifyMessage(ListTooLongText(m_limits));
-            stopped = true;
+            stopped = ListTooLongText(m_limits);
+            NotifyMessage(stopped);
             break;
         }
     }
@@ -415,22 +445,33 @@ bool CFTPclient::List(const std::string& name) {
     ++m_nGrace;
     const bool ok = ReadReply() && m_nReplyClass == 2;
     --m_nGrace;
+    m_bListIncomplete = !ok || !stopped.empty();
     // The reason the listing stopped stays the message, whatever the server answered to it.
-    if (m_bListOverflowed)
-        NotifyMessage(ListTooLongText(m_limits));
-    if (!ok || stopped)
-        return false;
+    if (m_bListOverflowed) {
+        NotifyMessage(stopped);
+        return Fail(FtpFailure::TooLong, stopped);
+    }
+    if (cancelled)
+        return Fail(FtpFailure::Cancelled, stopped);
+    if (!stopped.empty())
+        return Fail(FtpFailure::ConnectionLost, stopped);
+    if (!ok)
+        return FailCommand();
     Notify(FtpNotifyDone);
     return true;
 }
 
 bool CFTPclient::Download(const std::string& remoteName, const std::string& localPath) {
     namespace fs = std::filesystem;
+    m_lastFailure = FtpFailure::None;
+    m_strFailureDetail.clear();
     // Binary mode first: servers refuse SIZE in ASCII mode.
     if (!SendCommand("TYPE I", 2))
-        return false;
+        return FailCommand();
     m_nTotalBytes = static_cast<uint64_t>(GetFileSize(remoteName));
     m_nBytesDone = 0;
+    if (!m_bConnected)
+        return FailCommand();
 
     fs::path folder = fs::path(localPath).parent_path();
     if (folder.empty())
@@ -438,8 +479,9 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
     std::string tempName = (folder / "ftpXXXXXX").string();
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
+        const std::string why = std::strerror(errno);
         NotifyMessage("Unable to open file on local machine");
-        return false;
+        return Fail(FtpFailure::LocalFile, why);
     }
     ::fchmod(fd, 0666 & ~CurrentUmask());
     bool tempOpen = true;
@@ -453,19 +495,27 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
     sockaddr_in to{};
     if (!PassiveAddress(to, false) || !WriteLine("RETR " + remoteName)) {
         dropTemp();
-        return false;
+        return FailCommand();
     }
     FtpSocket data;
-    if (!StartDataConnection(data, to) || !ReadReply() || m_nReplyClass != 1 ||
-        !FinishDataConnection(data)) {
+    if (!StartDataConnection(data, to)) {
         dropTemp();
-        return false;
+        return Fail(FtpFailure::ConnectionLost, m_strMessage);
+    }
+    if (!ReadReply() || m_nReplyClass != 1) {
+        dropTemp();
+        return FailCommand();
+    }
+    if (!FinishDataConnection(data)) {
+        dropTemp();
+        return Fail(m_bAbort ? FtpFailure::Cancelled : FtpFailure::ConnectionLost, m_strMessage);
     }
 
     m_bTransferring = 1;
     m_bAbort = 0;
     // Why the data stopped coming, when the network stopped it; that stays the message.
     std::string networkFailure;
+    std::string localFailure;
     char* buffer = TransferBuffer();
     while (!m_bAbort) {
         size_t got = 0;
@@ -482,6 +532,7 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
             break;
         }
         if (!WriteAllFd(fd, buffer, got)) {
+            localFailure = std::strerror(errno);
             NotifyMessage("Could not write to local file");
             m_bAbort = 1;
             break;
@@ -491,8 +542,11 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
     }
     m_bTransferring = 0;
     data.Close();
-    const bool closed = ::close(fd) == 0;
+    if (::close(fd) != 0 && localFailure.empty())
+        localFailure = std::strerror(errno);
     tempOpen = false;
+    // The user's stop, not one the client made for a failure of its own.
+    const bool cancelled = m_bAbort && networkFailure.empty() && localFailure.empty();
 
     // The final reply decides before anything replaces the old local file.
     if (m_bAbort)
@@ -500,36 +554,53 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
     const bool confirmed = SendCommand("", 2);
     if (m_bAbort)
         --m_nGrace;
+    const bool whole = m_nBytesDone >= m_nTotalBytes;
 
-    bool inPlace = false;
-    if (confirmed && closed && !m_bAbort && m_nBytesDone >= m_nTotalBytes)
-        inPlace = ::rename(tempName.c_str(), localPath.c_str()) == 0;
-    if (!inPlace) {
-        ::unlink(tempName.c_str());
-        // A refused final reply stays the message, unless the transfer was stopped.
-        if (!confirmed && !m_bAbort)
-            return false;
-        // A gauge that stopped sending is no fault of the local file; the final reply's own
-        // failure may have replaced the text meanwhile.
-        NotifyMessage(networkFailure.empty() ? "Could not write to local file" : networkFailure);
-        if (!confirmed)
-            return false;
+    if (confirmed && localFailure.empty() && !m_bAbort && whole) {
+        if (::rename(tempName.c_str(), localPath.c_str()) == 0) {
+            Notify(FtpNotifyDone);
+            return true;
+        }
+        localFailure = std::strerror(errno);
     }
-    Notify(FtpNotifyDone);
-    return inPlace && !m_bAbort;
+    ::unlink(tempName.c_str());
+    // What failed the download stays the message, never what the clean-up said after it.
+    if (!localFailure.empty()) {
+        NotifyMessage("Could not write to local file");
+        Fail(FtpFailure::LocalFile, localFailure);
+    } else if (cancelled) {
+        NotifyMessage("Transfer has canceled.");
+        Fail(FtpFailure::Cancelled, "");
+    } else if (!networkFailure.empty()) {
+        NotifyMessage(networkFailure);
+        Fail(FtpFailure::ConnectionLost, networkFailure);
+    } else if (!confirmed) {
+        FailCommand();
+    } else {
+        const std::string text = "Transfer has failed: " + std::to_string(m_nBytesDone) + " of " +
+                                 std::to_string(m_nTotalBytes) + " bytes arrived";
+        NotifyMessage(text);
+        Fail(FtpFailure::ShortTransfer, text);
+    }
+    if (confirmed)
+        Notify(FtpNotifyDone);
+    return false;
 }
 
 bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteName) {
     struct stat st {};
     m_nBytesDone = 0;
     m_nTotalBytes = 0;
+    m_lastFailure = FtpFailure::None;
+    m_strFailureDetail.clear();
     m_file = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const std::string why = m_file < 0 ? std::strerror(errno) : "not a regular file";
         if (m_file >= 0)
             ::close(m_file);
         m_file = -1;
         NotifyMessage("Unable to open file on local machine");
-        return false;
+        return Fail(FtpFailure::LocalFile, why);
     }
     m_nTotalBytes = static_cast<uint64_t>(st.st_size);
     auto closeFile = [this]() {
@@ -542,33 +613,46 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     if (!SendCommand("TYPE I", 2) || !PassiveAddress(to, true) ||
         !SendCommand("STOR " + remoteName, -1)) {
         closeFile();
-        return false;
+        return FailCommand();
     }
     CDataSocket data(this);
     if (!StartDataConnection(data, to)) {
         closeFile();
-        return false;
+        return Fail(FtpFailure::ConnectionLost, m_strMessage);
     }
     const bool dataConnected = FinishDataConnection(data);
+    // Why the upload failed, taken when it happens: the reply to the clean-up DELE never is.
+    std::string why = dataConnected ? std::string() : m_strMessage;
     m_bTransferring = 1;
     m_bAbort = 0;
+    m_strSendFailure.clear();
 
     // The preliminary reply may run over several lines. A server that answers with a final
     // class-2 reply at once has nothing more to say after the data.
     bool sent = false;
+    bool confirmed = false;
     const bool started = ReadReply() && (m_nReplyClass == 1 || m_nReplyClass == 2);
     const bool finalAlready = started && m_nReplyClass == 2;
-    if (started) {
+    if (!started) {
+        why = m_strMessage;
+    } else {
         if (dataConnected)
             data.OnSend(0);
         data.Close();
-        bool confirmed = finalAlready;
+        confirmed = finalAlready;
         if (!finalAlready) {
             ++m_nGrace;
             confirmed = SendCommand("", 2);
             --m_nGrace;
         }
         sent = dataConnected && confirmed && !m_bAbort && m_nBytesDone == m_nTotalBytes;
+        if (why.empty() && !m_strSendFailure.empty())
+            why = m_strSendFailure;
+        else if (why.empty() && !confirmed)
+            why = m_strMessage;
+        else if (why.empty() && !sent && !m_bAbort)
+            why = "Only " + std::to_string(m_nBytesDone) + " of " + std::to_string(m_nTotalBytes) +
+                  " bytes were sent";
     }
     m_bTransferring = 0;
     data.Close();
@@ -578,14 +662,22 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
         return true;
     }
     closeFile();
-    const bool cancelled = m_bAbort != 0;
+    const bool cancelled = m_bAbort != 0 && m_strSendFailure.empty();
+    if (cancelled)
+        Fail(FtpFailure::Cancelled, "");
+    else if (!m_bConnected)
+        FailCommand();
+    else if (!m_strSendFailure.empty() || !dataConnected)
+        Fail(FtpFailure::ConnectionLost, why);
+    else
+        Fail(FtpFailure::Refused, why);
     if (m_bDeleteFailedUpload) {
         ++m_nGrace;
         SendCommand("DELE " + remoteName, 2);
         --m_nGrace;
     }
-    NotifyMessage((cancelled ? "Transfer has canceled.\n\n" : "Transfer has failed.\n\n") +
-                  m_strMessage);
+    NotifyMessage(cancelled ? std::string("Transfer has canceled.")
+                            : "Transfer has failed.\n\n" + m_strFailureDetail);
     Notify(FtpNotifyDone);
     return false;
 }
@@ -610,8 +702,9 @@ void CDataSocket::OnSend(int /*errorCode*/) {
             if (w == WaitResult::Cancelled)
                 break;
             if (w != WaitResult::Ready) {
-                c.NotifyMessage(w == WaitResult::TimedOut ? "Network Error: Send (timed out)"
-                                                          : "Network Error: Send");
+                c.m_strSendFailure = w == WaitResult::TimedOut ? "Network Error: Send (timed out)"
+                                                               : "Network Error: Send";
+                c.NotifyMessage(c.m_strSendFailure);
                 c.Notify(FtpNotifyMessage);
                 break;
             }

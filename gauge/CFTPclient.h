@@ -33,6 +33,18 @@ enum FtpNotifyAspect : uint32_t {
 
 class CFTPclient;
 
+// Why the last listing or transfer failed; the owner words its message from it.
+enum class FtpFailure {
+    None,
+    Refused,         // the server refused (the detail is its reply line)
+    ConnectionLost,  // the server stopped answering or closed the connection
+    BadReply,        // a reply that could not be read (malformed or never ending)
+    Cancelled,       // the stop request ended it
+    ShortTransfer,   // fewer bytes arrived than the server announced
+    TooLong,         // a listing beyond the client's limits
+    LocalFile,       // the local file could not be opened, written or put in place
+};
+
 // The data socket of an upload; its send loop moves the source file to the server.
 class CDataSocket : public FtpSocket {
 public:
@@ -96,6 +108,14 @@ public:
     // already reported belong to no whole listing and must not be used.
     bool LastListOverflowed() const { return m_bListOverflowed; }
 
+    // Why the last List, Download or Upload failed (None after one that worked), and the reply
+    // or error text that failed it. A later clean-up command never replaces them.
+    FtpFailure LastFailure() const { return m_lastFailure; }
+    // True when the last List failed after its entries had begun to arrive: what it reported
+    // is no whole listing.
+    bool LastListIncomplete() const { return m_bListIncomplete; }
+    const std::string& FailureDetail() const { return m_strFailureDetail; }
+
     int32_t m_bConnected = 0;
     std::string m_strMessage;
     std::string m_strLastCommand;
@@ -124,6 +144,12 @@ private:
 
     // Ends a control wait that failed: the reply stream is out of step, so the channel is closed.
     bool ControlFailure(WaitResult why);
+    // Closes the channel for a reason that stays the cause of what fails after it.
+    bool LoseChannel(const std::string& why, FtpFailure as);
+    // Records why the operation under way failed; returns false.
+    bool Fail(FtpFailure kind, const std::string& detail);
+    // The same for a command of the operation that failed: a refusal, or the channel lost.
+    bool FailCommand();
     WaitHook ControlHook() const;
     WaitHook DataHook();
     int ReplyTimeout() const;
@@ -146,6 +172,13 @@ private:
     Limits m_limits;
     size_t m_nListEntries = 0;
     bool m_bListOverflowed = false;
+    bool m_bListIncomplete = false;
+    FtpFailure m_lastFailure = FtpFailure::None;
+    std::string m_strFailureDetail;
+    std::string m_strLostReason;                       // why the channel was closed
+    FtpFailure m_lostAs = FtpFailure::ConnectionLost;  // what closing it makes of a failure
+    bool m_bInMultiLine = false;   // reading the further lines of a multi-line reply
+    std::string m_strSendFailure;  // why the send loop of an upload stopped
     WaitHook m_waitHook;
     FtpLineCutter m_cutter;
 };

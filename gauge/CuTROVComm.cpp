@@ -25,6 +25,22 @@ constexpr int kStrExporting = 9467;
 constexpr int kStrReplace = 9251;
 constexpr int kStrDeleteError = 9328;
 constexpr int kStrUnknownCode = 9455;
+constexpr const char* kNoReplyText = "The gauge gave no reply.";
+constexpr int kStrImportLost = 9750;
+constexpr int kStrImportBadReply = 9751;
+constexpr int kStrImportCancelled = 9752;
+constexpr int kStrImportShort = 9753;
+constexpr int kStrLocalWrite = 9754;
+constexpr int kStrImportRefused = 9755;
+constexpr int kStrExportLost = 9756;
+constexpr int kStrExportBadReply = 9757;
+constexpr int kStrExportFailed = 9768;
+constexpr int kStrListTooLong = 9758;
+constexpr int kStrListLost = 9759;
+constexpr int kStrListBadReply = 9760;
+constexpr int kStrListCancelled = 9761;
+constexpr int kStrListFailed = 9762;
+using nsFtpClient::FtpFailure;
 
 const char* const kMappings = "Directory Mappings";
 const char* const kDeviceInfo = "Device Info";
@@ -99,6 +115,25 @@ bool CopyFileExclusive(const std::string& from, const std::string& to) {
     if (!ok)
         ::unlink(to.c_str());
     return ok;
+}
+
+// What the user reads when the listing of folder failed on client.
+std::string ListFailureText(const nsFtpClient::CFTPclient& client, const std::string& folder) {
+    const std::string& detail = client.FailureDetail();
+    switch (client.LastFailure()) {
+        case FtpFailure::TooLong:
+            return VekFormatString(kStrListTooLong, folder,
+                                   static_cast<uint64_t>(client.GetLimits().listEntries));
+        case FtpFailure::ConnectionLost:
+            return VekFormatString(kStrListLost, folder, detail);
+        case FtpFailure::BadReply:
+            return VekFormatString(kStrListBadReply, folder, detail);
+        case FtpFailure::Cancelled:
+            return VekLoadString(kStrListCancelled);
+        default:
+            return VekFormatString(kStrListFailed, folder,
+                                   detail.empty() ? client.m_strMessage : detail);
+    }
 }
 
 }  // namespace
@@ -278,18 +313,31 @@ void CuTROVComm::StartProgress(int captionId, uint64_t total) {
     m_ui.SetProgressText(gaugeprogress::kRetries, "0");
 }
 
+std::string CuTROVComm::GetResultTextOf(const CFTPclient* client) {
+    // A box with nothing in it tells the user nothing.
+    if (!client || client->m_strMessage.empty())
+        return kNoReplyText;
+    return client->m_strMessage;
+}
+
 std::string CuTROVComm::GetResultText(int code) {
+    std::string text;
     if (code == 1)
-        return m_pFtp ? m_pFtp->m_strMessage : std::string();
+        return GetResultTextOf(m_pFtp.get());
     if (code == 0)
-        return VekLoadString(9600);
-    if (code <= -601 && code >= -627)
-        return VekLoadString(9601 + (-601 - code));
-    if (code <= -901 && code >= -935)
-        return VekLoadString(9700 + (-901 - code));
-    if (code <= -950 && code >= -957)
-        return VekLoadString(9735 + (-950 - code));
-    return VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
+        text = VekLoadString(9600);
+    else if (code <= -601 && code >= -627)
+        text = VekLoadString(9601 + (-601 - code));
+    else if (code <= -901 && code >= -935)
+        text = VekLoadString(9700 + (-901 - code));
+    else if (code <= -950 && code >= -957)
+        text = VekLoadString(9735 + (-950 - code));
+    // A code without a text (or a string table without it) reads as an unknown code.
+    if (text.empty())
+        text = VekFormatString(kStrUnknownCode, static_cast<uint32_t>(code));
+    if (text.empty())
+        text = "Unknown result code " + std::to_string(code);
+    return text;
 }
 
 void CuTROVComm::FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint) {
@@ -350,11 +398,13 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         XferLog("Entered getDir(" + folderList + ")");
     }
     m_ui.SetStatusText(VekLoadString(kStrGettingDirectory));
-    bool complete = true;
+    m_strDirFailure.clear();
     bool opened = false;
     if (!m_pFtp || !m_pFtp->m_bConnected) {
         m_bConnected = false;
         opened = Connect();
+        if (!opened)
+            m_strDirFailure = GetResultText(1);
     }
     if (m_pFtp && m_pFtp->m_bConnected) {
         m_dirList.clear();
@@ -370,21 +420,27 @@ bool CuTROVComm::getDir(const std::string& folderList) {
             const bool cwd = m_pFtp->SendCommand("CWD " + path, 2);
             XferLog(std::string("cwd command returned: ") + (cwd ? "true" : "false"));
             XferLog("Doing Dir command...");
-            const size_t before = m_dirList.size();
             const bool dir = m_pFtp->List("");
             XferLog(std::string("dir command returned: ") + (dir ? "true" : "false"));
-            if (m_pFtp->LastListOverflowed()) {
-                // Not one file of a listing cut at its bound is offered: it is no whole listing.
-                m_dirList.erase(m_dirList.begin() + static_cast<std::ptrdiff_t>(before),
-                                m_dirList.end());
-                XferLog(m_pFtp->m_strMessage);
-                complete = false;
+            if (!dir) {
+                const FtpFailure why = m_pFtp->LastFailure();
+                // A listing the gauge refuses outright lists nothing; one that broke off, or
+                // that cost the connection, is no listing of the gauge at all.
+                if (why != FtpFailure::Refused || m_pFtp->LastListIncomplete()) {
+                    m_strDirFailure = ListFailureText(*m_pFtp, path);
+                    XferLog(m_pFtp->FailureDetail());
+                    break;
+                }
             }
             if (semi == std::string::npos)
                 break;
             start = semi + 1;
         }
-        m_pFtp->SendCommand("CWD " + m_strDeviceRoot, 2);
+        // Not one file of a failed listing is offered: the list is no whole picture of the gauge.
+        if (!m_strDirFailure.empty())
+            m_dirList.clear();
+        if (m_pFtp->m_bConnected)
+            m_pFtp->SendCommand("CWD " + m_strDeviceRoot, 2);
         if (opened)
             Disconnect();
     }
@@ -393,7 +449,7 @@ bool CuTROVComm::getDir(const std::string& folderList) {
         std::fclose(m_pXferLog);
         m_pXferLog = nullptr;
     }
-    return complete;
+    return m_strDirFailure.empty();
 }
 
 bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& localFolder,
@@ -412,7 +468,7 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
 
     const bool ok = m_pFtp && m_pFtp->Download(remoteName, localPath);
     if (!ok) {
-        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
+        ShowMessageBox(ImportFailureText(*localName, localPath), kMbIconExclamation);
     } else {
         struct stat st {};
         if (listTime != 0 && ::stat(localPath.c_str(), &st) == 0) {
@@ -442,7 +498,15 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     if (m_dirList.empty()) {
         m_ui.SetProgressText(gaugeprogress::kFirstLine,
                              "Getting Directory information from uTROV.");
-        getDir(m_deviceIni.GetValue(kMappings, ".*").value_or(""));
+        // Without a whole listing the replace question cannot be asked: nothing is sent blind.
+        if (!getDir(m_deviceIni.GetValue(kMappings, ".*").value_or(""))) {
+            ShowMessageBox(VekFormatString(kStrExportFailed, name, m_strDirFailure),
+                           kMbIconExclamation);
+            if (m_pFtp)
+                m_pFtp->m_bAbort = 1;
+            m_ui.SetStatusText("");
+            return 0;
+        }
     }
     const std::string ext = gaugenames::Extension(name);
     const std::string folder =
@@ -487,7 +551,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
 
     int result = 0;
     if (!m_pFtp || !m_pFtp->Upload(temp, remotePath)) {
-        ShowMessageBox(m_pFtp ? m_pFtp->m_strMessage : std::string(), kMbIconExclamation);
+        ShowMessageBox(ExportFailureText(name), kMbIconExclamation);
     } else {
         m_nBytesBefore += static_cast<uint64_t>(size);
         struct stat st {};
@@ -500,6 +564,47 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
     ::unlink(temp.c_str());
     m_ui.SetStatusText("");
     return result;
+}
+
+std::string CuTROVComm::ImportFailureText(const std::string& fileName,
+                                          const std::string& localPath) const {
+    if (!m_pFtp)
+        return GetResultTextOf(nullptr);
+    const CFTPclient& c = *m_pFtp;
+    const std::string& detail = c.FailureDetail().empty() ? c.m_strMessage : c.FailureDetail();
+    switch (c.LastFailure()) {
+        case FtpFailure::ConnectionLost:
+            return VekFormatString(kStrImportLost, fileName, detail);
+        case FtpFailure::BadReply:
+            return VekFormatString(kStrImportBadReply, fileName, detail);
+        case FtpFailure::Cancelled:
+            return VekFormatString(kStrImportCancelled, fileName);
+        case FtpFailure::ShortTransfer:
+            return VekFormatString(kStrImportShort, fileName, std::to_string(c.m_nBytesDone),
+                                   std::to_string(c.m_nTotalBytes));
+        case FtpFailure::LocalFile:
+            return VekFormatString(kStrLocalWrite, localPath, detail);
+        case FtpFailure::Refused:
+            return VekFormatString(kStrImportRefused, fileName, detail);
+        default:
+            return GetResultTextOf(m_pFtp.get());
+    }
+}
+
+std::string CuTROVComm::ExportFailureText(const std::string& fileName) const {
+    if (!m_pFtp)
+        return GetResultTextOf(nullptr);
+    const CFTPclient& c = *m_pFtp;
+    switch (c.LastFailure()) {
+        case FtpFailure::ConnectionLost:
+            return VekFormatString(kStrExportLost, fileName, c.FailureDetail());
+        case FtpFailure::BadReply:
+            return VekFormatString(kStrExportBadReply, fileName, c.FailureDetail());
+        default:
+            // "Transfer has failed." with the reply that failed it, "Transfer has canceled.",
+            // "Unable to open file on local machine".
+            return VekFormatString(kStrExportFailed, fileName, GetResultTextOf(m_pFtp.get()));
+    }
 }
 
 bool CuTROVComm::DeleteRemoteFile(const std::string& name) {

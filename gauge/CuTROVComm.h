@@ -113,18 +113,29 @@ public:
     bool Connect();
     bool Disconnect();
     void StartProgress(int captionId, uint64_t total);
+    // The text for a result code; never empty (code 1: the client's last reply or error).
     std::string GetResultText(int code);
 
     // File operations on the gauge.
-    // Lists the folders into m_dirList. False when a folder's listing went beyond the client's
-    // limits: that listing's files are left out, so nothing is fetched from it.
+    // Lists the folders into m_dirList. False when a listing failed (beyond the client's limits,
+    // the connection lost, a reply that could not be read, a cancel, a listing that broke off):
+    // then m_dirList holds nothing and DirFailureText() says why. A folder that cannot be
+    // entered, or whose listing the gauge refuses outright, lists what the gauge gives.
     bool getDir(const std::string& folderList);
+    // Why the last getDir failed, for the user; empty after one that worked.
+    const std::string& DirFailureText() const { return m_strDirFailure; }
     bool DownloadFile(const std::string& remoteName, const std::string& localFolder, int64_t size,
                       int64_t listTime);
     int ExportFiles(const std::string& localPath, int64_t size);
     bool DeleteRemoteFile(const std::string& name);
     // A private temporary copy of the file to upload; empty when it could not be made.
     std::string CopyToTemp(const std::string& localPath);
+
+    // What the user reads when the client's last download of fileName into localPath, or its
+    // last upload of fileName, failed: the reply or error that failed it, a lost connection
+    // named as such, a cancel, a short transfer, a local file that could not be written.
+    std::string ImportFailureText(const std::string& fileName, const std::string& localPath) const;
+    std::string ExportFailureText(const std::string& fileName) const;
 
     static void FtpNotifyProc(CVekObserver* observer, CVekSubject* subject, uint32_t hint);
     void OnFtpNotify(nsFtpClient::CFTPclient* client, uint32_t hint);
@@ -153,6 +164,8 @@ public:
     static std::string LogLineText(const std::string& text);
 
 private:
+    // The client's last reply or error text; never empty.
+    static std::string GetResultTextOf(const nsFtpClient::CFTPclient* client);
     void FtpLog(const std::string& text);
     void XferLog(const std::string& text);
     std::string LogPath(const char* name) const;
@@ -164,6 +177,7 @@ private:
     FILE* m_pFtpLog = nullptr;
     FILE* m_pXferLog = nullptr;
     std::string m_shownMessage;
+    std::string m_strDirFailure;
     std::string m_tempFolder;  // private folder of the upload copies, made on first use
     nsFtpClient::CFTPclient::Timeouts m_timeouts;
     nsFtpClient::CFTPclient::Limits m_limits;

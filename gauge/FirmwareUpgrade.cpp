@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/ProgramConstants.h"
 #include "core/VekObserver.h"
+#include "core/VekStringTable.h"
 #include "gauge/GaugeExport.h"
 #include "gauge/GaugeNames.h"
 
@@ -74,6 +76,13 @@ private:
 
 }  // namespace
 
+std::string MissingPasswordText(const std::string& iniPath) {
+    constexpr int kStrMissingPassword = 9766;
+    return VekFormatString(kStrMissingPassword, iniPath.empty()
+                                                    ? std::string("TROVMgr.ini beside the program")
+                                                    : iniPath);
+}
+
 RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
               const UpgradeAccount& account, const std::string& localPath,
               const RunEvents& events) {
@@ -82,6 +91,12 @@ RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
         if (events.status)
             events.status(text);
     };
+    if (account.password.empty()) {
+        constexpr int kStrNoPasswordStatus = 9767;
+        status(VekLoadString(kStrNoPasswordStatus));
+        result.accountError = MissingPasswordText(g_strAppIniPath);
+        return result;
+    }
     struct stat st {};
     if (::stat(localPath.c_str(), &st) != 0) {
         char text[1200];

@@ -54,10 +54,17 @@ struct RunResult {
     bool sent = false;
     // A problem with the local file, for a message box; empty when the file was fine.
     std::string fileError;
+    // A problem with the upgrade account (no password set), for a message box.
+    std::string accountError;
 };
 
+// What the user reads when the upgrade account has no password: that it is missing and where it
+// is set (the program INI at iniPath).
+std::string MissingPasswordText(const std::string& iniPath);
+
 // The whole sequence against host on client (made and configured by the caller: time-outs, wait
-// hook). Ends with QUIT when logged on.
+// hook). Ends with QUIT when logged on. Without a password nothing is sent: the gauge's upgrade
+// account has one, and a logon without it can only fail.
 RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
               const UpgradeAccount& account, const std::string& localPath, const RunEvents& events);
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "core/VekStringTable.h"
+
 GaugeUsbInfo g_gaugeUsbInfo;
 
 void GaugeUsbInfo::Clear() {
@@ -262,4 +264,28 @@ bool FindGaugeAddress(std::string& address) {
         return false;
     address = *found;
     return true;
+}
+
+std::string GaugeNotFoundText(int32_t deviceCount, std::string_view productText) {
+    constexpr int kStrNotDetected = 9249;
+    constexpr int kStrNoAddress = 9764;
+    constexpr int kStrNoProductString = 9765;
+    if (deviceCount < 1)
+        return VekLoadString(kStrNotDetected);
+    if (productText.empty())
+        return VekLoadString(kStrNoProductString);
+    // One 8-bit character per byte, as the gauge gives it: printable as text, the rest as "?".
+    std::string shown;
+    for (const char ch : productText) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else if (c >= 0xA0) {
+            shown += static_cast<char>(0xC0 | (c >> 6));
+            shown += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            shown += '?';
+        }
+    }
+    return VekFormatString(kStrNoAddress, shown);
 }

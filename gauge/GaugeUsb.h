@@ -50,6 +50,14 @@ std::optional<std::string> AboutGaugeText(std::string_view productText);
 // nothing matched. Never shows a message.
 void FindGaugeOnUsb(GaugeUsbInfo* info);
 
+// What a gauge command tells the user when no address came from the probe: 9249 "uTROV-TS device
+// not detected." when no gauge is attached; when one is, that it was found but its address could
+// not be read, with its product string (shown as text, whatever bytes it holds).
+std::string GaugeNotFoundText(int32_t deviceCount, std::string_view productText);
+inline std::string GaugeNotFoundText(const GaugeUsbInfo& info) {
+    return GaugeNotFoundText(info.deviceCount, info.productText);
+}
+
 // Clears g_gaugeUsbInfo, probes, and applies the address rule. Fails when no gauge with a
 // usable product string is attached, or when the address is not an IPv4 literal: the address
 // comes from the device and becomes a connection target.

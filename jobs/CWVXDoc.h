@@ -57,8 +57,8 @@ public:
     static constexpr uint32_t kMsgInvalidFileType = 9286;
     static constexpr uint32_t kMsgNotVerifiedAsk = 9296;
     static constexpr uint32_t kMsgNotVerifiedExport = 9297;
-    static constexpr uint32_t kMsgOpenedInPart = 9610;
-    static constexpr uint32_t kMsgReplaceReadInPart = 9611;
+    static constexpr uint32_t kMsgOpenedInPart = 9686;
+    static constexpr uint32_t kMsgReplaceReadInPart = 9687;
     static constexpr uint32_t kMsgNoBoundariesToScore = 9670;
 
     CWVXDoc();

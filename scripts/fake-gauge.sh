@@ -12,8 +12,9 @@
 #       FOLDER/gauge/vek/Upgrade.
 #   -p  the gauge's FTP port (default 8021, the program's own default; another port needs
 #       "Port" and "UpgradePort" in the "Ftp Client" section of the program's TROVMgr.ini)
-#   -w  the password of the gauge's upgrade account (default: empty, the program's default
-#       unless the build or TROVMgr.ini "UpgradePassword" sets another)
+#   -w  the password of the gauge's upgrade account (default: empty). The program sends an
+#       upgrade only with a password set ("UpgradePassword" in TROVMgr.ini, or the build's
+#       default): give the same one here.
 # With a sample-data generator built (build/*/tools/trov-samplegen), the gauge starts with three
 # demonstration jobs. Needs python3 with pyftpdlib (Debian: python3-pyftpdlib).
 #
@@ -29,7 +30,7 @@ while getopts "d:p:w:h" opt; do
     d) FOLDER="$OPTARG" ;;
     p) PORT="$OPTARG" ;;
     w) UPGRADE_PASSWORD="$OPTARG" ;;
-    *) sed -n '2,24p' "$0"; exit 2 ;;
+    *) sed -n '2,25p' "$0"; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))

@@ -409,7 +409,16 @@ void CMainFrame::OnHideMainToolbar(int* changed) {
 }
 
 void CMainFrame::SetStatusText(const QString& text) {
-    m_statusText->setText(text);
+    // The pane is one line high: a message of several lines shows its first, and a server's text
+    // is shown as it is, never read as markup.
+    m_statusText->setTextFormat(Qt::PlainText);
+    QString line;
+    for (const QString& part : text.split(QLatin1Char('\n'))) {
+        line = QString(part).remove(QLatin1Char('\r'));
+        if (!line.trimmed().isEmpty())
+            break;
+    }
+    m_statusText->setText(line);
     m_statusText->repaint();
 }
 

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kStrNoGauge = 9249;
 constexpr const char* kNoData = "Could not retrieve data from uTROV-ts";
 
 void Box(const std::string& text) {
@@ -28,6 +27,7 @@ void Box(const std::string& text) {
 CCalRecordsCommand::CCalRecordsCommand(CalRecordsContext context, QObject* parent)
     : QObject(parent), m_ctx(std::move(context)), m_transfer(m_ctx.appDataFolder) {
     if (!m_ctx.findGauge) {
+        m_probesUsb = true;
         m_ctx.findGauge = [](std::string& address, std::string& productText) {
             const bool found = FindGaugeAddress(address);
             productText = g_gaugeUsbInfo.productText;
@@ -78,7 +78,10 @@ void CCalRecordsCommand::Start() {
 
     std::string address, productText;
     if (!m_ctx.findGauge(address, productText)) {
-        ShowMessageBox(VekLoadString(kStrNoGauge), kMbIconExclamation);
+        // Found but unreadable is not "not detected".
+        const int32_t count =
+            m_probesUsb ? g_gaugeUsbInfo.deviceCount : (productText.empty() ? 0 : 1);
+        ShowMessageBox(GaugeNotFoundText(count, productText), kMbIconExclamation);
         return End();
     }
     if (m_ctx.appDataFolder.empty()) {
@@ -98,7 +101,11 @@ void CCalRecordsCommand::Start() {
 
 void CCalRecordsCommand::Listed(bool listed) {
     if (!listed) {
-        Box(kNoData);
+        // Why: the listing's own reason, or the connection's.
+        std::string reason = m_comm->DirFailureText();
+        if (reason.empty() && m_comm->m_pFtp)
+            reason = m_comm->GetResultText(1);
+        Box(reason.empty() ? std::string(kNoData) : std::string(kNoData) + "\n\n" + reason);
         return End();
     }
     Status("Retrieved Directory Data");

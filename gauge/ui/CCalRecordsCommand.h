@@ -88,4 +88,5 @@ private:
     std::unique_ptr<GaugeTaskRunner> m_runner;
     std::unique_ptr<CuTROVComm> m_comm;
     bool m_finished = false;
+    bool m_probesUsb = false;  // findGauge is the USB probe of g_gaugeUsbInfo
 };

@@ -8,8 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
@@ -31,6 +33,22 @@ QString Id(int id) {
 
 Side Other(Side side) {
     return side == kComputer ? kGauge : kComputer;
+}
+
+// The width an edit needs to show any time stamp of the C library's date form whole: the widest
+// day and month names with their digits, the edit's frame and its text margins.
+int WidestDateWidth(const QLineEdit* edit) {
+    const QFontMetrics metrics(edit->font());
+    int text = 0;
+    for (const char* day : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})
+        for (const char* month :
+             {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
+            text = std::max(text, metrics.horizontalAdvance(
+                                      QStringLiteral("%1 %2 28 08:58:58 2088").arg(day, month)));
+    const QMargins margins = edit->textMargins();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    // QLineEdit keeps 2 pixels on each side of its text, and a pixel for the cursor.
+    return text + margins.left() + margins.right() + 2 * frame + 2 * 2 + 1;
 }
 
 void SetText(QLineEdit* edit, const QString& text) {
@@ -137,7 +155,9 @@ void CDlgCalMgr::BuildControls() {
             m_timeStamp = new QLineEdit(box);
             m_timeStamp->setObjectName(Id(kTimeStamp));
             m_timeStamp->setReadOnly(true);
-            grid->addWidget(m_timeStamp, 3, 3);
+            // The whole date, "Wed Sep 30 23:59:59 2099", fits: the box is never narrower.
+            m_timeStamp->setMinimumWidth(WidestDateWidth(m_timeStamp));
+            grid->addWidget(m_timeStamp, 3, 2, 1, 2);
         }
         auto* layers = new CCa2RecListCtrl(box);
         layers->setObjectName(Id(side == kComputer ? kComputerLayers : kGaugeLayers));

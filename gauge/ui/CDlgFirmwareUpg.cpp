@@ -1,14 +1,30 @@
 #include "gauge/ui/CDlgFirmwareUpg.h"
 
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/ShowMessageBox.h"
+#include "core/VekStringTable.h"
 #include "gauge/CFTPclient.h"
 #include "gauge/ui/GaugeTaskRunner.h"
+
+QStringList CDlgFirmwareUpg::StatusLines() {
+    QStringList lines = {QStringLiteral("Gauge Firmware Upgrade Will Begin Automatically"),
+                         QStringLiteral("Logging in"), QStringLiteral("Stopping the transfer..."),
+                         QStringLiteral("Bytes Transfered: 4294967295"),
+                         QString::fromStdString(VekLoadString(9767))};
+    for (const firmware::Step step : {firmware::kNotLoggedOn, firmware::kLoggedOn,
+                                      firmware::kInUpgradeFolder, firmware::kSending}) {
+        for (const bool ok : {true, false})
+            lines << QString::fromUtf8(firmware::AfterStep(step, ok).status);
+    }
+    return lines;
+}
 
 CDlgFirmwareUpg::CDlgFirmwareUpg(const GaugeCommandContext& context, std::string upgradeFile,
                                  std::string address, QWidget* parent)
@@ -22,7 +38,13 @@ CDlgFirmwareUpg::CDlgFirmwareUpg(const GaugeCommandContext& context, std::string
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("1206"));
     m_status->setTextFormat(Qt::PlainText);
-    m_status->setMinimumWidth(380);
+    // Wide enough for the longest line the sequence shows, so that none is cut and the dialog
+    // keeps its size from step to step.
+    int widest = 380;
+    const QFontMetrics metrics(m_status->font());
+    for (const QString& line : StatusLines())
+        widest = std::max(widest, metrics.horizontalAdvance(line) + 2 * m_status->margin() + 4);
+    m_status->setMinimumWidth(widest);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("1205"));
     m_progress->setRange(0, 100);
@@ -93,6 +115,8 @@ void CDlgFirmwareUpg::OnStartUpgrade() {
             m_step = outcome->result.step;
             if (!outcome->result.fileError.empty())
                 ShowMessageBox(outcome->result.fileError, kMbIconExclamation);
+            if (!outcome->result.accountError.empty())
+                ShowMessageBox(outcome->result.accountError, kMbIconExclamation);
             emit sequenceEnded(outcome->result.sent);
             if (m_closeResult >= 0)
                 QDialog::done(m_closeResult);

@@ -6,6 +6,7 @@
 // send to stop; the dialog closes once it has.
 
 #include <QDialog>
+#include <QStringList>
 #include <QTimer>
 #include <memory>
 #include <string>
@@ -37,6 +38,9 @@ public:
 
     void reject() override;
     void accept() override;
+
+    // Every line the status text may show.
+    static QStringList StatusLines();
 
 signals:
     // The sequence has ended (sent or not).

@@ -60,6 +60,9 @@ void CGaugeExportRun::Pass() {
     dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Setting the accept mode makes the dialog's buttons anew, with their stock captions.
+    dialog->setLabelText(QFileDialog::Accept, dialog->GetOkCaption());
+    dialog->setLabelText(QFileDialog::Reject, dialog->GetCancelCaption());
     m_preselectedFilter = m_context.exportFilterIndex ? m_context.exportFilterIndex() : 0;
     if (m_preselectedFilter >= 0 && m_preselectedFilter < filters.size())
         dialog->selectNameFilter(filters[m_preselectedFilter]);

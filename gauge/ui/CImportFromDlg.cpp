@@ -36,6 +36,7 @@ constexpr int kStrDeleting = 9465;
 constexpr int kStrDeleteError = 9328;
 constexpr int kStrSelectFolder = 9471;
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kStrKeptList = 9763;
 
 QString Text(uint32_t id) {
     return QString::fromStdString(VekLoadString(id));
@@ -185,30 +186,45 @@ void CImportFromDlg::Start() {
 void CImportFromDlg::RefreshList(std::function<void(bool)> then) {
     const std::string folders =
         m_typeEntries.empty() ? std::string() : m_typeEntries[m_selectedType].folders;
-    auto failure = std::make_shared<std::string>();
-    auto listed = std::make_shared<bool>(false);
+    struct Outcome {
+        bool connected = false;
+        bool listed = false;
+        std::string failure;
+    };
+    auto outcome = std::make_shared<Outcome>();
     SetButtonsEnabled(false);
     const bool started = m_runner->Start(
         VekLoadString(kStrGettingDirectory),
-        [this, folders, failure, listed] {
+        [this, folders, outcome] {
             if (!m_comm->Connect()) {
-                *failure = m_comm->m_pFtp ? m_comm->m_pFtp->m_strMessage : std::string();
+                outcome->failure = m_comm->GetResultText(1);
                 m_comm->Disconnect();
                 return;
             }
-            *listed = m_comm->getDir(folders);
+            outcome->connected = true;
+            outcome->listed = m_comm->getDir(folders);
+            outcome->failure = m_comm->DirFailureText();
             m_comm->Disconnect();
         },
-        [this, then = std::move(then), failure, listed] {
+        [this, then = std::move(then), outcome] {
             SetButtonsEnabled(true);
-            if (*listed)
+            if (outcome->listed)
                 m_entries = m_comm->m_dirList;
-            else if (!isVisible())
-                ShowMessageBox(gaugeimport::ConnectFailureText(*failure), kMbIconExclamation);
-            then(*listed);
+            else
+                ShowMessageBox(ListFailureMessage(outcome->connected, outcome->failure),
+                               kMbIconExclamation);
+            then(outcome->listed);
         });
     if (!started)
         SetButtonsEnabled(true);
+}
+
+std::string CImportFromDlg::ListFailureMessage(bool connected, const std::string& reason) const {
+    // The dialog shows only what a whole listing gave: before its first one it has nothing to
+    // show and closes; afterwards it keeps the last good list and says so.
+    if (!connected || !isVisible())
+        return gaugeimport::ConnectFailureText(reason);
+    return reason + "\n\n" + VekLoadString(kStrKeptList);
 }
 
 void CImportFromDlg::FillList() {
@@ -390,6 +406,7 @@ void CImportFromDlg::OnDeleteFile() {
         std::string connectFailure;
         bool connected = false;
         bool listed = false;
+        std::string listFailure;
     };
     auto outcome = std::make_shared<Outcome>();
     SetButtonsEnabled(false);
@@ -422,8 +439,10 @@ void CImportFromDlg::OnDeleteFile() {
                 if (answer != kIdOk)
                     break;
             }
-            if (outcome->connected)
+            if (outcome->connected) {
                 outcome->listed = m_comm->getDir(folders);
+                outcome->listFailure = m_comm->DirFailureText();
+            }
             m_comm->Disconnect();
         },
         [this, outcome] {
@@ -436,6 +455,8 @@ void CImportFromDlg::OnDeleteFile() {
             if (outcome->listed) {
                 m_entries = m_comm->m_dirList;
                 FillList();
+            } else if (outcome->connected) {
+                ShowMessageBox(ListFailureMessage(true, outcome->listFailure), kMbIconExclamation);
             }
         });
 }

@@ -61,6 +61,8 @@ private:
     void AddTypeFilter(uint32_t stringId);
     // Lists the selected type on the connection, then calls then(listed) on this thread.
     void RefreshList(std::function<void(bool)> then);
+    // The message for a listing that failed: the connection's or the listing's reason.
+    std::string ListFailureMessage(bool connected, const std::string& reason) const;
     void FillList();
     void Resort();
     void LoadImportFolder();

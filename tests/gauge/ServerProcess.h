@@ -177,4 +177,16 @@ inline int StartFakeGauge(ServerProcess& p, const std::string& root,
     return p.ReadAnnouncedPort();
 }
 
+// Starts the hostile FTP server in one of its modes; returns its port, 0 when it did not start.
+inline int StartHostileFtp(ServerProcess& p, const std::string& mode,
+                           const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{"/usr/bin/python3",
+                                  std::string(TROV_SOURCE_DIR) + "/tests/gauge/hostile_ftp.py",
+                                  mode, "--lifetime", "40"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    if (!p.Start(argv))
+        return 0;
+    return p.ReadAnnouncedPort();
+}
+
 }  // namespace trovtest

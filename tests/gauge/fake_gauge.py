@@ -12,6 +12,8 @@ Scripted misbehaviour for the tests, chosen by names:
 - a command whose argument contains "hang_" gets no answer at all;
 - "RETR stall_*" answers 150 and then sends nothing;
 - "RETR drop_*" starts the transfer and drops every connection shortly after;
+- "RETR short_*" sends the first half of the file and ends the transfer as if it were whole
+  (SIZE still announces the whole file);
 - "STOR refuse_*" is refused with 550;
 - --refuse-stor NAME: every STOR of a file named NAME (any case) is refused with 550;
 - --drop-stor NAME: the first COUNT (--drop-count, default 1) STORs of a file named NAME write
@@ -138,6 +140,15 @@ class GaugeHandler(FTPHandler):
         if base.startswith("stall_"):
             self.respond("150 File status okay. About to open data connection.")
             return
+        if base.startswith("short_"):
+            try:
+                with open(file, "rb") as f:
+                    data = f.read()
+            except OSError as err:
+                self.respond("550 %s." % err.strerror)
+                return
+            self.push_dtp_data(data[:len(data) // 2], isproducer=False, cmd="RETR")
+            return file
         if base.startswith("drop_"):
             result = super().ftp_RETR(file)
             self.ioloop.call_later(0.3, self.drop_everything)

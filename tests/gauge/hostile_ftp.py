@@ -8,6 +8,8 @@ Modes:
 - slow-reply: the greeting arrives one byte every --delay seconds.
 - endless-line: the greeting is one line that never ends.
 - endless-multiline: the greeting opens a multi-line reply ("220-") that never closes.
+- endless-pwd: an ordinary session whose every PWD opens a multi-line reply ("257-") that never
+  closes.
 
 Usage: hostile_ftp.py MODE [--lifetime S] [--delay S]
 Prints "PORT <n>" on stdout once it listens on 127.0.0.1.
@@ -71,7 +73,7 @@ def serve_session(conn, mode, until, delay):
             pass
         return
 
-    # endless-list: an ordinary session until LIST.
+    # endless-list and endless-pwd: an ordinary session until LIST or PWD.
     send_all(conn, b"220 hostile gauge\r\n")
     buf = [b""]
     data_listener = None
@@ -82,6 +84,11 @@ def serve_session(conn, mode, until, delay):
         cmd = line.split(" ", 1)[0].upper()
         if cmd == "USER":
             send_all(conn, b"230 logged on\r\n")
+        elif cmd == "PWD" and mode == "endless-pwd":
+            send_all(conn, b'257-"/" is the folder\r\n')
+            while time.monotonic() < until and send_all(conn, b" and more\r\n" * 64):
+                pass
+            return
         elif cmd == "PWD":
             send_all(conn, b'257 "/" is the folder\r\n')
         elif cmd in ("TYPE", "CWD"):
@@ -111,7 +118,7 @@ def serve_session(conn, mode, until, delay):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("mode", choices=["endless-list", "slow-reply", "endless-line",
-                                     "endless-multiline"])
+                                     "endless-multiline", "endless-pwd"])
     ap.add_argument("--lifetime", type=float, default=60.0)
     ap.add_argument("--delay", type=float, default=1.0)
     args = ap.parse_args()

@@ -77,7 +77,7 @@ TEST(FtpHostileServer, RepliesThatNeverEndMeetTheirBounds) {
         // 52 bytes, four a second: 13 s to the end of the line, the deadline is 1.5 s.
         {"slow-reply", {"--delay", "0.25"}, "Network error: the server did not answer in time"},
         {"endless-line", {}, "Network error: reply line too long"},
-        {"endless-multiline", {}, "Network error: malformed reply"},
+        {"endless-multiline", {}, "Network error: the server's reply did not end"},
     };
     for (const Case& c : cases) {
         trovtest::ServerProcess server;

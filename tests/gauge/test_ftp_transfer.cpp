@@ -155,7 +155,10 @@ TEST_F(FakeGaugeTransfer, CancelledDownloadLeavesTheOldFile) {
     EXPECT_FALSE(c.Download("Storage Card/TROV/jobs/BIG.WV3", local / "BIG.WV3"));
     EXPECT_EQ(trovtest::ReadFile(local / "BIG.WV3"), "old contents");
     EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
-    EXPECT_TRUE(r.Saw("Could not write to local file"));
+    // A stop is no fault of the local file.
+    EXPECT_FALSE(r.Saw("Could not write to local file"));
+    EXPECT_EQ(c.m_strMessage, "Transfer has canceled.");
+    EXPECT_EQ(c.LastFailure(), FtpFailure::Cancelled);
     // The session goes on.
     r.abortAfterChunks = 0;
     EXPECT_TRUE(c.SendCommand("NOOP", 2));
@@ -170,11 +173,15 @@ TEST_F(FakeGaugeTransfer, CancelledOrRefusedUploadIsDeleted) {
 
     EXPECT_FALSE(c.Upload(local / "UP.WV3", "jobs/refuse_me.wv3"));
     EXPECT_TRUE(r.Saw("DELE jobs/refuse_me.wv3"));
-    EXPECT_EQ(c.m_strMessage.rfind("Transfer has failed.\n\n", 0), 0u) << c.m_strMessage;
+    // The gauge's refusal of STOR, not its answer to the clean-up DELE.
+    EXPECT_EQ(c.m_strMessage, "Transfer has failed.\n\n550 Refused.");
+    EXPECT_EQ(c.LastFailure(), FtpFailure::Refused);
+    EXPECT_EQ(c.FailureDetail(), "550 Refused.");
 
     r.abortAfterChunks = 2;
     EXPECT_FALSE(c.Upload(local / "UP.WV3", "jobs/UP.WV3"));
-    EXPECT_EQ(c.m_strMessage.rfind("Transfer has canceled.\n\n", 0), 0u) << c.m_strMessage;
+    EXPECT_EQ(c.m_strMessage, "Transfer has canceled.");
+    EXPECT_EQ(c.LastFailure(), FtpFailure::Cancelled);
     EXPECT_FALSE(std::filesystem::exists(Jobs("UP.WV3")));
     r.abortAfterChunks = 0;
     EXPECT_TRUE(c.SendCommand("NOOP", 2));
@@ -214,19 +221,27 @@ TEST_F(FakeGaugeTransfer, ServerStopsSendingOrAnswering) {
 }
 
 // A failed download says what failed: a gauge that stops sending is a time-out, not a local file
-// that could not be written; a local file that really cannot be replaced says so.
+// that could not be written; a local file that really cannot be replaced says so; a gauge that
+// sends less than SIZE announced says that; a refusal keeps the gauge's reply.
 TEST_F(FakeGaugeTransfer, FailedDownloadSaysWhatFailed) {
     trovtest::WriteFile(Jobs("stall_x.wv3"), "data");
     trovtest::WriteFile(Jobs("J.wv3"), "data");
+    trovtest::WriteFile(Jobs("short_x.wv3"), std::string(10000, 's'));
     std::filesystem::create_directories(local / "busy.wv3/inside");  // a folder in the way
     const struct {
         const char* what;
         const char* remote;
         const char* local;
         const char* message;
+        FtpFailure kind;
     } cases[] = {
-        {"gauge stops sending", "stall_x.wv3", "stall_x.wv3", "Network Error: Get (timed out)"},
-        {"local file cannot be replaced", "J.wv3", "busy.wv3", "Could not write to local file"},
+        {"gauge stops sending", "stall_x.wv3", "stall_x.wv3", "Network Error: Get (timed out)",
+         FtpFailure::ConnectionLost},
+        {"local file cannot be replaced", "J.wv3", "busy.wv3", "Could not write to local file",
+         FtpFailure::LocalFile},
+        {"gauge sends half", "short_x.wv3", "short_x.wv3",
+         "Transfer has failed: 5000 of 10000 bytes arrived", FtpFailure::ShortTransfer},
+        {"no such file", "none.wv3", "none.wv3", "550 ", FtpFailure::Refused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,7 +251,8 @@ TEST_F(FakeGaugeTransfer, FailedDownloadSaysWhatFailed) {
         ASSERT_TRUE(LogOn(client));
         EXPECT_FALSE(
             client.Download(std::string("Storage Card/TROV/jobs/") + c.remote, local / c.local));
-        EXPECT_EQ(client.m_strMessage, c.message);
+        EXPECT_EQ(client.m_strMessage.rfind(c.message, 0), 0u) << client.m_strMessage;
+        EXPECT_EQ(client.LastFailure(), c.kind);
         for (const std::string& m : r.messages)
             EXPECT_TRUE(m.rfind("Could not write", 0) != 0 || m == c.message) << m;
         EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
@@ -258,4 +274,5 @@ TEST_F(FakeGaugeTransfer, DroppedConnectionMidTransfer) {
     EXPECT_EQ(trovtest::ReadFile(local / "drop_big.wv3"), "old");
     EXPECT_EQ(trovtest::CountFiles(local.Path(), "ftp"), 0);
     EXPECT_EQ(c.m_bConnected, 0);
+    EXPECT_EQ(c.LastFailure(), FtpFailure::ConnectionLost);
 }

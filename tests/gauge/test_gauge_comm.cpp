@@ -165,7 +165,7 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
         {-900, "Unkown Error Code: 0xFFFFFC7C"},
         {-940, "Unkown Error Code: 0xFFFFFC54"},
         {-628, "Unkown Error Code: 0xFFFFFD8C"},
-        {1, ""},
+        {1, "The gauge gave no reply."},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(comm.GetResultText(code), text) << code;
@@ -178,6 +178,34 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
     EXPECT_FALSE(comm.Connect());
     ASSERT_EQ(ui.boxes.size(), 1u);
     EXPECT_EQ(ui.boxes[0], "CuTROVComm::IP Address not set!");
+}
+
+// Every code the gauge's result table names reads as a text of its own: never empty, never a text
+// of another part of the program (no inserts, one line), never the unknown-code text.
+TEST(GaugeSettings, EveryResultCodeHasItsOwnText) {
+    FakeUi ui;
+    MapIni ini;
+    TempDir data;
+    CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
+    const std::string unknown = "Unkown Error Code";
+    std::map<std::string, int> seen;
+    for (int code = -1100; code <= 2; ++code) {
+        const std::string text = comm.GetResultText(code);
+        EXPECT_FALSE(text.empty()) << code;
+        const bool named = code == 0 || (code <= -601 && code >= -627) ||
+                           (code <= -901 && code >= -935) || (code <= -950 && code >= -957);
+        if (!named) {
+            if (code != 1) {
+                EXPECT_EQ(text.rfind(unknown, 0), 0u) << code;
+            }
+            continue;
+        }
+        EXPECT_EQ(text.find(unknown), std::string::npos) << code;
+        EXPECT_EQ(text.find_first_of("%\n"), std::string::npos) << code << ": " << text;
+        EXPECT_TRUE(seen.emplace(text, code).second)
+            << code << " reads as " << seen[text] << ": " << text;
+    }
+    EXPECT_EQ(seen.size(), 1u + 27u + 35u + 8u);
 }
 
 TEST_F(GaugeComm, ConnectLogsAndDisconnects) {
@@ -295,11 +323,12 @@ TEST_F(GaugeComm, DownloadFileKeepsTheGaugeTime) {
         EXPECT_FALSE(comm->DownloadFile(bad, local.Path(), 1, 0)) << bad;
         EXPECT_EQ(ui.boxes.size(), 1u);
     }
-    // A failed download shows the client's text.
+    // A failed download names the file and shows the gauge's reply.
     ui.boxes.clear();
     EXPECT_FALSE(comm->DownloadFile("jobs/none.wv3", local.Path(), 1, 0));
     ASSERT_EQ(ui.boxes.size(), 1u);
-    EXPECT_EQ(ui.boxes[0].substr(0, 3), "550");
+    EXPECT_EQ(ui.boxes[0].rfind("The gauge refused to send 'none.wv3'.\n\n550 ", 0), 0u)
+        << ui.boxes[0];
 }
 
 TEST_F(GaugeComm, CancelFromTheProgressDialogKeepsTheOldFile) {

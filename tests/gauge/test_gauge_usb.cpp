@@ -165,13 +165,16 @@ TEST_F(FakeSysfs, FindGaugeAddressUsesTheEnvironmentRoot) {
         const char* product;
         bool found;
         const char* address;
+        const char* shown;  // the failure's message: a gauge found, its address unreadable
     };
     const Case cases[] = {
-        {"uTROV-TS_10.0.0.5/1", true, "10.0.0.5"},
-        {"uTts_12", false, ""},      // the rule takes "12", but it is no IPv4 literal
-        {"uTROV-TS_/x", false, ""},  // empty address
-        {"uTts_evil.example.com", false, ""},
-        {nullptr, false, ""},  // only a gauge without text
+        {"uTROV-TS_10.0.0.5/1", true, "10.0.0.5", ""},
+        // The rule takes "12", but it is no IPv4 literal.
+        {"uTts_12", false, "", "USB product string 'uTts_12'"},
+        {"uTROV-TS_/x", false, "", "USB product string 'uTROV-TS_/x'"},  // empty address
+        {"uTts_evil.example.com", false, "", "USB product string 'uTts_evil.example.com'"},
+        {"uTts_\x01\xE9", false, "", "USB product string 'uTts_?\xC3\xA9'"},
+        {nullptr, false, "", "its USB product string could not be read"},  // no text at all
     };
     for (const Case& c : cases) {
         fs::remove_all(root_);
@@ -182,8 +185,20 @@ TEST_F(FakeSysfs, FindGaugeAddressUsesTheEnvironmentRoot) {
         EXPECT_EQ(FindGaugeAddress(address), c.found) << (c.product ? c.product : "(none)");
         if (c.found) {
             EXPECT_EQ(address, c.address);
+        } else {
+            const std::string text = GaugeNotFoundText(g_gaugeUsbInfo);
+            EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+            EXPECT_EQ(text.find("not detected"), std::string::npos) << text;
         }
         ::unsetenv(gaugeusb::kSysfsRootVariable);
     }
+    // No gauge at all: the system's own message.
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    ASSERT_EQ(::setenv(gaugeusb::kSysfsRootVariable, root_.c_str(), 1), 0);
+    std::string address;
+    EXPECT_FALSE(FindGaugeAddress(address));
+    EXPECT_EQ(GaugeNotFoundText(g_gaugeUsbInfo), "uTROV-TS device not detected.");
+    ::unsetenv(gaugeusb::kSysfsRootVariable);
     EXPECT_EQ(gaugeusb::SysfsRoot(), gaugeusb::kDefaultSysfsRoot);
 }

@@ -58,13 +58,13 @@ struct Boxes {
 // The program with a gauge on its USB tree (or none) and the fake gauge behind it.
 class GaugeMenu : public ::testing::Test {
 protected:
-    void Launch(bool gaugeAttached) {
+    void Launch(bool gaugeAttached, const std::string& product = "uTROV-TS_127.0.0.1/test") {
         if (gaugeAttached) {
             const std::string dev = sysfs / "1-2";
             trovtest::WriteFile(dev + "/idVendor", "2301\n");
             trovtest::WriteFile(dev + "/idProduct", "1000\n");
             trovtest::WriteFile(dev + "/bConfigurationValue", "1\n");
-            trovtest::WriteFile(dev + "/product", "uTROV-TS_127.0.0.1/test\n");
+            trovtest::WriteFile(dev + "/product", product + "\n");
         }
         ::setenv(gaugeusb::kSysfsRootVariable, sysfs.Path().c_str(), 1);
         VekWV3 job;
@@ -146,6 +146,21 @@ TEST_F(GaugeMenu, NoGaugeOnUsb) {
         shell.MainFrame()->Action(id)->trigger();
         ASSERT_EQ(boxes.texts.size(), 1u) << id;
         EXPECT_EQ(boxes.texts[0], "uTROV-TS device not detected.");
+        ExpectGaugeCommands(true);
+    }
+}
+
+// A gauge on USB whose product string holds no usable address is found, not "not detected": the
+// message names its product string.
+TEST_F(GaugeMenu, AGaugeWithoutAReadableAddressIsReportedAsFound) {
+    Launch(true, "uTts_12");
+    for (int id : {cmd::kGaugeImport, cmd::kGaugeExport}) {
+        boxes.texts.clear();
+        shell.MainFrame()->Action(id)->trigger();
+        ASSERT_EQ(boxes.texts.size(), 1u) << id;
+        EXPECT_EQ(boxes.texts[0].find("not detected"), std::string::npos) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find("USB product string 'uTts_12'"), std::string::npos)
+            << boxes.texts[0];
         ExpectGaugeCommands(true);
     }
 }

@@ -127,6 +127,14 @@ TEST(MainFrame, ToolbarMessagesAndViewStatus) {
     frame.SetStatusText("Reading job");
     EXPECT_EQ(frame.findChild<QStatusBar*>("59393")->findChild<QLabel*>("0")->text(),
               "Reading job");
+    // A message of several lines shows its first line: the bar stays one line high.
+    QLabel* pane = frame.findChild<QStatusBar*>("59393")->findChild<QLabel*>("0");
+    const int height = frame.findChild<QStatusBar*>("59393")->sizeHint().height();
+    frame.SetStatusText("Transfer has failed.\r\n\n550 <b>Refused</b>.");
+    EXPECT_EQ(pane->text(), "Transfer has failed.");
+    EXPECT_EQ(frame.findChild<QStatusBar*>("59393")->sizeHint().height(), height);
+    frame.SetStatusText("<b>bold</b>");
+    EXPECT_EQ(pane->textFormat(), Qt::PlainText);
 }
 
 TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
@@ -120,6 +121,13 @@ TEST_F(CalMgrDialog, SelectingAPairedRecordSelectsItsPartnerAndCompares) {
     EXPECT_EQ(dialog->Field(1191)->text(), "2");
     EXPECT_EQ(dialog->Field(1188)->text(), "Sedan.ca2");
     EXPECT_EQ(dialog->Field(CDlgCalMgr::kTimeStamp)->text().size(), 24);
+    // The date is shown whole, also at the dialog's smallest size.
+    dialog->resize(dialog->minimumSizeHint());
+    QApplication::processEvents();
+    QLineEdit* stamp = dialog->Field(CDlgCalMgr::kTimeStamp);
+    const int frame = stamp->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, stamp);
+    EXPECT_GE(stamp->width() - 2 * frame - 4, stamp->fontMetrics().horizontalAdvance(stamp->text()))
+        << stamp->text().toStdString();
     EXPECT_EQ(dialog->Field(1186)->palette().color(QPalette::Text), QColor(0, 180, 0));
     EXPECT_EQ(dialog->List(CDlgCalMgr::kComputerLayers)->topLevelItemCount(), 4);
     EXPECT_EQ(dialog->List(CDlgCalMgr::kComputerLayers)->topLevelItem(0)->text(0), "");

@@ -46,6 +46,18 @@ TEST_F(ExportRun, FilesLandInTheirFoldersWithTheirTimes) {
     CVekFileDialog* dialog = run->FileDialog();
     EXPECT_EQ(dialog->GetOkCaption(), "Export");
     EXPECT_EQ(dialog->GetCancelCaption(), "Close");
+    // The buttons themselves read so, whole.
+    std::vector<std::string> captions;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        if (!b->isVisible())
+            continue;
+        captions.push_back(b->text().toStdString());
+        EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->text()))
+            << b->text().toStdString();
+    }
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Export"), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "Close"), captions.end());
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "Cancel"), captions.end());
     dialog->setDirectory(QString::fromStdString(local.Path()));
     dialog->selectFile(QStringLiteral("Job 1.wv3"));
     static_cast<QDialog*>(dialog)->accept();
@@ -153,6 +165,12 @@ TEST_F(FirmwareDialog, SendsIntoUpgradeAsTheUpgradeUser) {
     EXPECT_FALSE(dlg->StartButton()->isEnabled());
     EXPECT_EQ(dlg->StatusText()->text(),
               "File Transfer Complete. View uTROV-ts screen for further upgrade progress.");
+    // The line is shown whole, and so is every other line the sequence may show.
+    QLabel* status = dlg->StatusText();
+    EXPECT_GE(status->contentsRect().width(), status->sizeHint().width());
+    for (const QString& line : CDlgFirmwareUpg::StatusLines())
+        EXPECT_GE(status->contentsRect().width(), status->fontMetrics().horizontalAdvance(line))
+            << line.toStdString();
 }
 
 TEST_F(FirmwareDialog, StopsAtARefusedLogonOrFolder) {
@@ -181,6 +199,28 @@ TEST_F(FirmwareDialog, StopsAtARefusedLogonOrFolder) {
     ASSERT_TRUE(WaitUntil([&] { return !ended.empty(); }));
     EXPECT_EQ(dlg->Step(), firmware::kNotLoggedOn);
     EXPECT_EQ(dlg->StatusText()->text(), "Error, could not make connection to uTROV-ts");
+    EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
+}
+
+// Without an upgrade password the dialog says so and where it is set, and never logs on.
+TEST_F(FirmwareDialog, NoPasswordSaysWhereToSetItAndSendsNothing) {
+    StartGauge({"--vek-password", "1234"});
+    WriteFile(local / "fw.iua", RandomBytes(1000, 7));
+    GaugeCommandContext c = Context();
+    c.upgradeAccount.password.clear();
+    c.upgradeAccount.port = FreeLoopbackPort();  // a logon attempt would fail there, not hang
+    auto dlg = std::make_unique<CDlgFirmwareUpg>(c, local / "fw.iua", "127.0.0.1");
+    QObject::connect(dlg.get(), &CDlgFirmwareUpg::sequenceEnded,
+                     [this](bool sent) { ended.push_back(sent); });
+    dlg->show();
+    ASSERT_TRUE(WaitUntil([&] { return !ended.empty(); }));
+    EXPECT_EQ(ended, std::vector<bool>{false});
+    EXPECT_EQ(dlg->Step(), firmware::kNotLoggedOn);
+    EXPECT_EQ(dlg->StatusText()->text(), "Error - no upgrade password is set.");
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("\"UpgradePassword\" in the [Ftp Client] section of"),
+              std::string::npos)
+        << boxes.texts[0];
     EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
 }
 
