@@ -158,8 +158,7 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
     if (exists && !S_ISREG(st.st_mode))
         return Fail(problem, FileReplace::kNotOpened,
                     ErrnoText(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFileErrno));
-    // A write-protected file stays protected, also for a user whom the flags do not stop.
-    if (exists && (::access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
+    if (exists && IsWriteProtectedFile(target))
         return Fail(problem, FileReplace::kNotOpened, "the file is write protected");
 
     const size_t slash = target.rfind('/');
@@ -196,6 +195,13 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
         return FileReplace::kDone;
     ::unlink(temp.c_str());
     return Fail(problem, FileReplace::kNotWritten, std::strerror(error));
+}
+
+bool IsWriteProtectedFile(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return false;
+    return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

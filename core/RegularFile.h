@@ -60,6 +60,11 @@ enum class FileReplace {
 FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
                                 std::string* problem = nullptr);
 
+// Whether the file exists and is write protected: not writable for this user, or without any
+// write bit (which a user whom the bits do not stop is held to as well). ReplaceFileContents
+// leaves such a file alone.
+bool IsWriteProtectedFile(const std::string& path);
+
 // Whether the two paths name the same file (same device and inode, links followed). False when
 // either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);

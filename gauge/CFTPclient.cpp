@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/RegularFile.h"
+
 namespace nsFtpClient {
 
 namespace {
@@ -523,7 +525,7 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     struct stat st {};
     m_nBytesDone = 0;
     m_nTotalBytes = 0;
-    m_file = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+    m_file = OpenRegularFile(localPath, O_RDONLY);
     if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
         if (m_file >= 0)
             ::close(m_file);
