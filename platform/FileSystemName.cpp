@@ -127,6 +127,16 @@ std::string ShownFileNameBytes(std::string_view bytes) {
         .toStdString();
 }
 
+QString FileNameFromUrl(const QUrl& url) {
+    if (!url.isLocalFile())
+        return {};
+    // The decoded forms of QUrl have already turned bytes that are not UTF-8 into U+FFFD.
+    const QByteArray bytes =
+        QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return FileNameFromBytes(
+        std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
 QString FindShownFile(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter))
         return path;

@@ -10,6 +10,7 @@
 // OS (the command line, a folder listing) through FileNameFromBytes.
 #include <QFile>
 #include <QString>
+#include <QUrl>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,10 @@ std::string FileNameToBytes(const QString& name);
 QString ShownFileName(const QString& name);
 // The same for a name as bytes, given back as UTF-8 for a log line or a message.
 std::string ShownFileNameBytes(std::string_view bytes);
+
+// The local file a "file:" URL names (a drop from a file manager), with its name's bytes as the
+// URL's percent-encoding holds them; empty for any other URL.
+QString FileNameFromUrl(const QUrl& url);
 
 // A path that came through a lossy conversion (a file dialog, a stored setting) shows a name
 // that is not UTF-8 with U+FFFD. When no file has that name but exactly one name in its folder

@@ -52,6 +52,13 @@ TEST(FileSystemName, EveryNameKeepsItsBytesAndShowsAsQtShowsIt) {
             EXPECT_EQ(name, qtShown);
         }
     }
+    // A file manager's drop names the file by a URL that percent-encodes its bytes.
+    for (const std::string bytes : {"/data/caf\xE9.wv3", "/data/\xC3\xA9t\xC3\xA9 #1%.ca2"}) {
+        const QUrl url =
+            QUrl::fromEncoded("file://" + QByteArray::fromStdString(bytes).toPercentEncoding("/"));
+        EXPECT_EQ(FileNameToBytes(FileNameFromUrl(url)), bytes);
+    }
+    EXPECT_TRUE(FileNameFromUrl(QUrl("http://example.com/a.wv3")).isEmpty());
     // Every pair of bytes, so no sequence is lost or merged with its neighbour.
     for (int a = 0; a < 256; ++a) {
         for (int b = 0; b < 256; ++b) {
