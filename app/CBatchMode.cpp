@@ -2,19 +2,19 @@
 
 #include <strings.h>
 
-#include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/CModuleVersion.h"
+#include "core/RegularFile.h"
 #include "core/VekCLocale.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "platform/FileSystemName.h"
 
 namespace {
 
@@ -39,6 +39,11 @@ bool IsExistingFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+// A path as a log line or a message shows it: a byte that is not UTF-8 as U+FFFD.
+std::string Shown(const std::string& path) {
+    return ShownFileNameBytes(path);
+}
+
 bool IsBlank(const std::string& token) {
     return token.find_first_not_of(" \t") == std::string::npos;
 }
@@ -47,7 +52,7 @@ bool IsBlank(const std::string& token) {
 // least one record. A file that reads only in part is refused as well: gauging with what was
 // read would pass off a damaged calibration as a good one.
 bool IsUsableCalibrationFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    RegularFileInput in(path);
     if (!in)
         return false;
     VekCIStream stream(in);
@@ -87,7 +92,8 @@ bool AppendToBatchLogFile(const std::string& path, const std::string& text) {
             stored += '\r';
         stored += c;
     }
-    std::FILE* log = std::fopen(path.c_str(), "ab");
+    // A FIFO or a device given as the log would make the run wait or write nowhere.
+    std::FILE* log = FopenRegularFile(path, "ab");
     if (!log)
         return false;
     const bool written = std::fwrite(stored.data(), 1, stored.size(), log) == stored.size();
@@ -152,7 +158,7 @@ void CBatchMode::Prepare() {
     const std::string& compare = m_settings.comparePath;
     if (!compare.empty() && (!IsExistingFile(compare) || !IsExtension(compare, ".wv3"))) {
         Fail(kNoDocument, VekFormat("Batch Mode Fail: AutogaugeCompareFile '%s' does not exist.",
-                                    compare.c_str()));
+                                    Shown(compare).c_str()));
         return;
     }
     // The job is held from here on: another window activated during the run changes nothing.
@@ -168,7 +174,16 @@ void CBatchMode::Prepare() {
     if (!save.empty() && !IsExtension(save, m_job->GetFileExtension())) {
         Fail(kSaveFileExtension,
              VekFormat("Batch Mode Fail: AutoSaveFile '%s' is not a '%s' file like the job.",
-                       save.c_str(), m_job->GetFileExtension().c_str()));
+                       Shown(save).c_str(), m_job->GetFileExtension().c_str()));
+        return;
+    }
+    // The files the run reads are never what it writes: saving over the job or the reference
+    // would destroy what the next run needs (a reference overwritten compares with itself).
+    const bool saveIsJob = IsSameFile(save, m_job->GetPathName());
+    if (saveIsJob || IsSameFile(save, compare)) {
+        Fail(kSaveFileIsInput,
+             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the %s; it is not overwritten.",
+                       Shown(save).c_str(), saveIsJob ? "job file" : "AutogaugeCompareFile"));
         return;
     }
     if (!compare.empty())
@@ -205,12 +220,12 @@ void CBatchMode::ChooseSources() {
         Log("\n" + std::string(71, '*') + "\n");
         Log(VekFormat("TROVManager Version: %s\n", version.GetValue("ProductVersion").c_str()));
         Log(VekFormat("Autogauge Batch Started %s\n", TimeText().c_str()));
-        Log(VekFormat("Autogauging file: '%s'\n", m_job->GetPathName().c_str()));
+        Log(VekFormat("Autogauging file: '%s'\n", Shown(m_job->GetPathName()).c_str()));
         if (!m_settings.guideWaveList.empty())
             Log(VekFormat("Use following records for guidewaves: '%s'\n",
                           m_settings.guideWaveList.c_str()));
         else if (!m_settings.calFile.empty())
-            Log(VekFormat("Use the following cal file: '%s'\n", m_settings.calFile.c_str()));
+            Log(VekFormat("Use the following cal file: '%s'\n", Shown(m_settings.calFile).c_str()));
     }
     if (!m_settings.guideWaveList.empty())
         BatchSelectGuideWaves();
@@ -256,7 +271,7 @@ void CBatchMode::SaveAndCompare() {
     // Closing must not ask to save the gauged job.
     m_job->SetUnmodified();
     if (!m_settings.savePath.empty()) {
-        Log(VekFormat("Saving Autogauged job to '%s'\n", m_settings.savePath.c_str()));
+        Log(VekFormat("Saving Autogauged job to '%s'\n", Shown(m_settings.savePath).c_str()));
         const int saved = SaveJob();
         if (saved == kSaveOpenFailed)
             Fail(kSaveOpenFailed, "Could not open batch save file for writing.");
@@ -375,16 +390,17 @@ void CBatchMode::SelectionError(int code) {
 void CBatchMode::BatchSetCalFile() {
     const std::string& path = m_settings.calFile;
     if (!IsExistingFile(path)) {
-        Fail(kCalFileNotFound, VekFormat("Cal (ca2) File Not Found '%s'", path.c_str()));
+        Fail(kCalFileNotFound, VekFormat("Cal (ca2) File Not Found '%s'", Shown(path).c_str()));
         return;
     }
     if (!IsExtension(path, ".ca2")) {
         Fail(kCalFileExtension,
-             VekFormat("Cal file extention was not ca2 '%s'", FileExtension(path).c_str()));
+             VekFormat("Cal file extention was not ca2 '%s'", Shown(FileExtension(path)).c_str()));
         return;
     }
     if (!IsUsableCalibrationFile(path)) {
-        Fail(kCalFileUnreadable, VekFormat("Cal (ca2) File could not be read '%s'", path.c_str()));
+        Fail(kCalFileUnreadable,
+             VekFormat("Cal (ca2) File could not be read '%s'", Shown(path).c_str()));
         return;
     }
     if (!DialogStillOpen())
@@ -433,7 +449,7 @@ void CBatchMode::Abort(int code, const std::string& text) {
 void CBatchMode::ReportError(const std::string& text) {
     const std::string block =
         "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text;
-    if (!m_settings.logPath.empty() && AppendToBatchLogFile(m_settings.logPath, block)) {
+    if (WriteLog(block)) {
         // Also where the caller of the run sees it at once.
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
@@ -442,16 +458,32 @@ void CBatchMode::ReportError(const std::string& text) {
     m_host.ShowError(text);
 }
 
+bool CBatchMode::WriteLog(const std::string& text) const {
+    if (m_settings.logPath.empty())
+        return false;
+    errno = 0;
+    if (AppendToBatchLogFile(m_settings.logPath, text))
+        return true;
+    const int error = errno;
+    // Whoever runs the batch learns that its log misses lines, whatever the run's result.
+    std::fprintf(stderr, "Error: the batch log '%s' could not be written: %s\n",
+                 Shown(m_settings.logPath).c_str(),
+                 error == kNotRegularFileErrno ? "not a regular file"
+                 : error != 0                  ? std::strerror(error)
+                                               : "write failed");
+    std::fflush(stderr);
+    errno = error;
+    return false;
+}
+
 void CBatchMode::Log(const std::string& text) const {
-    if (!m_settings.logPath.empty())
-        AppendToBatchLogFile(m_settings.logPath, text);
+    WriteLog(text);
 }
 
 void CBatchMode::AppendBatchLog(const std::string& text) const {
     if (m_settings.logPath.empty())
         return;
-    errno = 0;
-    if (!AppendToBatchLogFile(m_settings.logPath, text + "\r\n"))
+    if (!WriteLog(text + "\r\n"))
         m_host.PrintToStdout(VekFormat("Error: %d", errno));
 }
 
@@ -469,18 +501,15 @@ int CBatchMode::SaveJob() {
     const bool serialised = m_job->WriteJob(bytes) && bytes.good();
     const std::string data = std::move(bytes).str();
     // Through a temporary file renamed over the path: a failed save leaves an older file whole.
-    QSaveFile file(QFile::decodeName(m_settings.savePath.c_str()));
-    file.setDirectWriteFallback(false);
-    // Unbuffered: a write cut short (a full disk, the file-size limit) shows in its own count
-    // instead of being lost in a buffer that is flushed late.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return kSaveOpenFailed;
-    if (!serialised ||
-        file.write(data.data(), static_cast<qint64>(data.size())) !=
-            static_cast<qint64>(data.size()) ||
-        !file.commit()) {
-        file.cancelWriting();
+    if (!serialised)
         return kSaveWriteFailed;
+    switch (ReplaceFileContents(m_settings.savePath, data)) {
+        case FileReplace::kDone:
+            return 0;
+        case FileReplace::kNotOpened:
+            return kSaveOpenFailed;
+        case FileReplace::kNotWritten:
+            break;
     }
-    return 0;
+    return kSaveWriteFailed;
 }

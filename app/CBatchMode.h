@@ -7,7 +7,7 @@
 // BatchHost, so it is stepped tick by tick with stand-ins as well as in the program.
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
-// reference, -10 (246) to -25 (231) the errors below.
+// reference, -10 (246) to -26 (230) the errors below.
 
 #include <cstdint>
 #include <ctime>
@@ -128,6 +128,9 @@ public:
     static constexpr int kCalFileUnreadable = -24;
     // The save path's extension names another file form than the job's.
     static constexpr int kSaveFileExtension = -25;
+    // The save path is the job file or the compare file (links followed): the run would write
+    // over what it reads.
+    static constexpr int kSaveFileIsInput = -26;
 
     CBatchMode(BatchSettings settings, BatchHost& host);
 
@@ -170,7 +173,10 @@ private:
     void Fail(int code, const std::string& text);
     // An error block with the text in the log, or the text to the host when no log takes it.
     void ReportError(const std::string& text);
-    // Writes an ordinary log line; a log that does not open is passed over.
+    // Appends to the batch log; a log that cannot be opened or written is reported on standard
+    // error, naming it, each time. False then, and when there is no log.
+    bool WriteLog(const std::string& text) const;
+    // An ordinary log line: the run goes on whether or not the log took it.
     void Log(const std::string& text) const;
     std::string TimeText() const;
     // 0, kSaveOpenFailed or kSaveWriteFailed.

@@ -21,6 +21,7 @@
 #include "jobs/CLoXDoc.h"
 #include "jobs/CWVXDoc.h"
 #include "platform/CInstanceChannel.h"
+#include "platform/FileSystemName.h"
 #include "platform/ShellFileTypes.h"
 #include "settings/COptions.h"
 
@@ -65,7 +66,7 @@ CTrovConnectApp* CTrovConnectApp::Get() {
 void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& a : arguments)
-        args.push_back(QFile::encodeName(a).toStdString());
+        args.push_back(FileNameToBytes(a));
     m_cmdInfo.ParseArguments(args);
     m_batch = std::make_unique<CBatchMode>(
         BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
@@ -167,7 +168,7 @@ CTECommandLineInfo::ShellCommand CTrovConnectApp::EffectiveShellCommand() const 
 bool CTrovConnectApp::ProcessShellCommand() {
     switch (EffectiveShellCommand()) {
         case CTECommandLineInfo::FileOpen: {
-            CDocument* doc = OpenDocumentFile(QFile::decodeName(m_cmdInfo.m_strFileName.c_str()));
+            CDocument* doc = OpenDocumentFile(FileNameFromBytes(m_cmdInfo.m_strFileName));
             // Batch mode gauges this document, whichever window is active later.
             if (IsBatch())
                 m_batchDocument = doc;
@@ -217,7 +218,7 @@ CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {
         m_raiseMainWindow();
     if (!doc) {
         const std::string text =
-            VekFormatString(kIdsUnableToOpen, QFile::encodeName(path).toStdString());
+            VekFormatString(kIdsUnableToOpen, ShownFileName(path).toStdString());
         if (IsBatch())
             BatchError(CBatchMode::kNoJob, text);
         else

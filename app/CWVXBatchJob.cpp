@@ -3,8 +3,10 @@
 #include <QFile>
 #include <ostream>
 
+#include "platform/FileSystemName.h"
+
 std::string CWVXBatchJob::GetPathName() const {
-    return QFile::encodeName(m_doc->GetPathName()).toStdString();
+    return FileNameToBytes(m_doc->GetPathName());
 }
 
 std::string CWVXBatchJob::GetTitle() const {

@@ -1,13 +1,14 @@
 #include "calibration/CCaXDoc.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
-#include <fstream>
+#include <unistd.h>
+
 #include <sstream>
 
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/CDocManager.h"
 
@@ -29,12 +30,6 @@ QString FileNamePart(const QString& path) {
     const qsizetype cut =
         std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     return path.mid(cut + 1);
-}
-
-bool IsWriteProtected(const QFileInfo& info) {
-    constexpr auto kAnyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite));
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ bool CCaXDoc::OnNewDocument() {
 }
 
 bool CCaXDoc::OnOpenDocument(const QString& path) {
-    std::ifstream in(ToLocal(path), std::ios::binary);
+    RegularFileInput in(FileNameToBytes(path));
     if (!in)
         return false;
     if (!path.contains(QLatin1Char('.')))
@@ -105,7 +100,7 @@ bool CCaXDoc::OnSaveDocument(const QString& path) {
         return false;
     }
     m_readInPartPath.clear();
-    SetTitle(FileNamePart(path));
+    SetTitle(ShownFileName(FileNamePart(path)));
     SetModifiedFlag(false);
     emit recordsRelabel();
     return true;
@@ -120,17 +115,8 @@ bool CCaXDoc::WriteFile(const QString& path) const {
     }
     if (!out)
         return false;
-    const std::string bytes = std::move(out).str();
     // A write-protected file stays as it is: it is not replaced behind its flag.
-    if (IsWriteProtected(QFileInfo(path)))
-        return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size()) &&
-           file.commit();
+    return ReplaceFileContents(FileNameToBytes(path), std::move(out).str()) == FileReplace::kDone;
 }
 
 QString CCaXDoc::WithCa2Extension(const QString& path) {
@@ -175,8 +161,9 @@ bool CCaXDoc::DoSave(const QString& pathIn, CDocManager* manager) {
 bool CCaXDoc::OnFileSave(CDocManager* manager) {
     const QString& path = GetPathName();
     // A document never saved, or whose file is gone or write protected, is saved as.
-    const QFileInfo info(path);
-    if (!m_bSaved || path.isEmpty() || !info.exists() || IsWriteProtected(info))
+    const std::string bytes = FileNameToBytes(path);
+    if (!m_bSaved || path.isEmpty() || ::access(bytes.c_str(), F_OK) != 0 ||
+        IsWriteProtectedFile(bytes))
         return DoSave(QString(), manager);
     return DoSave(path, manager);
 }

@@ -9,6 +9,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "settings/COptions.h"
 
 namespace {
@@ -53,7 +54,7 @@ bool CCalData::Open(const QString& stem, const QString& dataFolder) {
     const QString path = folder + QLatin1Char('/') + m_fileName;
 
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!OpenRegularQFile(file, QIODevice::ReadWrite))
         return false;
     m_path = path;
     if (file.size() == 0)
@@ -67,7 +68,7 @@ bool CCalData::Load() {
     if (!m_pForm || m_path.isEmpty())
         return false;
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularQFile(file, QIODevice::ReadOnly))
         return false;
     m_lastRead = calform::ReadResult::kDamaged;
     QByteArray bytes;

@@ -5,7 +5,8 @@
 #include <array>
 #include <cctype>
 #include <climits>
-#include <fstream>
+
+#include "core/RegularFile.h"
 
 const std::string CIniFile::NotFound = std::string(1, '\x01');
 
@@ -70,7 +71,7 @@ bool CIniFile::ReadFile() {
         return false;
     m_fileTime = CVekTime(static_cast<int64_t>(st.st_mtime));
 
-    std::ifstream in(m_path, std::ios::binary);
+    RegularFileInput in(m_path);
     if (!in) {
         m_error = "Unable to open ini file.";
         return false;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
+#include "core/RegularFile.h"
 #include "core/VekStream.h"
 
 namespace {
@@ -205,7 +205,7 @@ int CalRecList::WriteEntry(int32_t index, VekOStream& os) const {
 }
 
 bool CalRecList::LoadCa2File(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+    RegularFileInput file(path);
     if (!file)
         return false;
     VekCIStream is(file);

@@ -1,6 +1,7 @@
 #include "core/CalTransfer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 
@@ -180,6 +181,13 @@ RefPtr<VekCa2GuideWave> DecodeGuideWave(std::string_view bytes, DecodeError* err
         return nullptr;
     }
     const int32_t samples = guide->GetWave() ? guide->GetWave()->count : 0;
+    // Samples without a time between them cannot be shown or gauged against; only an empty wave
+    // (a guide wave not taken yet) may have no interval.
+    const double interval = guide->GetWave() ? guide->GetWave()->interval : 0.0;
+    if (!std::isfinite(interval) || (samples > 0 && interval <= 0.0)) {
+        Report(error, DecodeError::Damaged);
+        return nullptr;
+    }
     for (int32_t m = 0; m < guide->GetMarkerCount(); ++m) {
         const int32_t p = guide->GetMarkerPositionWide(m);
         if (p < 0 || p >= samples) {

@@ -15,7 +15,8 @@
 // Any process can offer these formats, so the readers take a payload whole or not at all: one
 // that the reader cannot take to its last byte, that leaves bytes over, or whose counts do not
 // fit its length is refused before anything is sized from it, and a guide wave whose marker does
-// not point into its own samples is refused too.
+// not point into its own samples, or whose samples have no finite positive interval, is refused
+// too.
 
 #include <cstdint>
 #include <string>

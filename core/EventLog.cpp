@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/ProgramConstants.h"
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 
 namespace {
@@ -110,7 +111,7 @@ void EventLog::Write(int severity, const std::string& message) {
     {
         std::lock_guard lock(g_mutex);
         if (!g_log)
-            g_log = std::fopen(g_logPath.c_str(), "a");
+            g_log = FopenRegularFile(g_logPath, "a");
         if (g_log) {
             std::fwrite(line.data(), 1, line.size(), g_log);
             if (std::fflush(g_log) != 0 || std::ferror(g_log)) {

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "core/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,7 @@ bool VekStringTable::LoadFolderLocked(const fs::path& folder) {
     std::sort(files.begin(), files.end());
     std::map<uint32_t, std::string> seen;
     for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
+        RegularFileInput in(file.string());
         std::ostringstream text;
         text << in.rdbuf();
         LoadTextLocked(text.str(), file.string(), seen);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/RegularFile.h"
+
 namespace nsFtpClient {
 
 namespace {
@@ -593,7 +595,7 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     m_nTotalBytes = 0;
     m_lastFailure = FtpFailure::None;
     m_strFailureDetail.clear();
-    m_file = ::open(localPath.c_str(), O_RDONLY | O_CLOEXEC);
+    m_file = OpenRegularFile(localPath, O_RDONLY);
     if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
         const std::string why = m_file < 0 ? std::strerror(errno) : "not a regular file";
         if (m_file >= 0)

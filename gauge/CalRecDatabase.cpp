@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/RegularFile.h"
 #include "core/VekStream.h"
 #include "gauge/GaugeNames.h"
 
@@ -148,7 +149,7 @@ bool ParseDatabase(const uint8_t* data, size_t size, CalRecList& list, std::stri
 
 bool ReadDatabaseFile(const std::string& path, CalRecList& list, std::string& error) {
     list.Clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;

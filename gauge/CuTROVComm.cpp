@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/GaugeNames.h"
@@ -78,7 +79,7 @@ std::optional<int> IniInteger(const std::string& v) {
 }
 
 bool CopyFileExclusive(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenRegularFile(from, O_RDONLY);
     if (in < 0)
         return false;
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -199,7 +200,7 @@ CuTROVComm::CuTROVComm(CuTROVCommUi& ui, GaugeDeviceIni& deviceIni,
     m_deviceIni.SetValue(kMappings, ".*", ".;jobs;cal;Panels;Settings");
     m_deviceIni.SetValue(kDeviceInfo, "TROV_Root", "TROV");
     if (m_bLog) {
-        m_pFtpLog = std::fopen(LogPath("ftp.log").c_str(), "w");
+        m_pFtpLog = FopenRegularFile(LogPath("ftp.log"), "w");
         FtpLog("Log Started");
     }
 }
@@ -394,7 +395,7 @@ void CuTROVComm::LogMessage() {
 
 bool CuTROVComm::getDir(const std::string& folderList) {
     if (m_bLog) {
-        m_pXferLog = std::fopen(LogPath("Xfer.log").c_str(), "a");
+        m_pXferLog = FopenRegularFile(LogPath("Xfer.log"), "a");
         XferLog("Entered getDir(" + folderList + ")");
     }
     m_ui.SetStatusText(VekLoadString(kStrGettingDirectory));

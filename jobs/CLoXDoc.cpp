@@ -2,16 +2,17 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekCSVLog.h"
 #include "core/VekLog.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
 #include "settings/COptions.h"
@@ -195,7 +196,7 @@ bool CLoXDoc::OnOpenDocument(const QString& path) {
     if (LowerExtension(path).isEmpty())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+    if (!OpenRegularQFile(file, QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return false;
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
@@ -282,18 +283,7 @@ bool CLoXDoc::LogText(const QString& extension, const LogNumberFormat& format, s
 
 bool CLoXDoc::WriteFile(const QString& path, const std::string& bytes) const {
     // A write-protected file stays protected: it is not replaced behind its flag.
-    const QFileInfo info(path);
-    constexpr auto kAnyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite)))
-        return false;
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size()) &&
-           file.commit();
+    return ReplaceFileContents(FileNameToBytes(path), bytes) == FileReplace::kDone;
 }
 
 bool CLoXDoc::OnSaveDocument(const QString& path) {

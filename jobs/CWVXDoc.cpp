@@ -1,10 +1,8 @@
 #include "jobs/CWVXDoc.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <sstream>
@@ -12,12 +10,14 @@
 
 #include "autogauge/ParabolicPeakOffset.h"
 #include "core/CIniFile.h"
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
 #include "jobs/ConfidenceList.h"
 #include "jobs/JobWaveFilter.h"
+#include "platform/FileSystemName.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocTemplate.h"
 #include "settings/COptions.h"
@@ -177,7 +177,7 @@ bool CWVXDoc::OnOpenDocument(const QString& path) {
         file = new VekWV3;
     else
         return false;
-    std::ifstream in(ToLocal(path), std::ios::binary);
+    RegularFileInput in(FileNameToBytes(path));
     if (!in)
         return false;
     m_pFile = file;
@@ -239,25 +239,7 @@ bool CWVXDoc::WriteJob(const QString& path, std::string* problem) const {
         return false;
     }
     const std::string bytes = std::move(out).str();
-    // A write-protected file stays protected: it is not replaced behind its flag.
-    const QFileInfo info(path);
-    constexpr auto kAnyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    if (info.exists() && (!info.isWritable() || !(info.permissions() & kAnyWrite))) {
-        *problem = "the file is write protected";
-        return false;
-    }
-    QSaveFile file(path);
-    file.setDirectWriteFallback(false);
-    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-            static_cast<qint64>(bytes.size()) ||
-        !file.commit()) {
-        *problem = file.errorString().toStdString();
-        return false;
-    }
-    return true;
+    return ReplaceFileContents(FileNameToBytes(path), bytes, problem) == FileReplace::kDone;
 }
 
 void CWVXDoc::OnCloseDocument() {

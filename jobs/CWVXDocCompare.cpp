@@ -1,10 +1,11 @@
 // The job document's comparison with a reference job: batch mode gauges a job unattended and
 // then checks that every caliper landed where the reference has it.
-#include <fstream>
-
+#include "core/RegularFile.h"
 #include "core/VekCLocale.h"
 #include "core/VekWV3.h"
 #include "jobs/CWVXDoc.h"
+#include "jobs/JobWaveFilter.h"
+#include "platform/FileSystemName.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool CWVXDoc::LoadCompareFile(const std::string& path) {
     m_comparePath = path;
     m_pCompareFile = new VekWV3;
     m_compareProblem.clear();
-    std::ifstream in(path, std::ios::binary);
+    RegularFileInput in(path);
     if (!in) {
         m_compareProblem = "the file could not be opened.";
         return false;
@@ -55,8 +56,8 @@ int32_t CWVXDoc::CompareAutogaugeResult() {
             "No compare file was specified with the 'AutogaugeCompareFile=' cmd line option.");
         return 0;
     }
-    CompareMessage(VekFormat("Comparing Autogauge Result to file '%s'", m_comparePath.c_str()),
-                   false);
+    const std::string shownPath = ShownFileNameBytes(m_comparePath);
+    CompareMessage(VekFormat("Comparing Autogauge Result to file '%s'", shownPath.c_str()), false);
     if (!m_pCompareFile || !m_pFile) {
         CompareMessage("Did not do compare because no autogauge wave was null.");
         return -1;
@@ -64,7 +65,7 @@ int32_t CWVXDoc::CompareAutogaugeResult() {
     if (!m_compareProblem.empty()) {
         CompareMessage(
             VekFormat("Did not do compare because compare file '%s' could not be read: %s",
-                      m_comparePath.c_str(), m_compareProblem.c_str()));
+                      shownPath.c_str(), m_compareProblem.c_str()));
         return -1;
     }
     const VekWVX& job = *m_pFile;
@@ -81,8 +82,9 @@ int32_t CWVXDoc::CompareAutogaugeResult() {
     for (int32_t i = 0; i < records; ++i) {
         const RefPtr<VekWVX::Record> mine = job.GetRecord(i);
         const RefPtr<VekWVX::Record> theirs = reference.GetRecord(i);
-        const int32_t family = static_cast<int32_t>(mine->GetRevision()) / 10000;
-        const int32_t referenceFamily = static_cast<int32_t>(theirs->GetRevision()) / 10000;
+        // A revision that no integer holds (NaN, huge) is a family of its own, not undefined.
+        const int32_t family = jobwave::RevisionNumber(mine->GetRevision()) / 10000;
+        const int32_t referenceFamily = jobwave::RevisionNumber(theirs->GetRevision()) / 10000;
         if (family != referenceFamily) {
             CompareMessage(VekFormat(
                 "Did not do compare because this WV3 record src was %d , but compare file has %d.",

@@ -12,6 +12,8 @@
 #include <QLockFile>
 #include <QTimer>
 
+#include "platform/InstanceMessage.h"
+
 namespace {
 
 constexpr const char* kBufferProperty = "trovMessage";
@@ -126,23 +128,21 @@ void CInstanceChannel::OnReadyRead(QLocalSocket* socket) {
 }
 
 void CInstanceChannel::Finish(QLocalSocket* socket) {
-    QByteArray message = socket->property(kBufferProperty).toByteArray();
+    const QByteArray message = socket->property(kBufferProperty).toByteArray();
     socket->setProperty(kBufferProperty, QByteArray());
     if (socket->state() != QLocalSocket::UnconnectedState)
         socket->disconnectFromServer();
     // One path and its NUL; anything else is malformed and dropped.
-    if (message.size() < 2 || message.indexOf('\0') != message.size() - 1)
+    const QString path = DecodeInstanceMessage(message);
+    if (path.isEmpty())
         return;
-    message.chop(1);
-    m_received << QFile::decodeName(message);
+    m_received << path;
     emit pathReceived();
 }
 
 bool CInstanceChannel::SendPath(const QString& path, int timeoutMs) const {
-    if (path.isEmpty())
-        return false;
-    const QByteArray message = QFile::encodeName(QFileInfo(path).absoluteFilePath()) + '\0';
-    if (message.size() > kMaxMessageBytes)
+    const QByteArray message = EncodeInstanceMessage(path);
+    if (message.isEmpty())
         return false;
     QLocalSocket socket;
     socket.connectToServer(SocketPath(), QIODevice::WriteOnly);

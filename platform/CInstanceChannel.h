@@ -3,12 +3,14 @@
 // socket; a later instance sends it the absolute path of the file it was asked to open and
 // ends. The socket lives in a folder only the user can enter.
 //
-// A message is the path in the local 8-bit encoding followed by one NUL, one message per
+// A message is the path as the file system's bytes followed by one NUL, one message per
 // connection. Every connection is queued, so files sent back to back all arrive; a message
 // without its NUL, with a NUL inside, or longer than kMaxMessageBytes is dropped.
 #include <QObject>
 #include <QStringList>
 #include <memory>
+
+#include "platform/InstanceMessage.h"
 
 class QLocalServer;
 class QLocalSocket;
@@ -17,8 +19,7 @@ class QLockFile;
 class CInstanceChannel : public QObject {
     Q_OBJECT
 public:
-    // A path of PATH_MAX bytes and its NUL.
-    static constexpr int kMaxMessageBytes = 4096 + 1;
+    static constexpr int kMaxMessageBytes = kMaxInstanceMessageBytes;
     static constexpr const char* kSocketName = "TROVManager";
 
     // folder: where the lock and the socket live; empty for ChannelFolder().

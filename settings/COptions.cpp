@@ -21,10 +21,12 @@
 #include "core/CVekFileSpec.h"
 #include "core/CVekTime.h"
 #include "core/ProgramConstants.h"
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekCLocale.h"
 #include "core/VekStream.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
 #include "settings/CCaxCtrlOptions.h"
@@ -586,8 +588,10 @@ void COptions::Load() {
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file.close();
     }
-    if (!file.open(QIODevice::ReadWrite)) {
-        ShowFileFailure(kMessageCannotOpen, file.errorString().toStdString());
+    // Read only when it is a regular file: a FIFO in its place would keep the start waiting.
+    if (!OpenRegularQFile(file, QIODevice::ReadWrite)) {
+        ShowFileFailure(kMessageCannotOpen, errno == kNotRegularFileErrno ? "not a regular file"
+                                                                          : std::strerror(errno));
         return;
     }
     s_bFileOpen = true;

@@ -1,18 +1,17 @@
 #include "app/ui/AutogaugeStartup.h"
 
-#include <QFile>
-
 #include "app/CTrovConnectApp.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/VekAGJobEngine.h"
 #include "jobs/autogauge/ui/CAGDlg.h"
 #include "jobs/autogauge/ui/CAGRecDlg.h"
 #include "jobs/ui/CConfListDlg.h"
+#include "platform/FileSystemName.h"
 #include "platform/ui/SharedDialogs.h"
 
 void InstallAutogauge(CTrovConnectApp& app) {
     const auto openDocument = [&app](const std::string& path) {
-        app.OpenDocumentFile(QFile::decodeName(path.c_str()));
+        app.OpenDocumentFile(FileNameFromBytes(path));
     };
     CWVXDoc::SetEngineFactory(
         MakeVekAGJobEngineFactory(MakeInteractiveCalRecordChooser(openDocument)));

@@ -26,6 +26,7 @@
 #include "app/MenuTables.h"
 #include "app/ui/TrovArt.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -552,7 +553,7 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 void CMainFrame::dropEvent(QDropEvent* event) {
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile() && OpenDroppedFile)
-            OpenDroppedFile(url.toLocalFile());
+            OpenDroppedFile(FileNameFromUrl(url));
     }
     event->acceptProposedAction();
 }

@@ -30,6 +30,7 @@
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -54,7 +55,7 @@ QStringList ReadRecentFiles() {
     for (int i = 1; i <= CRecentFileList::kMaxEntries; ++i) {
         std::string path;
         if (ReadRegistryString(kRecentKey, "File" + std::to_string(i), path) && !path.empty())
-            files << QFile::decodeName(path.c_str());
+            files << FileNameFromBytes(path);
     }
     return files;
 }
@@ -62,8 +63,7 @@ QStringList ReadRecentFiles() {
 void WriteRecentFiles(const QStringList& files) {
     for (int i = 0; i < CRecentFileList::kMaxEntries; ++i) {
         const QString path = i < files.size() ? files[i] : QString();
-        WriteRegistryString(kRecentKey, "File" + std::to_string(i + 1),
-                            QFile::encodeName(path).toStdString());
+        WriteRegistryString(kRecentKey, "File" + std::to_string(i + 1), FileNameToBytes(path));
     }
 }
 
@@ -99,7 +99,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
     // A later instance asked to open a file hands it over before showing any window.
     if (m_app.EffectiveShellCommand() == CTECommandLineInfo::FileOpen &&
-        m_app.ForwardToFirstInstance(QFile::decodeName(cmdInfo.m_strFileName.c_str())))
+        m_app.ForwardToFirstInstance(FileNameFromBytes(cmdInfo.m_strFileName)))
         return false;
 
     m_frame = std::make_unique<CMainFrame>(m_app.DocManager());
@@ -297,7 +297,12 @@ int RunTrovManager(int argc, char** argv) {
     CTrovConnectApp app;
     {
         CTrovShell shell(app);
-        if (shell.InitInstance(QApplication::arguments().mid(1))) {
+        // The arguments as bytes (Qt has taken its own out of argv): QApplication::arguments()
+        // has already lost every byte of a file name that is not UTF-8.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << FileNameFromBytes(argv[i]);
+        if (shell.InitInstance(arguments)) {
             // Qt's own result is not the program's: the exit code is the batch result.
             QApplication::exec();
         }

@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "autogauge/CWave.h"
 #include "core/Data.h"
 #include "core/EventLog.h"
+#include "core/RegularFile.h"
 #include "core/VekFormatMessage.h"
 #include "core/VekStream.h"
 
@@ -191,7 +191,7 @@ VekAG::VekAG(const RefPtr<VekCaX::Record>& calRecord, const RefPtr<AsciiVar1Tabl
 VekAG::VekAG(const std::string& ca2Path, int32_t recordNumber) {
     m_bNewRecord = 0;
     m_pCa2 = new VekCa2;
-    std::ifstream in(ca2Path, std::ios::binary);
+    RegularFileInput in(ca2Path);
     bool read = false;
     if (in) {
         VekCIStream stream(in);

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 
 #include "core/CIniFile.h"
+#include "core/RegularFile.h"
 #include "core/VekFormatMessage.h"
 #include "core/VekStringTable.h"
 #include "core/WildcardMatch.h"
@@ -201,7 +201,7 @@ bool CAGCalSource::LoadCalFile(const VekWVX& job, int32_t record) {
         // The file read becomes the remembered calibration file.
         if (COptions::RefreshAutogaugeCalPath() != m_loadedPath)
             COptions::StoreAutogaugeCalPath(m_loadedPath);
-        std::ifstream in(resolved, std::ios::binary);
+        RegularFileInput in(resolved);
         if (!in) {
             ForgetFile();
             return false;

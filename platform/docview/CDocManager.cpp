@@ -1,7 +1,11 @@
 #include "platform/docview/CDocManager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
+
+#include "platform/FileSystemName.h"
 
 CDocManager::CDocManager() = default;
 
@@ -43,9 +47,14 @@ CDocTemplate* CDocManager::MatchTemplate(const QString& path) const {
 QString CDocManager::NormalisePath(const QString& path) {
     if (path.isEmpty())
         return path;
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QFileInfo(info.absoluteFilePath()).absoluteFilePath() : canonical;
+    // Through the name's bytes, so a name that is not UTF-8 is resolved as well.
+    if (char* resolved = ::realpath(FileNameToBytes(path).c_str(), nullptr)) {
+        const QString canonical = FileNameFromBytes(resolved);
+        std::free(resolved);
+        return canonical;
+    }
+    return QDir::cleanPath(
+        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
 }
 
 CDocument* CDocManager::FindOpenDocument(const QString& path) const {
@@ -59,7 +68,9 @@ CDocument* CDocManager::FindOpenDocument(const QString& path) const {
 CDocument* CDocManager::OpenDocumentFile(const QString& path) {
     if (path.isEmpty())
         return nullptr;
-    const QString full = NormalisePath(path);
+    // A name that is not UTF-8 reaches here from a file dialog or the recent-file list with
+    // U+FFFD in it: the file it shows is still the one opened.
+    const QString full = NormalisePath(FindShownFile(path));
     if (CDocument* open = FindOpenDocument(full)) {
         emit documentActivated(open);
         return open;

@@ -2,12 +2,14 @@
 
 #include <QFileInfo>
 
+#include "platform/FileSystemName.h"
+
 CDocument::CDocument() = default;
 CDocument::~CDocument() = default;
 
 void CDocument::SetPathName(const QString& path) {
     m_pathName = path;
-    SetTitle(QFileInfo(path).fileName());
+    SetTitle(ShownFileName(QFileInfo(path).fileName()));
 }
 
 void CDocument::SetTitle(const QString& title) {

@@ -12,6 +12,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -482,6 +484,12 @@ TEST_F(TransferTest, RefusedDropsLeaveTheFileAsItWas) {
     const std::string wave = ct::EncodeGuideWave(Samples(20), 100, {5, 9});
     std::string pastTheSamples = wave;
     pastTheSamples[4] = 25;  // the first marker's position, past the 20 samples
+    // The sample interval follows the time scale, the marker count and the two markers.
+    const auto withInterval = [&wave](double interval) {
+        std::string bytes = wave;
+        std::memcpy(bytes.data() + 4 + 2 * 12, &interval, sizeof interval);
+        return bytes;
+    };
     const std::string record = w.RecordBytes(1);
     struct Case {
         const char* what;
@@ -496,6 +504,10 @@ TEST_F(TransferTest, RefusedDropsLeaveTheFileAsItWas) {
         {"guide wave cut short", ct::kGuideWaveMime, wave.substr(0, wave.size() - 1),
          Node::Record(1), ct::kMsgPayloadRefused},
         {"guide wave with a marker past its samples", ct::kGuideWaveMime, pastTheSamples,
+         Node::Record(1), ct::kMsgPayloadRefused},
+        {"guide wave with a NaN sample interval", ct::kGuideWaveMime, withInterval(std::nan("")),
+         Node::Record(1), ct::kMsgPayloadRefused},
+        {"guide wave with a zero sample interval", ct::kGuideWaveMime, withInterval(0.0),
          Node::Record(1), ct::kMsgPayloadRefused},
         {"record with a byte over", ct::kCa2RecordMime, record + "x", Node::Root(),
          ct::kMsgPayloadRefused},

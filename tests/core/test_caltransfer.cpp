@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -201,12 +202,12 @@ TEST(CalTransferPayload, EveryCutShortPayloadIsRefused) {
 TEST(CalTransferPayload, DamagedPayloadsAreRefusedWithTheirReason) {
     const std::string record = EncodeCa2Record(*SampleRecord());
     auto waveBytes = [](uint16_t markers, std::vector<int32_t> positions, int32_t count,
-                        size_t samplesPresent) {
+                        size_t samplesPresent, double interval = 1e-9) {
         CalBytes b;
         b.U16(100).U16(markers);
         for (int32_t p : positions)
             b.I32(p).I32(0).I32(0);
-        b.F64(1e-9).I32(count);
+        b.F64(interval).I32(count);
         for (size_t i = 0; i < samplesPresent; ++i)
             b.Num<int16_t>(7);
         return Str(b.b);
@@ -241,6 +242,14 @@ TEST(CalTransferPayload, DamagedPayloadsAreRefusedWithTheirReason) {
         {"negative marker", false, waveBytes(1, {-1}, 3, 3), DecodeError::MarkerOutsideWave},
         {"marker on a wave without samples", false, waveBytes(1, {0}, 0, 0),
          DecodeError::MarkerOutsideWave},
+        // Samples without a usable time between them: a flat wave nothing can be placed on.
+        {"NaN sample interval", false, waveBytes(1, {1}, 3, 3, std::nan("")), DecodeError::Damaged},
+        {"infinite sample interval", false, waveBytes(1, {1}, 3, 3, HUGE_VAL),
+         DecodeError::Damaged},
+        {"zero sample interval", false, waveBytes(1, {1}, 3, 3, 0.0), DecodeError::Damaged},
+        {"negative sample interval", false, waveBytes(1, {1}, 3, 3, -1e-9), DecodeError::Damaged},
+        {"NaN interval on a wave without samples", false, waveBytes(0, {}, 0, 0, std::nan("")),
+         DecodeError::Damaged},
     };
     for (const Case& c : cases) {
         DecodeError error = DecodeError::None;
@@ -252,6 +261,8 @@ TEST(CalTransferPayload, DamagedPayloadsAreRefusedWithTheirReason) {
     // The last marker on the last sample and an empty guide wave are whole payloads.
     EXPECT_TRUE(DecodeGuideWave(waveBytes(1, {2}, 3, 3)));
     EXPECT_TRUE(DecodeGuideWave(waveBytes(0, {}, 0, 0)));
+    // A guide wave not taken yet has no interval either.
+    EXPECT_TRUE(DecodeGuideWave(waveBytes(0, {}, 0, 0, 0.0)));
 }
 
 // ---- markers ------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The job document's comparison of its calipers with a reference job, as batch mode runs it.
 #include <functional>
+#include <limits>
 
 #include "tests/jobs/JobDocFixture.h"
 
@@ -73,6 +74,14 @@ TEST_F(BatchCompare, CalipersAgainstTheReference) {
          },
          -1,
          {"Did not do compare because this WV3 record src was 320 , but compare file has 321."}},
+        // A hostile reference: a revision that no integer holds is a family of its own.
+        {"a revision no integer holds",
+         [](VekWV3&, VekWV3& reference) {
+             reference.GetRecord(0)->SetRevision(std::numeric_limits<float>::quiet_NaN());
+         },
+         -1,
+         {"Did not do compare because this WV3 record src was 320 , but compare file has "
+          "-214748."}},
         {"an extra record in the reference",
          [](VekWV3&, VekWV3& reference) { reference.SetRecordCount(4); },
          -1,

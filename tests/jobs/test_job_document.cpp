@@ -5,8 +5,13 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "JobDocFixture.h"
+#include "core/RegularFile.h"
+#include "platform/FileSystemName.h"
 
 namespace {
 
@@ -354,7 +359,46 @@ TEST_F(JobDocTest, UnreadableJobsDoNotOpen) {
     refused.write(huge.data(), static_cast<qint64>(huge.size()));
     refused.close();
     EXPECT_EQ(Open(PathOf("huge.wv3")), nullptr);
+    // A FIFO is refused at once: nothing waits for a writer that never comes.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(PathOf("fifo.wv3")).constData(), 0600), 0);
+    EXPECT_EQ(Open(PathOf("fifo.wv3")), nullptr);
     EXPECT_TRUE(m_boxes.empty());  // the application reports an open that failed
+}
+
+// A name copied from a gauge's card in Windows-1252 is not UTF-8: the job opens (from the name's
+// bytes, or from what a file dialog shows of it), shows U+FFFD in its title and saves to that
+// same file.
+TEST_F(JobDocTest, ANameThatIsNotUtf8OpensShowsAndSaves) {
+    char* real = ::realpath(QFile::encodeName(m_dir.path()).constData(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string folder = real;
+    std::free(real);
+    const std::string bytesPath = folder + "/caf\xE9.wv3";
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(WriteSimpleJob("src.wv3")).constData(), bytesPath.c_str()),
+        0);
+
+    CWVXDoc* doc = Open(m_dir.path() + QString::fromUtf8("/caf\xEF\xBF\xBD.wv3"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), QString::fromUtf8("caf\xEF\xBF\xBD.wv3"));
+    EXPECT_EQ(FileNameToBytes(doc->GetPathName()), bytesPath);
+    EXPECT_EQ(Open(FileNameFromBytes(bytesPath)), doc);  // the same file, the same document
+
+    doc->SetCaliper(0, 0, 133);
+    doc->SetModifiedFlag(true);
+    EXPECT_TRUE(m_manager.DoSave(*doc, false));
+    EXPECT_FALSE(doc->IsModified());
+    VekWV3 saved;
+    RegularFileInput in(bytesPath);
+    saved.Read(in);
+    ASSERT_EQ(saved.GetRecordCount(), 3);
+    EXPECT_EQ(saved.GetRecord(0)->GetLayer(0)->GetPeakIndex(), 133);
+    // Nothing else was written beside it (no file named with U+FFFD, no temporary file).
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"caf\xE9.wv3"});
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 // An older ".wv2" job cut inside its header or inside its only record is refused like a ".wv3"

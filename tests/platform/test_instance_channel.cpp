@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include "platform/CInstanceChannel.h"
+#include "platform/FileSystemName.h"
 
 namespace {
 
@@ -62,7 +63,9 @@ TEST_F(Channel, FirstInstanceListensLaterOneSends) {
     // Back to back, long and short: every one arrives, in order.
     const QString longPath = "/" + QString(4094, 'x');  // 4095 bytes and the NUL
     const QStringList sent = {"/data/a.wv3", "/data/b w.wv3", "/" + QString(299, 'p'), longPath,
-                              QString::fromUtf8("/data/\xC3\xA9t\xC3\xA9.ca2")};
+                              QString::fromUtf8("/data/\xC3\xA9t\xC3\xA9.ca2"),
+                              // A Windows-1252 name that is not UTF-8 arrives with its bytes.
+                              FileNameFromBytes("/data/caf\xE9.wv3")};
     for (const QString& path : sent)
         EXPECT_TRUE(later.SendPath(path)) << path.size();
     EXPECT_EQ(WaitForPaths(first, sent.size()), sent);

@@ -23,6 +23,7 @@
 #include "jobs/CWVXDoc.h"
 #include "platform/Cp1252Text.h"
 #include "platform/FileDialogFilter.h"
+#include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "settings/COptions.h"
 
@@ -74,11 +75,12 @@ QString DialogText(int control) {
     return Text(static_cast<uint32_t>(CAGDlg::kDialogId) * 100000u +
                 static_cast<uint32_t>(control));
 }
+// Through the name's bytes: a calibration file whose name is not UTF-8 still opens.
 QString FromPath(const std::string& path) {
-    return QFile::decodeName(path.c_str());
+    return FileNameFromBytes(path);
 }
 std::string ToPath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    return FileNameToBytes(path);
 }
 
 CAGDlg::Hooks& TheHooks() {
@@ -464,7 +466,7 @@ void CAGDlg::OnBrowse() {
     dialog.setNameFilters(QtFileDialogFilters(filter));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const std::string path = ToPath(dialog.selectedFiles().front());
+    const std::string path = ToPath(FindShownFile(dialog.selectedFiles().front()));
     RememberFolderOf(kFolderCalibration, path);
     m_calFile->setText(FromPath(path));
     m_calFile->setCursorPosition(m_calFile->text().size());

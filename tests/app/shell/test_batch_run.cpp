@@ -2,6 +2,8 @@
 // log, the saved job and the exit code a calling script sees.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -9,7 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
@@ -51,6 +56,25 @@ protected:
     // Runs the program to its end; an unattended run that waits on anything fails here.
     // fileSizeLimit: the largest file the program may write (0: no limit of its own).
     Outcome RunProgram(const QStringList& args, int timeoutMs = 120000, rlim_t fileSizeLimit = 0) {
+        return RunCommand(TROV_BINARY_DIR "/app/TROVManager", args, timeoutMs, fileSizeLimit);
+    }
+
+    // The program with arguments given as bytes (a file name need not be UTF-8, and QProcess
+    // would pass only UTF-8): the shell makes each argument from its octal escapes.
+    Outcome RunProgramWithBytes(const std::vector<std::string>& args, int timeoutMs = 120000,
+                                rlim_t fileSizeLimit = 0) {
+        QString script = QStringLiteral("exec '" TROV_BINARY_DIR "/app/TROVManager'");
+        for (const std::string& arg : args) {
+            script += QStringLiteral(" \"$(printf '");
+            for (const unsigned char c : arg)
+                script += QString::asprintf("\\%03o", c);
+            script += QStringLiteral("')\"");
+        }
+        return RunCommand("/bin/sh", {"-c", script}, timeoutMs, fileSizeLimit);
+    }
+
+    Outcome RunCommand(const QString& program, const QStringList& args, int timeoutMs,
+                       rlim_t fileSizeLimit) {
         QProcess process;
         process.setProcessEnvironment(m_env);
         process.setWorkingDirectory(m_dir.path());
@@ -59,7 +83,7 @@ protected:
                 const rlimit limit{fileSizeLimit, fileSizeLimit};
                 ::setrlimit(RLIMIT_FSIZE, &limit);
             });
-        process.start(TROV_BINARY_DIR "/app/TROVManager", args);
+        process.start(program, args);
         EXPECT_TRUE(process.waitForStarted(10000));
         const bool finished = process.waitForFinished(timeoutMs);
         EXPECT_TRUE(finished) << "the batch run did not end";
@@ -316,4 +340,143 @@ TEST_F(BatchRun, DamagedInputEndsTheRunWithItsErrorAndNeverWaits) {
             EXPECT_EQ(FileBytes(c.savePath), keptBytes);
         EXPECT_EQ(log.find("Autogauge All Starting") != std::string::npos, c.gauges) << log;
     }
+}
+
+namespace {
+
+std::string Bytes(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+// Inputs that nobody here chose: special files, a save path that is an input, a log that takes
+// nothing and names that are not UTF-8. Each run ends by itself with its code and its line;
+// what the run was given to read is never written.
+TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
+    const std::string dir = Bytes(m_dir.path());
+    const std::string job = Bytes(m_job);
+    const std::string cal = Bytes(m_cal);
+    const std::string jobBytes = ReadBytes(job);
+    const std::string logPath = Bytes(m_log);
+    const std::string reference = dir + "/reference.wv3";
+    {
+        std::ofstream out(reference, std::ios::binary);
+        out << jobBytes;
+    }
+    // A log the file-size limit leaves no room in: every write to it fails.
+    const std::string full = dir + "/full.log";
+    const rlim_t limit = jobBytes.size() / 2;
+    {
+        std::ofstream out(full, std::ios::binary);
+        out << std::string(limit + 1, '.');
+    }
+    const std::string odd = dir + "/caf\xE9.wv3";
+    const std::string oddCal = dir + "/\xE9talon.ca2";
+    const std::string oddSaved = dir + "/r\xE9sultat.wv3";
+    const std::string shownOdd = dir + "/caf\xEF\xBF\xBD.wv3";
+
+    const std::string kSaveIsInput = "Batch Mode Fail: AutoSaveFile '";
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string logLine;  // in the batch log (or on standard error when the log takes nothing)
+        std::string errLine;  // on standard error
+        bool gauges;          // the log shows the gauging
+    } const cases[] = {
+        {"FIFO as the job",
+         [&] { ::mkfifo((dir + "/fifo.wv3").c_str(), 0600); },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath, dir + "/fifo.wv3"},
+         246,
+         "Unable to open file:",
+         "Unable to open file:",
+         false},
+        {"FIFO as the batch log",
+         [&] { ::mkfifo((dir + "/fifo.log").c_str(), 0600); },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + dir + "/fifo.log", job},
+         1,
+         "",
+         "Error: the batch log '" + dir + "/fifo.log' could not be written: not a regular file",
+         false},
+        {"save path is the job",
+         [] {},
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath, "-AutoSaveFile=" + job, job},
+         230,
+         kSaveIsInput + job + "' is the job file; it is not overwritten.",
+         kSaveIsInput + job + "' is the job file",
+         false},
+        {"save path is the compare file",
+         [] {},
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath,
+          "-AutogaugeCompareFile=" + reference, "-AutoSaveFile=" + reference, job},
+         230,
+         kSaveIsInput + reference + "' is the AutogaugeCompareFile; it is not overwritten.",
+         "is the AutogaugeCompareFile",
+         false},
+        {"save path links to the compare file",
+         [&] { ::symlink("reference.wv3", (dir + "/link.wv3").c_str()); },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath,
+          "-AutogaugeCompareFile=" + reference, "-AutoSaveFile=" + dir + "/link.wv3", job},
+         230,
+         kSaveIsInput + dir + "/link.wv3' is the AutogaugeCompareFile",
+         "is the AutogaugeCompareFile",
+         false},
+        {"a log that takes no line",
+         [] {},
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + full, job},
+         1,
+         "",
+         "Error: the batch log '" + full + "' could not be written: File too large",
+         false},
+        {"job, calibration and save names that are not UTF-8",
+         [&] {
+             std::ofstream(odd, std::ios::binary) << jobBytes;
+             std::ofstream(oddCal, std::ios::binary) << ReadBytes(cal);
+         },
+         {"-AutogaugeCalFile=" + oddCal, "-BatchLogfilePath=" + logPath,
+          "-AutoSaveFile=" + oddSaved, odd},
+         1,
+         "Autogauging file: '" + shownOdd + "'\r\nUse the following cal file: '" + dir +
+             "/\xEF\xBF\xBDtalon.ca2'\r\n",
+         "",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(logPath.c_str());
+        c.prepare();
+        const Outcome run = RunProgramWithBytes(
+            c.args, 60000, c.args[1] == "-BatchLogfilePath=" + full ? limit : 0);
+        EXPECT_EQ(run.exitCode, c.exitCode) << Log() << run.err;
+        const std::string log = Log();
+        if (!c.logLine.empty()) {
+            EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
+        }
+        EXPECT_NE(run.err.find(c.errLine), std::string::npos) << run.err;
+        // The log's trouble is reported every time a line did not go in, not once.
+        if (c.errLine.rfind("Error: the batch log", 0) == 0) {
+            size_t reports = 0;
+            for (size_t at = run.err.find(c.errLine); at != std::string::npos;
+                 at = run.err.find(c.errLine, at + 1))
+                ++reports;
+            EXPECT_GE(reports, 5u) << run.err;
+        }
+        EXPECT_EQ(log.find("Autogauge All Starting") != std::string::npos, c.gauges) << log;
+        // What the run reads stays as it was.
+        EXPECT_TRUE(ReadBytes(job) == jobBytes);
+        EXPECT_TRUE(ReadBytes(reference) == jobBytes);
+    }
+    // The gauged job went to the file with the name as given, not to one named with U+FFFD.
+    EXPECT_FALSE(ReadBytes(oddSaved).empty());
+    EXPECT_FALSE(ReadBytes(oddSaved) == jobBytes);
+    EXPECT_NE(::access((dir + "/r\xEF\xBF\xBDsultat.wv3").c_str(), F_OK), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wv3"));
+    EXPECT_EQ(ReadBytes(full).size(), limit + 1);
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -502,6 +504,40 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
             EXPECT_EQ(app.ExitInstance(), 1);
         }
     }
+}
+
+// File > Open through the file dialog: a FIFO is refused at once with the open-failure message
+// (nothing waits for a writer), and the window stays as it was.
+TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("waiting.wv3");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    BoxRecorder boxes;
+    ASSERT_TRUE(shell.InitInstance({}, dir.path() + "/run"));
+    // The person picks the file in the dialog.
+    QTimer pick;
+    pick.setInterval(10);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        pick.stop();
+        dialog->selectFile(fifo);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    pick.start();
+    boxes.texts.clear();
+    shell.MainFrame()->Action(cmd::kFileOpen)->trigger();
+    pick.stop();
+    const std::string expected = "Unable to open file:\n" + fifo.toStdString() +
+                                 "\n\nFile may not exist, file type not\nrecognized or the file "
+                                 "is formatted\nincorrectly.";
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{expected});
+    EXPECT_TRUE(app.DocManager().GetDocuments().empty());
+    EXPECT_TRUE(shell.MainFrame()->MdiArea()->subWindowList().isEmpty());
+    shell.MainFrame()->close();
 }
 
 TEST(OffscreenStart, PlacementIsStoredAndRestored) {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cstdint>
 #include <map>
 #include <set>
 
@@ -58,6 +59,10 @@ struct EngineScript {
     double tooThinConfidence = 0.3;
     bool loadParameters = true;
     std::map<std::string, std::string> parameters;
+    // Once this many steps are recorded the engine holds: its steps neither advance nor are
+    // recorded until the test raises the mark, so a run is still in progress at that point
+    // however fast the machine runs it.
+    size_t holdAt = SIZE_MAX;
 
     // Seen.
     int made = 0;
@@ -96,6 +101,8 @@ public:
         m_left = m_script.steps;
     }
     int32_t Step() override {
+        if (m_script.guideWavesAtStep.size() >= m_script.holdAt)
+            return 1;
         m_script.guideWavesAtStep.push_back(m_cal ? m_cal->GetGuideWaveCount() : -1);
         return --m_left > 0 ? 1 : m_script.result;
     }

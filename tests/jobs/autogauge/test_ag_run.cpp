@@ -411,11 +411,14 @@ TEST_F(AGRunTest, StoppingAndClosingDuringARun) {
     m_script.steps = 100000;
 
     // "Stop": the run ends within a chunk, writes nothing and shows nothing; the job is modified.
+    m_script.holdAt = 120;
     run.OnNext();
     EXPECT_TRUE(run.IsRunning());
-    RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 120; });
+    ASSERT_TRUE(RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 120; }));
     const size_t stepsAtStop = m_script.guideWavesAtStep.size();
     run.OnNext();
+    // Let go: a run that did not stop would now go on to its end.
+    m_script.holdAt = SIZE_MAX;
     WaitForRun();
     EXPECT_EQ(run.GetLastResult(), CAGRunController::kCancelled);
     EXPECT_LE(m_script.guideWavesAtStep.size(), stepsAtStop + CAGRunController::kStepsPerChunk);
@@ -427,18 +430,21 @@ TEST_F(AGRunTest, StoppingAndClosingDuringARun) {
     // The run reads its own copy of the calibration record: adding to the guide list meanwhile
     // changes the next run only.
     m_script.guideWavesAtStep.clear();
+    m_script.holdAt = 60;
     run.OnCurrent();
-    RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 60; });
+    ASSERT_TRUE(RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 60; }));
     m_view.shown = 1;
     run.OnAddGuideWave();
     m_view.shown = 0;
-    RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 120; });
+    m_script.holdAt = 120;
+    ASSERT_TRUE(RunEventsUntil([this] { return m_script.guideWavesAtStep.size() >= 120; }));
     EXPECT_EQ(m_script.guideWavesAtStep.front(), 1);
     EXPECT_EQ(m_script.guideWavesAtStep.back(), 1);
     EXPECT_NE(m_script.calRecords.back(), m_controller->Source().GetCurrentCalRecord().Get());
 
     // Closing by the user: the run ends at once and writes nothing; the document may go right
-    // after.
+    // after. Let go first, so that a step after the close would be seen.
+    m_script.holdAt = SIZE_MAX;
     run.Close(false);
     EXPECT_FALSE(run.IsRunning());
     EXPECT_TRUE(run.IsClosed());
