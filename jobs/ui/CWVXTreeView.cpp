@@ -136,7 +136,10 @@ CWVXTreeView::CWVXTreeView(CWVXDoc& doc, QWidget* parent) : QTreeWidget(parent),
     // The right button shows the menu itself, on the press.
     setContextMenuPolicy(Qt::PreventContextMenu);
     setExpandsOnDoubleClick(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column is sized by FitColumn and WidenColumnFor, not by the header: sizing to contents
+    // would measure every row again at each new label or image, which Autogauge All makes for
+    // every record.
+    header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setStretchLastSection(false);
 }
 
@@ -203,13 +206,13 @@ void CWVXTreeView::OnInitialUpdate() {
     const QFontMetrics fm = fontMetrics();
     const int imageAndMargins = kIconSize + 12;
     int widest = indentation() + imageAndMargins + fm.horizontalAdvance(m_pRootItem->text(0));
-    int widestLabel = 0;
-    for (QTreeWidgetItem* item : m_items)
-        widestLabel = std::max(widestLabel, fm.horizontalAdvance(item->text(0)));
-    if (count > 0)
-        widest = std::max(widest, 2 * indentation() + imageAndMargins + widestLabel);
+    const QTreeWidgetItem* widestItem = WidestRecordItem();
+    if (widestItem)
+        widest = std::max(widest, 2 * indentation() + imageAndMargins +
+                                      fm.horizontalAdvance(widestItem->text(0)));
     m_cxWanted = widest + 5;
     m_cyWanted = 0;
+    FitColumn(widestItem);
     updateGeometry();
 
     const int command = wavetree::InitialSortCommand(
@@ -254,6 +257,45 @@ std::vector<int32_t> CWVXTreeView::GetRecordsInTreeOrder() const {
     return order;
 }
 
+const QTreeWidgetItem* CWVXTreeView::WidestRecordItem() const {
+    const QFontMetrics fm = fontMetrics();
+    const QTreeWidgetItem* widest = nullptr;
+    int widestLabel = -1;
+    for (const QTreeWidgetItem* item : m_items) {
+        const int label = fm.horizontalAdvance(item->text(0));
+        if (label > widestLabel) {
+            widestLabel = label;
+            widest = item;
+        }
+    }
+    return widest;
+}
+
+int CWVXTreeView::ColumnWidthFor(const QTreeWidgetItem* item) const {
+    // As the view sizes a column to its contents: the item's own size, indented by its level.
+    const QModelIndex index = indexFromItem(item);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int level = rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        ++level;
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() + level * indentation();
+}
+
+void CWVXTreeView::FitColumn(const QTreeWidgetItem* widestItem) {
+    // Every record item has the same image, so the widest label makes the widest item.
+    int width = m_pRootItem ? ColumnWidthFor(m_pRootItem) : 0;
+    if (widestItem)
+        width = std::max(width, ColumnWidthFor(widestItem));
+    setColumnWidth(0, width);
+}
+
+void CWVXTreeView::WidenColumnFor(const QTreeWidgetItem* item) {
+    const int width = ColumnWidthFor(item);
+    if (width > columnWidth(0))
+        setColumnWidth(0, width);
+}
+
 void CWVXTreeView::RefreshRecordImage(int record) {
     if (QTreeWidgetItem* item = RecordItem(record))
         item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));
@@ -272,6 +314,8 @@ void CWVXTreeView::MarkItemModified(bool modified) {
     else
         label.resize(label.size() - 2);
     m_pCurItem->setText(0, FromCp1252(label));
+    if (modified)
+        WidenColumnFor(m_pCurItem);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,6 +482,7 @@ void CWVXTreeView::ApplySort(int command) {
     m_aSortKeys = keys;
     m_nSortCommand = command;
     SortChildren();
+    FitColumn(WidestRecordItem());
     viewport()->update();
 }
 

@@ -134,6 +134,14 @@ private:
     bool OnSelChanging(QTreeWidgetItem* newItem);
     void OnSelChanged(QTreeWidgetItem* newItem);
     void ShowImage(int record, int image);
+    // The record item with the widest label; null when there are none.
+    const QTreeWidgetItem* WidestRecordItem() const;
+    // The column width an item needs, as sizing the column to its contents would give it.
+    int ColumnWidthFor(const QTreeWidgetItem* item) const;
+    // Sizes the column to the top item and the widest record item (at load and after a sort).
+    void FitColumn(const QTreeWidgetItem* widestItem);
+    // Widens the column when an item's new label needs more room.
+    void WidenColumnFor(const QTreeWidgetItem* item);
     void ApplySort(int command);
     void SortChildren();
     void MarkSelectedVerified(bool rememberImage);
