@@ -242,6 +242,8 @@ void CAGRunController::OnTimer() {
 
 void CAGRunController::StartRun(int32_t record) {
     const RefPtr<VekWVX::Record> rec = Job()->GetRecord(record);
+    // The run sets the record's cut-off, calipers, confidences and gauged flag.
+    m_doc->BackupRecord(record);
     m_runRecord = record;
     m_currentEnabled = false;
     m_nextEnabled = !m_all;
