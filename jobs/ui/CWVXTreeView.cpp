@@ -296,6 +296,20 @@ void CWVXTreeView::WidenColumnFor(const QTreeWidgetItem* item) {
         setColumnWidth(0, width);
 }
 
+int32_t CWVXTreeView::GetRecordAtRow(int row) const {
+    if (!m_pRootItem || row < 0 || row >= m_pRootItem->childCount())
+        return -1;
+    return RecordOf(m_pRootItem->child(row));
+}
+
+int CWVXTreeView::GetRowOfRecord(int32_t record) const {
+    const QTreeWidgetItem* item = RecordItem(record);
+    if (!item || item->parent() != m_pRootItem)
+        return -1;
+    // The model keeps each item's row, so this does not search the children.
+    return indexFromItem(item).row();
+}
+
 void CWVXTreeView::RefreshRecordImage(int record) {
     if (QTreeWidgetItem* item = RecordItem(record))
         item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));

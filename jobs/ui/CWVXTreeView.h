@@ -60,6 +60,10 @@ public:
     // Selects a record's item; false when the record has none.
     bool SelectRecord(int record);
     std::vector<int32_t> GetRecordsInTreeOrder() const;
+    // The record at a place of the tree's order, -1 past the end; the place of a record, -1
+    // when the tree does not hold it. Neither walks the order.
+    int32_t GetRecordAtRow(int row) const;
+    int GetRowOfRecord(int32_t record) const;
     // Shows the document's image of the record again.
     void RefreshRecordImage(int record);
     // The selected record; -1 when none.
