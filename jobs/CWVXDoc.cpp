@@ -803,18 +803,33 @@ float CWVXDoc::GetLayerTime(int record, int layer) {
         const int32_t p1 = PlacedOrZero(GetCaliper(record, layer));
         return static_cast<float>((static_cast<double>(p1) - p0) * interval * 1e9);
     }
-    const RefPtr<Data<double>> samples = ConditionedSamples(record, *rec);
-    const double* s = samples->samples;
-    const int32_t count = samples->count;
+    // Only the three conditioned samples around each caliper count. Smoothing gives them from
+    // their neighbours alone (a record table over a large job asks for every layer's time); a
+    // low-pass filter runs over the whole wave, which is kept for the record.
+    const RefPtr<Data<short>> wave = rec->GetWave();
+    const jobwave::FilterDecision decision = jobwave::DecideFilter(jobwave::LpfSetting(), *rec);
+    RefPtr<Data<double>> filtered;
+    if (decision.conditioning == jobwave::Conditioning::LowPass)
+        filtered = ConditionedSamples(record, *rec);
+    const int32_t count = filtered ? filtered->count : wave ? wave->count : 0;
+    const double interval = filtered ? filtered->interval : wave ? wave->interval : 0.0;
+    const auto sample = [&](int32_t i) {
+        if (filtered)
+            return filtered->samples[i];
+        if (decision.conditioning == jobwave::Conditioning::Smooth)
+            return SmoothedSample(wave->samples, wave->count, i);
+        return static_cast<double>(wave->samples[i]);
+    };
     const auto refined = [&](int32_t caliper, int32_t lowest) {
         double position = caliper;
         if (interpolate && caliper >= lowest && caliper + 1 < count)
-            position += ParabolicPeakOffset(s[caliper - 1], s[caliper], s[caliper + 1]);
+            position +=
+                ParabolicPeakOffset(sample(caliper - 1), sample(caliper), sample(caliper + 1));
         return position;
     };
     const double p0 = refined(PlacedOrZero(GetCaliper(record, layer - 1)), 1);
     const double p1 = refined(PlacedOrZero(GetCaliper(record, layer)), 2);
-    return static_cast<float>((p1 - p0) * samples->interval * 1e9);
+    return static_cast<float>((p1 - p0) * interval * 1e9);
 }
 
 float CWVXDoc::GetLayerThickness(int record, int layer) {
