@@ -100,6 +100,45 @@ QPixmap WarningIcon() {
     return pixmap;
 }
 
+// A record's item. It keeps only its record number and the image it shows; its label is the
+// view's entry for the record, converted when the tree asks for it. A large job's tree then
+// holds no copy of every label and image in each item.
+class RecordTreeItem : public QTreeWidgetItem {
+public:
+    RecordTreeItem(const std::vector<wavetree::Entry>& entries, int record, int32_t image)
+        : QTreeWidgetItem(UserType), m_entries(entries), m_record(record), m_image(image) {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+                case Qt::DisplayRole:
+                    return FromCp1252(m_entries[static_cast<size_t>(m_record)].label);
+                case Qt::DecorationRole:
+                    return CWVXTreeView::TreeIcon(m_image);
+                case Qt::UserRole:
+                    return m_record;
+                default:
+                    break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void SetImage(int32_t image) {
+        m_image = image;
+        emitDataChanged();
+    }
+    // The entry's label changed.
+    void LabelChanged() { emitDataChanged(); }
+
+private:
+    const std::vector<wavetree::Entry>& m_entries;
+    int m_record;
+    int32_t m_image;
+};
+
 // A setting the wave options point at; whenMissing while they point at none.
 int32_t WaveSetting(int32_t* CWaveCtrlOptions::*field, int32_t whenMissing) {
     const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
@@ -184,10 +223,7 @@ void CWVXTreeView::OnInitialUpdate() {
             const RefPtr<AsciiVarTableX> vars = m_doc.GetVariables(i);
             entry.location = RecordLocation(vars.Get(), entry.label);
         }
-        auto* item = new QTreeWidgetItem(QStringList(FromCp1252(entry.label)));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setData(0, Qt::UserRole, i);
-        item->setIcon(0, TreeIcon(m_doc.GetRecordImage(i)));
+        auto* item = new RecordTreeItem(m_entries, i, m_doc.GetRecordImage(i));
         m_items[static_cast<size_t>(i)] = item;
         children.push_back(item);
     }
@@ -312,7 +348,7 @@ int CWVXTreeView::GetRowOfRecord(int32_t record) const {
 
 void CWVXTreeView::RefreshRecordImage(int record) {
     if (QTreeWidgetItem* item = RecordItem(record))
-        item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));
+        static_cast<RecordTreeItem*>(item)->SetImage(m_doc.GetRecordImage(record));
 }
 
 void CWVXTreeView::MarkItemModified(bool modified) {
@@ -327,7 +363,7 @@ void CWVXTreeView::MarkItemModified(bool modified) {
         label += kModifiedMark;
     else
         label.resize(label.size() - 2);
-    m_pCurItem->setText(0, FromCp1252(label));
+    static_cast<RecordTreeItem*>(m_pCurItem)->LabelChanged();
     if (modified)
         WidenColumnFor(m_pCurItem);
 }

@@ -160,7 +160,6 @@ private:
     int m_cyWanted = 0;
     std::vector<QTreeWidgetItem*> m_items;   // by record
     std::vector<wavetree::Entry> m_entries;  // by record
-    std::vector<int> m_shownImages;          // by record, what each item shows
     bool m_bSkipAutoMark = false;
     int m_nSortCommand = wavetree::kSortByRecord;
     wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd,
