@@ -5,6 +5,7 @@
 // 10,000-record job, with the memory the open takes beyond the bare program as a multiple of
 // the file's size.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -73,6 +74,7 @@ public:
             m_host->RegisterFrameFactory(id, &CWVXFrame::Make);
         m_area.show();
         Settle();
+        WarmUp();
     }
 
     std::string Folder() const { return m_dir.path().toStdString(); }
@@ -97,6 +99,19 @@ public:
     }
 
 private:
+    // A first job window opened and closed, so that what every window needs once (fonts,
+    // icons, the window machinery) belongs to the bare program.
+    void WarmUp() {
+        samplegen::Options options;
+        options.records = 1;
+        const std::string path = Folder() + "/warmup.wv3";
+        std::string problem;
+        if (!samplegen::SaveFile(*samplegen::MakeJob(options).file, path, &problem))
+            return;
+        if (CWVXDoc* doc = Open(path))
+            Close(doc);
+    }
+
     QTemporaryDir m_dir;
     CIniFile m_ini;
     int32_t m_lpf = 0;
@@ -245,11 +260,19 @@ void BM_OpenJobWindow(benchmark::State& state) {
         state.SkipWithError("the job could not be made");
         return;
     }
-    double peakOver = 0.0;
-    double heldOver = 0.0;
+    // Memory is taken at the first open of each size only: later opens reuse memory that the
+    // earlier ones left mapped (the allocator's and the file reader's kept blocks).
+    struct Memory {
+        double peak = 0.0;
+        double held = 0.0;
+    };
+    static std::map<int32_t, Memory> first;
+    const bool measure = first.find(records) == first.end();
     for (auto _ : state) {
         state.PauseTiming();
         Program::Settle();
+        // The bare program: free memory given back, so that the open's growth shows.
+        malloc_trim(0);
         ResetPeak();
         const int64_t bare = StatusBytes("VmRSS");
         state.ResumeTiming();
@@ -259,16 +282,17 @@ void BM_OpenJobWindow(benchmark::State& state) {
             state.SkipWithError("the job could not be opened");
             break;
         }
-        peakOver = static_cast<double>(StatusBytes("VmHWM") - bare);
-        heldOver = static_cast<double>(StatusBytes("VmRSS") - bare);
+        if (measure && first.find(records) == first.end())
+            first[records] = {static_cast<double>(StatusBytes("VmHWM") - bare),
+                              static_cast<double>(StatusBytes("VmRSS") - bare)};
         program.Close(doc);
         state.ResumeTiming();
     }
-    state.counters["file_MB"] = static_cast<double>(files.size) / 1e6;
-    // Only the first open of a process shows what a job costs: later ones reuse memory that the
-    // earlier ones left mapped. Run one size alone, once, for these two.
-    state.counters["peak_over_bare_per_file_byte"] = peakOver / static_cast<double>(files.size);
-    state.counters["held_over_bare_per_file_byte"] = heldOver / static_cast<double>(files.size);
+    const Memory m = first[records];
+    const auto size = static_cast<double>(files.size);
+    state.counters["file_MB"] = size / 1e6;
+    state.counters["peak_over_bare_per_file_byte"] = m.peak / size;
+    state.counters["held_over_bare_per_file_byte"] = m.held / size;
 }
 BENCHMARK(BM_OpenJobWindow)->Arg(1)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
