@@ -497,11 +497,14 @@ double CWVXDoc::GetThicknessRatio(int record, int layer) const {
 
 void CWVXDoc::ComputeThicknessRatios() {
     const int count = m_pFile ? m_pFile->GetRecordCount() : 0;
-    m_ratios.assign(static_cast<size_t>(count), {});
+    m_ratios.clear();
     for (int r = 0; r < count; ++r) {
         const RefPtr<VekWVX::Record> rec = GetRecord(r);
         if (!jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision())))
             continue;
+        // Only jobs with records of the location family have ratios at all.
+        if (m_ratios.empty())
+            m_ratios.resize(static_cast<size_t>(count));
         const int layers = LayerCount(*rec);
         const RefPtr<Data<short>> wave = rec->GetWave();
         const double interval = wave ? wave->interval : 0.0;

@@ -251,7 +251,8 @@ private:
     RefPtr<Data<double>> ConditionedSamples(int record, const VekWVX::Record& rec) const;
     mutable ConditionedCache m_conditioned;
 
-    // Per record: empty, or one ratio per layer (records of the location family only).
+    // Per record: empty, or one ratio per layer (records of the location family only); no
+    // entries at all for a job without such records.
     std::vector<std::vector<double>> m_ratios;
     // A record's restore point, written down before its first change since the last open, new
     // or save.
