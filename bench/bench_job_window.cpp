@@ -79,6 +79,11 @@ public:
 
     std::string Folder() const { return m_dir.path().toStdString(); }
     CDocManager& Manager() { return m_manager; }
+    // The windows shown (and so painted) or not.
+    void ShowWindows(bool shown) {
+        m_area.setVisible(shown);
+        Settle();
+    }
 
     CWVXDoc* Open(const std::string& path) {
         auto* doc =
@@ -213,6 +218,11 @@ void BM_AutogaugeAllPerRecord(benchmark::State& state) {
     dialog->ShowSourcePage(1);
     dialog->SetCalibrationFilePath(files.calibration);
     dialog->SyncToCurrentRecord();
+    const bool painted = state.range(1) != 0;
+    if (!painted) {
+        dialog->hide();
+        program.ShowWindows(false);
+    }
     Program::Settle();
 
     // Each iteration is one tick of the walk: the next record selected, gauged, written back,
@@ -232,9 +242,17 @@ void BM_AutogaugeAllPerRecord(benchmark::State& state) {
     state.counters["records"] = records;
     run.StopAutogaugeAll();
     Program::Settle();
+    program.ShowWindows(true);
     program.Close(doc);
 }
-BENCHMARK(BM_AutogaugeAllPerRecord)->Arg(400)->Arg(4000)->Unit(benchmark::kMicrosecond);
+// Second argument 1: the windows are shown and repainted at every record, as the user sees
+// them; 0: hidden, the document's, the dialog's and the views' own work alone.
+BENCHMARK(BM_AutogaugeAllPerRecord)
+    ->Args({400, 1})
+    ->Args({4000, 1})
+    ->Args({400, 0})
+    ->Args({4000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // Resident and peak memory of the process in bytes, from the kernel's accounting.
 int64_t StatusBytes(const char* field) {

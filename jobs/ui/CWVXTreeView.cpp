@@ -126,12 +126,9 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 
-    void SetImage(int32_t image) {
-        m_image = image;
-        emitDataChanged();
-    }
-    // The entry's label changed.
-    void LabelChanged() { emitDataChanged(); }
+    // The view repaints the item (the item's own change signal would repaint the whole tree:
+    // it names the item's columns by the texts it holds, and it holds none).
+    void SetImage(int32_t image) { m_image = image; }
 
 private:
     const std::vector<wavetree::Entry>& m_entries;
@@ -347,8 +344,10 @@ int CWVXTreeView::GetRowOfRecord(int32_t record) const {
 }
 
 void CWVXTreeView::RefreshRecordImage(int record) {
-    if (QTreeWidgetItem* item = RecordItem(record))
+    if (QTreeWidgetItem* item = RecordItem(record)) {
         static_cast<RecordTreeItem*>(item)->SetImage(m_doc.GetRecordImage(record));
+        update(indexFromItem(item));
+    }
 }
 
 void CWVXTreeView::MarkItemModified(bool modified) {
@@ -363,7 +362,7 @@ void CWVXTreeView::MarkItemModified(bool modified) {
         label += kModifiedMark;
     else
         label.resize(label.size() - 2);
-    static_cast<RecordTreeItem*>(m_pCurItem)->LabelChanged();
+    update(indexFromItem(m_pCurItem));
     if (modified)
         WidenColumnFor(m_pCurItem);
 }
