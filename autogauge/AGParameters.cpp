@@ -22,6 +22,7 @@ AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::str
                                      const std::string& recordId)
     : m_qualifier(recordId) {
     if (table) {
+        m_texts.reserve(static_cast<size_t>(table->GetCount()));
         // The first slot of a name is the one a look-up finds.
         for (int32_t i = 0; i < table->GetCapacity(); ++i)
             if (const AsciiVar1* var = table->SlotVariable(i))
