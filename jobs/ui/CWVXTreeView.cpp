@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "jobs/CLocation.h"
 #include "jobs/CWVXDoc.h"
@@ -292,13 +294,18 @@ std::vector<int32_t> CWVXTreeView::GetRecordsInTreeOrder() const {
 
 const QTreeWidgetItem* CWVXTreeView::WidestRecordItem() const {
     const QFontMetrics fm = fontMetrics();
+    // Jobs repeat their panel names: each distinct label is measured once.
+    std::unordered_map<std::string, int> widths;
     const QTreeWidgetItem* widest = nullptr;
     int widestLabel = -1;
-    for (const QTreeWidgetItem* item : m_items) {
-        const int label = fm.horizontalAdvance(item->text(0));
-        if (label > widestLabel) {
-            widestLabel = label;
-            widest = item;
+    for (size_t r = 0; r < m_items.size(); ++r) {
+        const std::string& text = m_entries[r].label;
+        auto [at, made] = widths.try_emplace(text, 0);
+        if (made)
+            at->second = fm.horizontalAdvance(FromCp1252(text));
+        if (at->second > widestLabel) {
+            widestLabel = at->second;
+            widest = m_items[r];
         }
     }
     return widest;
