@@ -38,21 +38,14 @@ int CDoubleCC::Detect() {
     VekAGX& engine = *m_pEngine;
     CDataWave& wave = *engine.GetDataWave();
 
-    double minimumFrequency = 75000000.0;
-    const std::string minimumText = engine.GetPlainParameter("MinimumCCFrequency");
-    if (!minimumText.empty())
-        minimumFrequency = AGTextToDouble(minimumText.c_str());
-    bool amplitudeDetection = true;
-    engine.GetParamBool("AmplitudeDetection", amplitudeDetection);
-    double percentThreshold = 35.0;
-    engine.GetParamDouble("PercentCCEchoThreshold", percentThreshold);
+    const AGFinalParameters params = engine.FinalParameters();
+    const double minimumFrequency = params.minimumCCFrequency;
+    const bool amplitudeDetection = params.amplitudeDetection;
+    const double percentThreshold = params.percentCCEchoThreshold;
     // This test's own default; the engine's scoring reads the same key with another.
-    double halfPeriodsAfter = 1.5;
-    engine.GetParamDouble("HalfPeriodsAfterMarker1", halfPeriodsAfter);
-    double halfPeriodsBefore = 1.5;
-    engine.GetParamDouble("HalfPeriodsBeforeMarker2", halfPeriodsBefore);
-    double decayRate = 25.0;
-    engine.GetParamDouble("CCThresholdDecayRate", decayRate);
+    const double halfPeriodsAfter = params.ccHalfPeriodsAfterMarker1;
+    const double halfPeriodsBefore = params.ccHalfPeriodsBeforeMarker2;
+    const double decayRate = params.ccThresholdDecayRate;
 
     const int64_t m1 = engine.GetFinalCaliper(0);
     const int64_t m2 = engine.GetFinalCaliper(1);

@@ -146,12 +146,7 @@ AGResult CGuideWave::LocateEchoes() {
         if (k == m_nMarkers - 1) {
             const int32_t left = DistanceToTurn(centre.index, -1);
             const int32_t right = DistanceToTurn(centre.index, +1);
-            double divisor = 2.0;
-            if (m_pEngine) {
-                double given = 2.0;
-                if (m_pEngine->GetGroupParamDouble("EchoWidthDivisor", given) && given > 0.0)
-                    divisor = given;
-            }
+            const double divisor = m_pEngine ? m_pEngine->WaveParameters().echoWidthDivisor : 2.0;
             m_dLeftHalfWidth = left / divisor;
             m_dRightHalfWidth = right / divisor;
         }

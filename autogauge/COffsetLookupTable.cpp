@@ -101,13 +101,8 @@ COffsetLookupTable::COffsetLookupTable(CGuideWave* guide, CDataWave* data, VekAG
       m_pGuide(guide),
       m_pData(data),
       m_pEngine(engine) {
-    if (m_pEngine) {
-        m_pEngine->GetGroupParamDouble("ShapeScoreSegTestSigma", m_dSegSigma);
-        m_pEngine->GetGroupParamDouble("ShapeScoreZeroCrossSigma", m_dZeroCrossSigma);
-        m_pEngine->GetGroupParamDouble("ShapeScoreSegTestWeightFactor", m_dSegWeight);
-        // Read once per guide wave rather than at every placement.
-        m_pEngine->GetGroupParamBool("EnableDetectOverlap", m_bDetectOverlap);
-    }
+    if (m_pEngine)
+        m_params = m_pEngine->LookupTableParameters();
 }
 
 double COffsetLookupTable::PlainShapeScore(size_t k) const {
@@ -153,21 +148,24 @@ double COffsetLookupTable::GuidedShapeScore(int32_t m, const CWaveFeature& f) co
         std::abs(g.sizeTest) < 1e-20 ? 0.0 : std::min(1.0, std::abs(f.sizeTest / g.sizeTest));
     double sum = s1 + s2 + s3;
     double weight = 3.0;
-    if (m_dSegSigma != 0.0) {
+    const double segSigma = m_params.shapeSegTestSigma;
+    const double segWeight = m_params.shapeSegTestWeightFactor;
+    const double zeroCrossSigma = m_params.shapeZeroCrossSigma;
+    if (segSigma != 0.0) {
         const double gs = std::min(2.0, std::abs(g.segTest));
         const double fs = std::min(2.0, std::abs(f.segTest));
         const double z = (fs - gs) / gs;
-        sum += m_dSegWeight * std::exp(-0.5 * z * z / (m_dSegSigma * m_dSegSigma));
-        weight += m_dSegWeight;
+        sum += segWeight * std::exp(-0.5 * z * z / (segSigma * segSigma));
+        weight += segWeight;
     }
     sum += f.IsKink() ? 0.0 : 1.0;
     weight += 1.0;
-    if (m_dZeroCrossSigma > 0.0) {
+    if (zeroCrossSigma > 0.0) {
         const bool opposite = (f.sample > 0 && (f.valueLeft < 0 || f.valueRight < 0)) ||
                               (f.sample < 0 && (f.valueLeft > 0 || f.valueRight > 0));
         if (opposite) {
             const double q = 0.5 * (f.valueLeft + f.valueRight) / f.sample;
-            sum += std::min(1.0, std::exp(-0.5 * q * q / (m_dZeroCrossSigma * m_dZeroCrossSigma)));
+            sum += std::min(1.0, std::exp(-0.5 * q * q / (zeroCrossSigma * zeroCrossSigma)));
         }
         weight += 1.0;
     }
@@ -198,9 +196,7 @@ void COffsetLookupTable::BuildTable() {
         list.clear();
     if (!m_pGuide || !m_pData)
         return;
-    const bool guided =
-        AGTruthWord(m_pEngine ? m_pEngine->GetPlainParameter("GuideBasedSHAPEScoring").c_str()
-                              : "") == 1;
+    const bool guided = m_params.guideBasedShapeScoring;
     const std::vector<CWaveFeature>& features = m_pData->GetFeatures();
     for (int32_t m = 0; m < GetMarkerCount(); ++m) {
         const int32_t echoType = m_pGuide->GetEcho(m).centre.type;
@@ -267,12 +263,7 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
     if (M < 1 || !m_pGuide || !m_pData || !m_pEngine)
         return agresult::kInvalidCorrelogram;
 
-    int32_t skip = 0;
-    {
-        const std::string text = m_pEngine->LookupParameter("SkipFirstFeatures");
-        if (!text.empty())
-            skip = AGTextToInt(text.c_str());
-    }
+    const int32_t skip = m_params.skipFirstFeatures;
     const double g0 = m_pGuide->GetEcho(0).centre.index;
     const double span = m_pGuide->GetEcho(M - 1).centre.index - g0;
     const double range = m_pData->GetRange();
@@ -318,14 +309,12 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
     {
         const double expected = firstWinnerPosition + span;
         posTolerance = span * m_pEngine->GetMarkerFactorB(M - 1);
-        double factor = 0.0;
-        if (m_pEngine->GetGroupParamDouble("SubstratePosFactor", factor))
-            posTolerance /= factor;
+        if (m_params.haveSubstratePosFactor)
+            posTolerance /= m_params.substratePosFactor;
         ampTolerance = range * m_pEngine->GetMarkerFactorA(0);
-        if (m_pEngine->GetGroupParamDouble("SubstrateAmpFactor", factor))
-            ampTolerance /= factor;
-        double limitNs = 0.0;
-        m_pEngine->GetGroupParamDouble("MaxSubstrateEchoDistance", limitNs);
+        if (m_params.haveSubstrateAmpFactor)
+            ampTolerance /= m_params.substrateAmpFactor;
+        const double limitNs = m_params.maxSubstrateEchoDistance;
         const double intervalNs = m_pData->GetInterval();
         std::vector<Candidate>& last = m_lists[static_cast<size_t>(M - 1)];
         int32_t lastWinner = -1;
@@ -353,11 +342,9 @@ AGResult COffsetLookupTable::FilterCorrelogram() {
     }
 
     // The marker before the substrate keeps its last few candidates.
-    const int word = AGTruthWord(m_pEngine->LookupParameter("NCaliper-1_Restrict").c_str());
-    if (word != 0 && M >= 2 && m_lists[static_cast<size_t>(M - 2)].size() > 1) {
+    if (m_params.restrictSecondToLast && M >= 2 && m_lists[static_cast<size_t>(M - 2)].size() > 1) {
         std::vector<Candidate>& list = m_lists[static_cast<size_t>(M - 2)];
-        int32_t k = 2;
-        m_pEngine->GetGroupParamInt("FeaturesToRestrictTo", k);
+        const int32_t k = m_params.featuresToRestrictTo;
         if (k <= 0)
             list.clear();
         else if (static_cast<size_t>(k) > list.size())
@@ -427,7 +414,7 @@ void COffsetLookupTable::ApplyToPlacement(CPlacement& placement) const {
         layer.SetPair(agattr::kShape, list[static_cast<size_t>(at)].m_vAttr[0], shapeWeight);
     }
     const int32_t n = placement.GetLayerCount();
-    if (m_bDetectOverlap && n >= 2) {
+    if (m_params.detectOverlap && n >= 2) {
         const CWaveFeature* last = placement.GetLayer(n - 1).GetFeature();
         const CWaveFeature* before = placement.GetLayer(n - 2).GetFeature();
         if (last && before && last->left - before->right < 2.0) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "autogauge/AGParameters.h"
 #include "autogauge/VekAGX.h"
 
 class CDataWave;
@@ -103,10 +104,8 @@ private:
     CDataWave* m_pData;
     VekAGX* m_pEngine;
     bool m_bStale = true;
-    double m_dSegSigma = 0.2;
-    double m_dZeroCrossSigma = 0.0;
-    double m_dSegWeight = 1.0;
-    bool m_bDetectOverlap = false;
+    // Read once per guide wave rather than at every candidate or placement.
+    AGLookupTableParameters m_params;
     // Marker -> slot among the markers with candidates (-1 for none).
     int32_t m_slot[VekAGX::kMaxMarkers] = {-1, -1, -1, -1, -1, -1, -1};
 };

@@ -19,16 +19,6 @@ double PopulationDeviation(double sum, double sumSquares, int32_t n) {
     return variance > 0.0 ? std::sqrt(variance) : 0.0;
 }
 
-// A switch of the engine's record: true for a truth word meaning yes; absent or any other text
-// is false. found tells whether the parameter was there at all.
-bool FlagParameter(const VekAGX* engine, const char* name, bool* found = nullptr) {
-    char text[VekAGX::kParamBufferSize];
-    const bool have = engine && engine->LookupParameter(name, text);
-    if (found)
-        *found = have;
-    return have && AGTruthWord(text) == 1;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -45,13 +35,9 @@ CWave::CWave(VekAGX* engine, int32_t n) : m_pEngine(engine) {
 CWave::~CWave() = default;
 
 void CWave::ReadFlags() {
-    m_bDetectSmallFeatures = FlagParameter(m_pEngine, "DetectSmallFeatures");
-    // The key is known with a trailing blank, which an INI file cannot hold (names are
-    // trimmed); the trimmed spelling is accepted as well so the switch can be set at all.
-    bool found = false;
-    m_bSynthBounds = FlagParameter(m_pEngine, "AnalyzeFeatureSynthBounds ", &found);
-    if (!found)
-        m_bSynthBounds = FlagParameter(m_pEngine, "AnalyzeFeatureSynthBounds");
+    const AGWaveParameters params = m_pEngine ? m_pEngine->WaveParameters() : AGWaveParameters{};
+    m_bDetectSmallFeatures = params.detectSmallFeatures;
+    m_bSynthBounds = params.synthesiseBounds;
 }
 
 double CWave::GetSample(int32_t i) const {
@@ -358,12 +344,7 @@ void CDataWave::DetectFeatures() {
     if (!x || !c)
         return;
 
-    double factor = 0.05;
-    if (m_pEngine) {
-        const std::string text = m_pEngine->GetPlainParameter("FirstEchoThresholdFactor");
-        if (!text.empty())
-            factor = AGTextToDouble(text.c_str());
-    }
+    const double factor = m_pEngine ? m_pEngine->WaveParameters().firstEchoThresholdFactor : 0.05;
     const double threshold = factor * m_dRange;
 
     int32_t number = 0;

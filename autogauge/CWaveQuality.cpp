@@ -9,12 +9,9 @@
 int CWaveQuality::TestDamping() {
     if (!m_pEngine || !m_pEngine->GetDataWave())
         return kTooFewFeatures;
-    double threshold = 1.0;
-    m_pEngine->GetParamDouble("UndampedThreshold", threshold);
-    int32_t count = 3;
-    const std::string countText = m_pEngine->GetPlainParameter("UndampedFeatures");
-    if (!countText.empty())
-        count = AGTextToInt(countText.c_str());
+    const AGFinalParameters params = m_pEngine->FinalParameters();
+    const double threshold = params.undampedThreshold;
+    const int32_t count = params.undampedFeatures;
     const int32_t reference = m_pEngine->GetFinalCaliper(0);
 
     CDataWave& wave = *m_pEngine->GetDataWave();

@@ -12,7 +12,6 @@
 #include "core/Data.h"
 #include "core/VekCLocale.h"
 #include "core/VekCaX.h"
-#include "core/WildcardMatch.h"
 
 namespace {
 
@@ -141,46 +140,33 @@ bool VekAGX::LookupParameter(const char* name, char* buffer) const {
         buffer[0] = '\0';
     if (!m_pParams || !name || !buffer)
         return false;
-    auto text = [&](const std::string& key) {
-        char value[kParamBufferSize];
-        if (m_pParams->GetString(key.c_str(), value, kParamBufferSize) < 0)
-            value[0] = '\0';
-        return std::string(value);
-    };
+    const std::string text = ParameterReader().Group(name);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return !text.empty();
+}
 
-    std::string recordGroup;
-    std::string qualifier;
-    GetCalRecordKeys(recordGroup, qualifier);
+AGParameterReader VekAGX::ParameterReader() const {
+    std::string group;
+    std::string recordId;
+    GetCalRecordKeys(group, recordId);
+    return AGParameterReader(m_pParams.Get(), group, recordId);
+}
 
-    // The first numbered group whose pattern (or name) matches the record's group text; the
-    // record's own group text when none does.
-    std::string group = recordGroup;
-    for (int32_t n = 0; n < INT32_MAX; ++n) {
-        char numbered[32];
-        std::snprintf(numbered, sizeof numbered, "$Group:%d", n);
-        const std::string g = text(numbered);
-        if (g.empty())
-            break;
-        std::string pattern = text(g + ":Pattern");
-        if (pattern.empty())
-            pattern = g;
-        if (WildcardMatch(pattern, recordGroup)) {
-            group = g;
-            break;
-        }
-    }
+AGStartParameters VekAGX::StartParameters() const {
+    return m_bHoldParameters ? m_runParameters.start : AGStartParameters::Read(ParameterReader());
+}
 
-    const std::string keys[] = {group + ":" + name + ":" + qualifier, group + ":" + name,
-                                std::string("*:") + name + ":" + qualifier,
-                                std::string("*:") + name};
-    for (const std::string& key : keys) {
-        const std::string value = text(key);
-        if (!value.empty()) {
-            std::memcpy(buffer, value.c_str(), value.size() + 1);
-            return true;
-        }
-    }
-    return false;
+AGWaveParameters VekAGX::WaveParameters() const {
+    return m_bHoldParameters ? m_runParameters.wave : AGWaveParameters::Read(ParameterReader());
+}
+
+AGLookupTableParameters VekAGX::LookupTableParameters() const {
+    return m_bHoldParameters ? m_runParameters.table
+                             : AGLookupTableParameters::Read(ParameterReader());
+}
+
+AGFinalParameters VekAGX::FinalParameters() const {
+    return m_bHoldParameters ? m_runParameters.final : AGFinalParameters::Read(ParameterReader());
 }
 
 std::string VekAGX::LookupParameter(const char* name) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "autogauge/AGParameters.h"
 #include "autogauge/CPlacement.h"
 #include "core/AsciiVar1.h"
 #include "core/VekCaX.h"
@@ -97,12 +98,26 @@ public:
     void GetParamBool(const char* name, bool& flag) const;
 
     const RefPtr<AsciiVar1Table>& GetParameters() const { return m_pParams; }
-    void SetParameters(const RefPtr<AsciiVar1Table>& params) { m_pParams = params; }
+    void SetParameters(const RefPtr<AsciiVar1Table>& params) {
+        m_pParams = params;
+        m_bHoldParameters = false;
+    }
+
+    // The parameters in force for the engine's calibration record: during a run, those read at
+    // its first step; outside a run, read from the table now.
+    AGParameterReader ParameterReader() const;
+    AGStartParameters StartParameters() const;
+    AGWaveParameters WaveParameters() const;
+    AGLookupTableParameters LookupTableParameters() const;
+    AGFinalParameters FinalParameters() const;
 
     // The calibration record whose guide waves are searched; its group text and record id choose
     // the group parameters.
     const RefPtr<VekCaX::Record>& GetCalRecord() const { return m_pCalRecord; }
-    void SetCalRecord(const RefPtr<VekCaX::Record>& record) { m_pCalRecord = record; }
+    void SetCalRecord(const RefPtr<VekCaX::Record>& record) {
+        m_pCalRecord = record;
+        m_bHoldParameters = false;
+    }
 
     // The job record being gauged (set by the driver with the record it loads).
     const RefPtr<VekWVX::Record>& GetJobRecord() const { return m_pJobRecord; }
@@ -141,8 +156,8 @@ public:
     double GetBoundaryConfidence(int32_t marker) const;
     Confidence* GetConfidence(int32_t marker);
     bool IsLayerTooThin(int32_t layer) const;
-    bool GetLayerTooThinParam() const { return m_bLayerTooThin; }
-    double GetLayerTooThinConfidence() const { return m_dLayerTooThinConfidence; }
+    bool GetLayerTooThinParam() const { return m_score.layerTooThin; }
+    double GetLayerTooThinConfidence() const { return m_score.layerTooThinConfidence; }
 
     // Run state that the job document's confidence list reads and sets.
     int32_t GetGuideWaves() const { return m_nGuideWaves; }
@@ -171,7 +186,7 @@ public:
     double GetMarkerFactorB(int32_t i) const {
         return i >= 0 && i < kMaxMarkers ? m_dMarkerFactorB[i] : 0.0;
     }
-    double GetShapeWeight() const { return m_dEchoSHAPEWeight; }
+    double GetShapeWeight() const { return m_score.echoSHAPEWeight; }
 
     // Diagnostics files.
     bool GetDiagFiles() const { return m_bDiagFiles; }
@@ -196,9 +211,6 @@ protected:
     void GetCalRecordKeys(std::string& group, std::string& recordId) const;
     void SetPanel(const char* name);
 
-    // Size of the sigma tables of ESIZE and of the space tolerances.
-    static constexpr int kSizeSigmas = 7;
-
     std::unique_ptr<CPlacement> m_pBest;
     std::unique_ptr<CPlacement> m_pSecond;
     int32_t m_nBestGuideWave = -1;
@@ -208,29 +220,10 @@ protected:
     std::unique_ptr<COffsetLookupTable> m_pOffsetLookupTable;
     RefPtr<VekCaX::Record> m_pCalRecord;
     // Scoring parameters, read once per record.
-    bool m_bPeakIntensity = true;
-    bool m_bIgnorePointsOfInflection = true;
+    AGScoreParameters m_score;
+    // The marker whose echo is the size reference (from 0).
     int32_t m_nSizeReferenceEcho = 0;
-    double m_dEchoSIZEWeight = -1.0;
-    double m_dEchoSHAPEWeight = 1.0;
-    double m_dEchoSPACEWeight = 1.0;
-    double m_dEchoZEROXWeight = 0.33;
-    double m_dEchoESRATWeight = 0.0;
     double m_dDiagScoreBetterThan = 0.0;
-    bool m_bEchoSPACECompareFeatures = false;
-    double m_dZeroXNoCrossScore = 0.333;
-    double m_dZeroXLowScore = 0.45;
-    double m_dZeroXHighScore = 0.75;
-    double m_dZeroXLowThreshold = 0.0;
-    double m_dZeroXHighThreshold = 0.15;
-    double m_dSpaceCloseFeatureDegradeFactor = 1.0;
-    bool m_bEchoSizeFirstMarker = false;
-    bool m_bMarker2Fault = false;
-    double m_dHalfPeriodsAfterMarker1 = 3.5;
-    // Read from the parameter table once per record; the table cannot change during a run.
-    double m_dSpaceTolerance[kSizeSigmas] = {1, 1, 1, 1, 1, 1, 1};
-    double m_dSizeSigmaLow[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
-    double m_dSizeSigmaHigh[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
     int32_t m_nDataFullScale = 4096;
     bool m_bPoorData = false;
     bool m_bSpacingFromGuideWaves = false;
@@ -254,16 +247,14 @@ protected:
     int32_t m_nEvaluated = 0;
     int32_t m_nGuideWave = 0;
     std::vector<uint8_t> m_pLayerTooThin;
-    bool m_bLayerTooThin = true;
-    double m_dLayerTooThinMFactor = 1.125;
-    double m_dLayerTooThinNFactor = 0.75;
-    double m_dLayerTooThinConfidence = 0.3;
     std::vector<int32_t> m_pCalipers;
     std::vector<Confidence> m_pConfidence;
     RefPtr<VekWVX::Record> m_pJobRecord;
     std::ofstream m_scores;
 
 private:
+    // One step of the run (Autogage without the parameters' keeping).
+    AGResult RunStep(const int32_t* spacingMeans, const int32_t* spacingSigmas);
     // Evaluates the look-up table's current combination (the scratch placement is reused).
     void EvaluateCurrent();
     // The final stage: results, confidence adjustments and the closing diagnostics.
@@ -276,4 +267,8 @@ private:
     // with the guide's.
     double SizeRatioTerm(const CPlacement& p) const;
     std::unique_ptr<CPlacement> m_pScratch;
+    // The parameters of the run in progress, read at its first step; kept while
+    // m_bHoldParameters is set (from the first step to the run's end).
+    AGRunParameters m_runParameters;
+    bool m_bHoldParameters = false;
 };

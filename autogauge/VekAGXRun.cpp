@@ -89,16 +89,12 @@ AGResult VekAGX::Initialise(int32_t n, const int32_t* spacingMeans, const int32_
     m_nSecondGuideWave = -1;
     m_pOffsetLookupTable.reset();
 
-    bool guideSpacing = false;
-    GetGroupParamBool("GuideWaveEchoSpacing", guideSpacing);
-    double qualityThreshold = 0.025;
-    GetParamDouble("DataQualityThreshold", qualityThreshold);
-    {
-        const std::string text = GetPlainParameter("DataFullScale");
-        if (!text.empty()) {
-            const double v = AGTextToDouble(text.c_str());
-            m_nDataFullScale = std::isfinite(v) && std::abs(v) < 2e9 ? static_cast<int32_t>(v) : 0;
-        }
+    const AGStartParameters start = StartParameters();
+    const bool guideSpacing = start.guideWaveEchoSpacing;
+    const double qualityThreshold = start.dataQualityThreshold;
+    if (!start.dataFullScale.empty()) {
+        const double v = AGTextToDouble(start.dataFullScale.c_str());
+        m_nDataFullScale = std::isfinite(v) && std::abs(v) < 2e9 ? static_cast<int32_t>(v) : 0;
     }
 
     if (spacingMeans && spacingSigmas && !guideSpacing) {
@@ -204,69 +200,13 @@ AGResult VekAGX::PrepareTier() {
 }
 
 void VekAGX::ReadScoreParameters() {
+    m_score =
+        m_bHoldParameters ? m_runParameters.score : AGScoreParameters::Read(ParameterReader());
     const int32_t n = m_nMarkers;
-    m_bPeakIntensity = true;
-    GetGroupParamBool("PeakIntensity", m_bPeakIntensity);
-    m_bIgnorePointsOfInflection = true;
-    GetGroupParamBool("IgnorePointsOfInflection", m_bIgnorePointsOfInflection);
     m_nSizeReferenceEcho = std::max(n - 1, 0);
-    int32_t reference = 0;
-    if (GetGroupParamInt("SizeReferenceEcho", reference) && reference >= 1 && reference <= n)
+    const int32_t reference = m_score.sizeReferenceEcho;
+    if (m_score.haveSizeReferenceEcho && reference >= 1 && reference <= n)
         m_nSizeReferenceEcho = reference - 1;
-    struct {
-        const char* name;
-        double* value;
-        double fallback;
-    } doubles[] = {
-        {"EchoSHAPEWeight", &m_dEchoSHAPEWeight, 1.0},
-        {"EchoSIZEWeight", &m_dEchoSIZEWeight, -1.0},
-        {"EchoSPACEWeight", &m_dEchoSPACEWeight, 1.0},
-        {"EchoZEROXWeight", &m_dEchoZEROXWeight, 0.33},
-        {"EchoESRATWeight", &m_dEchoESRATWeight, 0.0},
-        {"ZeroXNoCrossScore", &m_dZeroXNoCrossScore, 0.333},
-        {"ZeroXLowScore", &m_dZeroXLowScore, 0.45},
-        {"ZeroXHighScore", &m_dZeroXHighScore, 0.75},
-        {"ZeroXLowThreshold", &m_dZeroXLowThreshold, 0.0},
-        {"ZeroXHighThreshold", &m_dZeroXHighThreshold, 0.15},
-        {"SpaceCloseFeatureDegradeFactor", &m_dSpaceCloseFeatureDegradeFactor, 1.0},
-        {"LayerTooThin_M_Factor", &m_dLayerTooThinMFactor, 1.125},
-        {"LayerTooThin_N_Factor", &m_dLayerTooThinNFactor, 0.75},
-        {"LayerTooThinConfidence", &m_dLayerTooThinConfidence, 0.3},
-    };
-    for (auto& d : doubles) {
-        *d.value = d.fallback;
-        GetGroupParamDouble(d.name, *d.value);
-    }
-    m_bEchoSPACECompareFeatures = false;
-    GetGroupParamBool("EchoSPACECompareFeatures", m_bEchoSPACECompareFeatures);
-    m_bLayerTooThin = true;
-    GetGroupParamBool("LayerTooThin", m_bLayerTooThin);
-    m_bMarker2Fault = false;
-    GetGroupParamBool("Marker2Fault", m_bMarker2Fault);
-    m_bEchoSizeFirstMarker = false;
-    GetGroupParamBool("EchoSizeFirstMarker", m_bEchoSizeFirstMarker);
-    m_dHalfPeriodsAfterMarker1 = 3.5;
-    GetParamDouble("HalfPeriodsAfterMarker1", m_dHalfPeriodsAfterMarker1);
-    GetGroupParamDouble("MinHalfPeriodsFromMarker1", m_dHalfPeriodsAfterMarker1);
-
-    // Read once here rather than at every scoring: the table cannot change during a run.
-    static const double kSigmas[kSizeSigmas] = {1.0, 0.35, 0.35, 3.0, 1.0, 1.0, 1.0};
-    for (int i = 0; i < kSizeSigmas; ++i) {
-        m_dSpaceTolerance[i] = 1.0;
-        m_dSizeSigmaLow[i] = m_dSizeSigmaHigh[i] = kSigmas[i];
-    }
-    char name[32];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "SpaceTolerance%d", i + 1);
-        GetGroupParamDouble(name, m_dSpaceTolerance[i]);
-        std::snprintf(name, sizeof name, "SizeSigma%d", i + 1);
-        if (GetGroupParamDouble(name, m_dSizeSigmaLow[i]))
-            m_dSizeSigmaHigh[i] = m_dSizeSigmaLow[i];
-    }
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "SizeSigmaLG%d", i + 1);
-        GetGroupParamDouble(name, m_dSizeSigmaHigh[i]);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,10 +214,29 @@ void VekAGX::ReadScoreParameters() {
 
 AGResult VekAGX::Autogage(const int32_t* spacingMeans, const int32_t* spacingSigmas) {
     if (m_bNewRecord) {
-        m_bDiagFiles = AGTruthWord(GetPlainParameter("DiagFiles").c_str()) == 1;
-        m_szDiagFilePath = GetPlainParameter("DiagFilePath");
-        m_dDiagScoreBetterThan = 0.0;
-        GetParamDouble("DiagScoreBetterThan", m_dDiagScoreBetterThan);
+        // Every parameter of the run at once, kept until the run ends: the table cannot change
+        // meanwhile.
+        m_runParameters = AGRunParameters::Read(ParameterReader());
+        m_bHoldParameters = true;
+    }
+    AGResult r = agresult::kUnknownError;
+    try {
+        r = RunStep(spacingMeans, spacingSigmas);
+    } catch (...) {
+        m_bHoldParameters = false;
+        throw;
+    }
+    if (r != agresult::kCallAgain)
+        m_bHoldParameters = false;
+    return r;
+}
+
+AGResult VekAGX::RunStep(const int32_t* spacingMeans, const int32_t* spacingSigmas) {
+    if (m_bNewRecord) {
+        const AGStartParameters& start = m_runParameters.start;
+        m_bDiagFiles = start.diagFiles;
+        m_szDiagFilePath = start.diagFilePath;
+        m_dDiagScoreBetterThan = start.diagScoreBetterThan;
         // A run that ended early may have left the file open.
         if (m_scores.is_open())
             m_scores.close();
@@ -423,9 +382,7 @@ AGResult VekAGX::FinishResults(CPlacement* best, int32_t* finalPositions) {
     if (n >= 2 && m_pCalipers[1] - m_pCalipers[0] <= 0)
         AddConfidence(1, 0.05);
 
-    bool thinLow = true;
-    GetGroupParamBool("ThinLayerLowConfidence", thinLow);
-    if (thinLow && m_pGuideWave) {
+    if (FinalParameters().thinLayerLowConfidence && m_pGuideWave) {
         for (int32_t i = 2; i < n; ++i) {
             const int32_t d =
                 m_pCalipers[static_cast<size_t>(i)] - m_pCalipers[static_cast<size_t>(i) - 1];
@@ -445,8 +402,7 @@ AGResult VekAGX::FinalStage() {
     // Without a best placement there is nothing to adjust.
     if (r == agresult::kFinished) {
         AdjustConfForCloseScores();
-        bool undamped = false;
-        GetParamBool("UndampedDetection", undamped);
+        const bool undamped = FinalParameters().undampedDetection;
         CWaveQuality quality(this);
         if (undamped && quality.TestDamping() != 0) {
             for (int32_t i = 0; i < m_nMarkers; ++i)

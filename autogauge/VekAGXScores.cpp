@@ -27,19 +27,19 @@ void VekAGX::ScoreSpace(CPlacement& p, const double* means, const double* sigmas
         const double d = fi->index - fp->index;
         const double mean = std::trunc(means[prev]);
         const double z = (d - mean) / sigmas[prev];
-        const double t = -(z * z * 0.5) / m_dSpaceTolerance[prev];
+        const double t = -(z * z * 0.5) / m_score.spaceTolerance[prev];
         double s = t < 0.0 ? std::exp(t) : 1.0;
         s = std::max(0.05, 0.95 * s);
         if (fi->number - fp->number < 2)
-            s *= m_dSpaceCloseFeatureDegradeFactor;
-        if (m_bEchoSPACECompareFeatures && m_pGuideWave) {
+            s *= m_score.spaceCloseFeatureDegradeFactor;
+        if (m_score.echoSPACECompareFeatures && m_pGuideWave) {
             const int32_t x =
                 (fi->number - fp->number) - (m_pGuideWave->GetEcho(i).centre.number -
                                              m_pGuideWave->GetEcho(prev).centre.number);
             const int32_t m = std::min(9, std::abs(x) / 2);
             s -= m * m * 0.01 * s;
         }
-        p.GetLayer(prev).SetPair(agattr::kSpace, s, m_dEchoSPACEWeight);
+        p.GetLayer(prev).SetPair(agattr::kSpace, s, m_score.echoSPACEWeight);
     }
     p.GetAttributeScore(agattr::kSpace, this);
 }
@@ -50,44 +50,44 @@ void VekAGX::ScoreSize(CPlacement& p) {
         return;
     const int32_t r = std::clamp(m_nSizeReferenceEcho, 0, n - 1);
     const CWaveFeature& guideRefEcho = m_pGuideWave->GetEcho(r).centre;
-    const double guideRef = m_bPeakIntensity ? guideRefEcho.value : guideRefEcho.area;
+    const double guideRef = m_score.peakIntensity ? guideRefEcho.value : guideRefEcho.area;
     const CWaveFeature* refFeature = p.GetLayer(r).GetFeature();
     if (!refFeature)
         return;
-    const double dRef = m_bPeakIntensity ? refFeature->value : refFeature->area;
-    const double slope =
-        (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
-    for (int32_t i = m_bEchoSizeFirstMarker ? 0 : 1; i <= n - 2; ++i) {
+    const double dRef = m_score.peakIntensity ? refFeature->value : refFeature->area;
+    const double slope = (m_score.zeroXHighScore - m_score.zeroXLowScore) /
+                         (m_score.zeroXHighThreshold - m_score.zeroXLowThreshold);
+    for (int32_t i = m_score.echoSizeFirstMarker ? 0 : 1; i <= n - 2; ++i) {
         CLayerScore& layer = p.GetLayer(i);
         const CWaveFeature* f = layer.GetFeature();
         if (!f)
             continue;
         const CWaveFeature& g = m_pGuideWave->GetEcho(i).centre;
-        if (m_bIgnorePointsOfInflection && f->IsKink() && !g.IsKink()) {
+        if (m_score.ignorePointsOfInflection && f->IsKink() && !g.IsKink()) {
             layer.SetPair(agattr::kSize, 0.0, 1.0);
             continue;
         }
         const double ratio = (f->value / dRef) / (g.value / guideRef);
         double score = 0.0;
         if (ratio > 1.0) {
-            const double sigma = m_dSizeSigmaHigh[i];
+            const double sigma = m_score.sizeSigmaHigh[i];
             if (sigma != 0.0) {
                 const double l = std::log(ratio);
                 score = std::exp(-(l * l) / sigma);
             }
         } else {
-            const double sigma = m_dSizeSigmaLow[i];
+            const double sigma = m_score.sizeSigmaLow[i];
             if (ratio > 0.0 && sigma != 0.0) {
                 const double l = std::log(ratio);
                 score = std::exp(-(l * l) / sigma);
             }
         }
-        double weight = m_dEchoSIZEWeight;
+        double weight = m_score.echoSIZEWeight;
         if (!(weight > 0.0))
             weight = ratio < 0.0 ? 1.0 : ratio;
         layer.SetPair(agattr::kSize, score, weight);
         const double v = std::clamp(slope * (ratio - 1.0) + 0.45, 0.45, 0.9);
-        layer.SetPair(agattr::kSizeRatio, std::isnan(v) ? 0.45 : v, m_dEchoESRATWeight);
+        layer.SetPair(agattr::kSizeRatio, std::isnan(v) ? 0.45 : v, m_score.echoESRATWeight);
     }
 }
 
@@ -99,8 +99,8 @@ void VekAGX::ScoreZeroX(CPlacement& p) {
     if (!first)
         return;
     const double ref = first->sample;
-    const double slope =
-        (m_dZeroXHighScore - m_dZeroXLowScore) / (m_dZeroXHighThreshold - m_dZeroXLowThreshold);
+    const double slope = (m_score.zeroXHighScore - m_score.zeroXLowScore) /
+                         (m_score.zeroXHighThreshold - m_score.zeroXLowThreshold);
     for (int32_t i = 1; i <= n - 2; ++i) {
         CLayerScore& layer = p.GetLayer(i);
         const CWaveFeature* f = layer.GetFeature();
@@ -108,16 +108,17 @@ void VekAGX::ScoreZeroX(CPlacement& p) {
             continue;
         const double a = f->sample;
         const double x = std::abs(a) / ref * slope;
-        double score = m_dZeroXNoCrossScore;
+        double score = m_score.zeroXNoCrossScore;
         if (f->type & CWaveFeature::KINK)
-            score = m_dZeroXNoCrossScore;
+            score = m_score.zeroXNoCrossScore;
         else if (f->type & CWaveFeature::MIN)
-            score = a >= 0.0 ? m_dZeroXLowScore - 2.0 * x : m_dZeroXLowScore + x;
+            score = a >= 0.0 ? m_score.zeroXLowScore - 2.0 * x : m_score.zeroXLowScore + x;
         else if (f->type & CWaveFeature::MAX)
-            score = a <= 0.0 ? m_dZeroXLowScore - 2.0 * x : m_dZeroXLowScore + x;
-        const double result = score < m_dZeroXNoCrossScore ? m_dZeroXNoCrossScore
-                                                           : std::min(score, m_dZeroXHighScore);
-        layer.SetPair(agattr::kZeroX, result, m_dEchoZEROXWeight);
+            score = a <= 0.0 ? m_score.zeroXLowScore - 2.0 * x : m_score.zeroXLowScore + x;
+        const double result = score < m_score.zeroXNoCrossScore
+                                  ? m_score.zeroXNoCrossScore
+                                  : std::min(score, m_score.zeroXHighScore);
+        layer.SetPair(agattr::kZeroX, result, m_score.echoZEROXWeight);
     }
 }
 
@@ -125,14 +126,11 @@ void VekAGX::ScoreZeroX(CPlacement& p) {
 // Confidence adjustments of the final stage.
 
 void VekAGX::AdjustConfForCloseScores() {
-    bool adjust = false;
-    GetGroupParamBool("AdjustConfForCloseScores", adjust);
-    if (!adjust || m_nSecondGuideWave == -1 || !m_pBest || !m_pSecond)
+    const AGFinalParameters params = FinalParameters();
+    if (!params.adjustConfForCloseScores || m_nSecondGuideWave == -1 || !m_pBest || !m_pSecond)
         return;
-    int32_t method = 2;
-    GetGroupParamInt("CloseScoreRatioMethod", method);
-    double maxDowngrade = 0.5;
-    GetGroupParamDouble("CloseScoreMaxDowngrade", maxDowngrade);
+    const int32_t method = params.closeScoreRatioMethod;
+    const double maxDowngrade = params.closeScoreMaxDowngrade;
     const double bestScore = m_pBest->GetOverallScore(true, this);
     const double secondScore = m_pSecond->GetOverallScore(true, this);
     double ratio = 0.0;
@@ -156,12 +154,10 @@ void VekAGX::AdjustConfForCloseScores() {
 }
 
 void VekAGX::CheckForAdjacentCalipers() {
-    bool check = true;
-    GetGroupParamBool("CheckForAdjacentCalipers", check);
-    if (!check || !m_pBest)
+    const AGFinalParameters params = FinalParameters();
+    if (!params.checkForAdjacentCalipers || !m_pBest)
         return;
-    int32_t mask = 0;
-    GetGroupParamInt("SuspectAdjacentCalipers", mask);
+    const int32_t mask = params.suspectAdjacentCalipers;
     const int32_t n = std::min(m_nMarkers, m_pBest->GetLayerCount());
     auto number = [&](int32_t i) {
         const CWaveFeature* f = m_pBest->GetLayer(i).GetFeature();
@@ -187,14 +183,15 @@ void VekAGX::CheckForAdjacentCalipers() {
 }
 
 void VekAGX::CheckMarker2Fault() {
-    if (!m_bMarker2Fault || !(m_dHalfPeriodsAfterMarker1 > 1e-10) || m_nMarkers < 2 || !m_pBest)
+    if (!m_score.marker2Fault || !(m_score.halfPeriodsAfterMarker1 > 1e-10) || m_nMarkers < 2 ||
+        !m_pBest)
         return;
     const CWaveFeature* first = m_pBest->GetLayer(0).GetFeature();
     if (!first)
         return;
     const double dt =
         (m_pBest->GetPosition(1) - m_pBest->GetPosition(0)) * GetRecordInterval() * 1e9;
-    if (0.5 * first->period * m_dHalfPeriodsAfterMarker1 >= dt)
+    if (0.5 * first->period * m_score.halfPeriodsAfterMarker1 >= dt)
         for (int32_t i = 1; i < m_nMarkers; ++i)
             AddConfidence(i, 0.05);
 }
@@ -230,7 +227,7 @@ void VekAGX::CheckLayerTooThin() {
 
     for (int32_t k = 0; k < n; ++k)
         m_pLayerTooThin[static_cast<size_t>(k)] = 0;
-    if (!m_bLayerTooThin || !m_pBest)
+    if (!m_score.layerTooThin || !m_pBest)
         return;
     const bool write = m_bDiagFiles && m_scores.is_open();
     if (write)
@@ -243,7 +240,8 @@ void VekAGX::CheckLayerTooThin() {
         const double delta = (fi->index - fp->index) * intervalNs;
         const bool sameKind = ((fi->type & CWaveFeature::MAX) && (fp->type & CWaveFeature::MAX)) ||
                               ((fi->type & CWaveFeature::MIN) && (fp->type & CWaveFeature::MIN));
-        const double limit = tao * (sameKind ? m_dLayerTooThinMFactor : m_dLayerTooThinNFactor);
+        const double limit =
+            tao * (sameKind ? m_score.layerTooThinMFactor : m_score.layerTooThinNFactor);
         const bool thin = delta < limit;
         m_pLayerTooThin[static_cast<size_t>(i) - 1] = thin ? 1 : 0;
         if (write)
@@ -254,14 +252,11 @@ void VekAGX::CheckLayerTooThin() {
 }
 
 void VekAGX::AdjustConfForTOFRatio() {
-    bool adjust = false;
-    GetGroupParamBool("AdjustConfForTOFRatio", adjust);
-    if (!adjust || m_nMarkers < 3 || !m_pBest)
+    const AGFinalParameters params = FinalParameters();
+    if (!params.adjustConfForTOFRatio || m_nMarkers < 3 || !m_pBest)
         return;
-    double threshold = 1.1;
-    GetGroupParamDouble("LayerTOFRatio1to2", threshold);
-    double downgrade = 0.5;
-    GetGroupParamDouble("LayerTOFRatioDowngrade1to2", downgrade);
+    const double threshold = params.layerTOFRatio1to2;
+    const double downgrade = params.layerTOFRatioDowngrade1to2;
     const double t1 = m_pBest->GetPosition(1) - m_pBest->GetPosition(0);
     const double t2 = m_pBest->GetPosition(2) - m_pBest->GetPosition(1);
     const double ratio = t2 != 0.0 ? t1 / t2 : 0.0;

@@ -3,6 +3,7 @@
 // and steps a whole run, as Autogauge All does per record.
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "tests/autogauge/AGRunEngine.h"
@@ -68,6 +69,57 @@ void BM_FiveLayerRecordThreeGuides(benchmark::State& state) {
     RunRecords(state, engine, data, 4);
 }
 BENCHMARK(BM_FiveLayerRecordThreeGuides)->Arg(500)->Arg(256)->Arg(512)->Arg(1024)->Arg(2048);
+
+// The same record with a full parameter table, as a plant's Autogauge INI file fills it: two
+// record groups and the default group, each key set (to its default value, so that the run is
+// the one above), some of them for one calibration record.
+void BM_FiveLayerRecordFullParameterTable(benchmark::State& state) {
+    agtest::RunEngine engine;
+    engine.guides = {Guide({120, 150, 180, 211}, kFiveAmplitudes, 500),
+                     Guide({120, 160, 200, 231}, kFiveAmplitudes, 500),
+                     Guide({120, 170, 215, 246}, kFiveAmplitudes, 500)};
+    engine.SetParam("$Group:0", "Primer");
+    engine.SetParam("Primer:Pattern", "PR*");
+    engine.SetParam("$Group:1", "Clear");
+    engine.SetParam("Clear:Pattern", "CL*");
+    const char* const kGroupKeys[][2] = {
+        {"EchoSHAPEWeight", "1.0"},
+        {"EchoSPACEWeight", "1.0"},
+        {"EchoZEROXWeight", "0.33"},
+        {"EchoESRATWeight", "0"},
+        {"ZeroXNoCrossScore", "0.333"},
+        {"ZeroXLowScore", "0.45"},
+        {"ZeroXHighScore", "0.75"},
+        {"ZeroXLowThreshold", "0"},
+        {"ZeroXHighThreshold", "0.15"},
+        {"SpaceCloseFeatureDegradeFactor", "1.0"},
+        {"LayerTooThin", "yes"},
+        {"LayerTooThin_M_Factor", "1.125"},
+        {"LayerTooThin_N_Factor", "0.75"},
+        {"SpaceTolerance1", "1.0"},
+        {"SpaceTolerance2", "1.0"},
+        {"SpaceTolerance3", "1.0"},
+        {"SizeSigma1", "1.0"},
+        {"SizeSigma2", "0.35"},
+        {"SizeSigma3", "0.35"},
+        {"CheckForAdjacentCalipers", "yes"},
+        {"ThinLayerLowConfidence", "yes"},
+        {"ShapeScoreSegTestSigma", "0.2"},
+        {"EchoWidthDivisor", "2.0"},
+        {"FeaturesToRestrictTo", "2"},
+    };
+    for (const char* group : {"*", "Primer", "Clear"})
+        for (const auto& key : kGroupKeys) {
+            engine.SetParam(std::string(group) + ":" + key[0], key[1]);
+            engine.SetParam(std::string(group) + ":" + key[0] + ":REC7", key[1]);
+        }
+    engine.SetParam("DataQualityThreshold", "0.025");
+    engine.SetParam("FirstEchoThresholdFactor", "0.05");
+    const std::vector<double> data =
+        Samples(Echoes({122, 161, 203, 233}, {1750, 680, 720, 1230}), 500, 7);
+    RunRecords(state, engine, data, 4);
+}
+BENCHMARK(BM_FiveLayerRecordFullParameterTable);
 
 void BM_SevenMarkerRecord(benchmark::State& state) {
     const std::vector<int32_t> amplitudes = {1800, 700, 650, 700, 600, 700, 1200};

@@ -118,6 +118,10 @@ public:
     int32_t GetByteBudget() const { return m_nByteBudget; }
     // The variable in slot i (null when empty or out of range).
     RefPtr<AsciiVarX> GetSlot(int32_t i) const;
+    // The same without taking a handle, for a walk over the table.
+    const AsciiVar1* SlotVariable(int32_t i) const {
+        return i >= 0 && i < m_nCapacity ? m_slots[static_cast<size_t>(i)].Get() : nullptr;
+    }
     // Number of occupied slots whose lines fit the block, in slot order.
     int32_t CountFitting() const;
     bool AllFit() const;

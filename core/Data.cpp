@@ -133,22 +133,11 @@ int Data<T>::Read(VekIStream& is) {
 
 template <class T>
 void Data<T>::Smooth() {
-    static constexpr double kWeights[7] = {0.432, 0.535, 0.7, 0.761, 0.7, 0.535, 0.432};
     if (count <= 0)
         return;
     T* out = NewBuffer(count);
-    for (int32_t i = 0; i < count; ++i) {
-        double sum = 0.0;
-        double weights = 0.0;
-        for (int k = -3; k <= 3; ++k) {
-            const int32_t j = i + k;
-            if (j < 0 || j >= count)
-                continue;
-            sum += kWeights[k + 3] * static_cast<double>(samples[j]);
-            weights += kWeights[k + 3];
-        }
-        out[i] = StoreSample<T>(sum / weights);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = StoreSample<T>(SmoothedSample(samples, count, i));
     vekpool::Free(samples);
     samples = out;
 }

@@ -7,6 +7,23 @@
 #include "core/VekObj.h"
 #include "core/VekPool.h"
 
+// The value Smooth gives sample i of these samples: a 7-tap weighted moving average of the
+// samples around it, renormalised at the ends. For one sample it reads only its neighbours.
+template <class T>
+double SmoothedSample(const T* samples, int32_t count, int32_t i) {
+    static constexpr double kWeights[7] = {0.432, 0.535, 0.7, 0.761, 0.7, 0.535, 0.432};
+    double sum = 0.0;
+    double weights = 0.0;
+    for (int k = -3; k <= 3; ++k) {
+        const int32_t j = i + k;
+        if (j < 0 || j >= count)
+            continue;
+        sum += kWeights[k + 3] * static_cast<double>(samples[j]);
+        weights += kWeights[k + 3];
+    }
+    return sum / weights;
+}
+
 template <class T>
 class Data : public VekObj, public VekPooled {
 public:

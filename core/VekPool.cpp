@@ -26,7 +26,9 @@
 
 namespace {
 
-constexpr size_t kAlign = 16;
+// Every type cut from the pool (records, layers, sample arrays, variables, their vectors) needs
+// no more than 8; a finer grain makes a job's many small objects take less memory.
+constexpr size_t kAlign = 8;
 constexpr size_t RoundUp(size_t n) {
     return (n + kAlign - 1) & ~(kAlign - 1);
 }
@@ -41,10 +43,13 @@ struct Block {
     size_t used = 0;
 };
 
-// Before every allocation: the block it was cut from, or null for the ordinary heap.
+// Before every allocation: the block it was cut from, or null for the ordinary heap. The size
+// is kept only where the address sanitizer marks freed memory.
 struct Header {
     Block* block;
+#ifdef VEKPOOL_ASAN
     size_t size;
+#endif
 };
 
 constexpr size_t kHeaderSize = RoundUp(sizeof(Header));
@@ -152,7 +157,9 @@ thread_local ThreadEnd t_end;
         throw std::bad_alloc();
     auto* header = static_cast<Header*>(raw);
     header->block = nullptr;
+#ifdef VEKPOOL_ASAN
     header->size = size;
+#endif
     return static_cast<uint8_t*>(raw) + kHeaderSize;
 }
 
@@ -174,7 +181,9 @@ void* Allocate(size_t size) {
     VEKPOOL_UNPOISON(p, need);
     auto* header = reinterpret_cast<Header*>(p);
     header->block = block;
+#ifdef VEKPOOL_ASAN
     header->size = size;
+#endif
     VEKPOOL_POISON(p, kHeaderSize);
     return p + kHeaderSize;
 }
@@ -189,7 +198,9 @@ void Free(void* p) noexcept {
         std::free(start);
         return;
     }
+#ifdef VEKPOOL_ASAN
     VEKPOOL_POISON(start, kHeaderSize + RoundUp(header.size));
+#endif
     Release(header.block, 1);
 }
 

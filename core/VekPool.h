@@ -8,7 +8,7 @@
 // so a job read after another was closed reuses memory that is already mapped instead of asking
 // the system for fresh pages. Outside a scope the same calls take memory from the ordinary heap.
 //
-// Any thread may delete what another thread made. Memory is aligned to 16 bytes.
+// Any thread may delete what another thread made. Memory is aligned to 8 bytes.
 
 #include <cstddef>
 #include <cstdint>

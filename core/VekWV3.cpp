@@ -262,8 +262,13 @@ void VekWV3Layer::Parse(const uint8_t* bytes) {
 // ---------------------------------------------------------------------------------------------
 // Record
 
-VekWV3Record::VekWV3Record()
-    : m_vars(new AsciiVar1Table(kVarSlots, kVarBudget)), m_wave(new Data<short>) {}
+VekWV3Record::VekWV3Record() : m_wave(new Data<short>) {}
+
+AsciiVar1Table& VekWV3Record::Vars() {
+    if (!m_vars)
+        m_vars = new AsciiVar1Table(kVarSlots, kVarBudget);
+    return *m_vars;
+}
 
 VekWV3Record::~VekWV3Record() = default;
 
@@ -283,7 +288,14 @@ void VekWV3Record::ParseHead(const uint8_t* head) {
 
 int VekWV3Record::Write(VekOStream& os) {
     WriteHead(os);
-    const int varsWritten = m_vars->Write(os);
+    int varsWritten = kVarBlockSize;
+    if (m_vars) {
+        varsWritten = m_vars->Write(os);
+    } else {
+        // The block of an empty table: a count of 0 and zero bytes.
+        const uint8_t empty[kVarBlockSize] = {};
+        os.Write(empty, kVarBlockSize);
+    }
     for (const auto& layer : m_layers)
         layer->Write(os);
     if (m_wave)
@@ -331,7 +343,7 @@ int VekWV3Record::Read(VekIStream& is) {
     if (got >= kVarBlockSize)
         std::memcpy(&varCount, block, sizeof varCount);
     if (varCount > 0 || !rest.TakeInPlace(kVarBlockSize))
-        m_vars->Read(rest);
+        Vars().Read(rest);
 
     m_layers.clear();
     m_layers.reserve(std::min<uint32_t>(layerCount, 16));
@@ -429,28 +441,30 @@ void VekWV3Record::CheckTime() {
 
 int16_t VekWV3Record::GetLogFlag() const {
     int32_t value = 1;
-    m_vars->GetInt("log", &value);
+    if (m_vars)
+        m_vars->GetInt("log", &value);
     return static_cast<int16_t>(value);
 }
 
 bool VekWV3Record::SetLogFlag(int16_t value) {
-    RefPtr<AsciiVarX> existing = m_vars->Find("log");
+    RefPtr<AsciiVarX> existing = m_vars ? m_vars->Find("log") : nullptr;
     if (value == 1 && !existing)
         return true;  // an absent flag reads as 1
-    const bool fitted = m_vars->AllFit();
+    AsciiVar1Table& vars = Vars();
+    const bool fitted = vars.AllFit();
     std::string oldValue;
     if (existing)
         oldValue = static_cast<AsciiVar1*>(existing.Get())->Value();
-    RefPtr<AsciiVarX> var = existing ? existing : m_vars->FindOrAdd("log");
+    RefPtr<AsciiVarX> var = existing ? existing : vars.FindOrAdd("log");
     if (!var)
         return false;
     var->SetInt(value);
-    if (fitted && !m_vars->AllFit()) {
+    if (fitted && !vars.AllFit()) {
         // The record's variable block is full: keep what was there.
         if (existing)
             var->SetString(oldValue.c_str());
         else
-            m_vars->Remove("log");
+            vars.Remove("log");
         return false;
     }
     return true;
@@ -466,7 +480,7 @@ bool VekWV3Record::IsGauged() const {
 }
 
 bool VekWV3Record::IsDone() const {
-    if (!m_vars->Find("done"))
+    if (!m_vars || !m_vars->Find("done"))
         return true;
     int32_t value = 1;
     m_vars->GetInt("done", &value);

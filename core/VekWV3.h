@@ -117,7 +117,7 @@ public:
     // that arrived only in part still reads as 1).
     bool WasWaveReadWhole() const { return m_bWaveWhole; }
 
-    RefPtr<AsciiVarTableX> GetVarTable() override { return m_vars; }
+    RefPtr<AsciiVarTableX> GetVarTable() override { return RefPtr<AsciiVarTableX>(&Vars()); }
     int32_t GetStartTime() const override { return m_startTime; }
     void SetStartTime(int32_t ns) override { m_startTime = ns; }
     int32_t GetTimeSpan() const override { return m_timeSpan; }
@@ -167,6 +167,8 @@ public:
     void CheckDate();
 
 private:
+    // The variable table, made when first needed: most records carry no variable.
+    AsciiVar1Table& Vars();
     void WriteHead(VekOStream& os) const;
     void ParseHead(const uint8_t* head);
 
@@ -189,7 +191,7 @@ private:
     uint16_t m_carriedWord3 = 0;
     std::array<uint8_t, 16> m_carried1{};
 
-    RefPtr<AsciiVar1Table> m_vars;
+    RefPtr<AsciiVar1Table> m_vars;  // null until a variable is read or asked for
     std::vector<RefPtr<VekWV3Layer>, VekPoolAllocator<RefPtr<VekWV3Layer>>> m_layers;
     RefPtr<Data<short>> m_wave;
     RefPtr<VekCalDataX> m_calData;

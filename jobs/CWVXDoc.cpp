@@ -379,6 +379,7 @@ void CWVXDoc::MarkRecordVerified(int record, bool rememberImage) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     if (!rec)
         return;
+    BackupRecord(record);
     bool changed = false;
     for (int j = 0; j < LayerCount(*rec) - 1; ++j) {
         const RefPtr<VekWVX::Record::Layer> layer = rec->GetLayer(j);
@@ -401,6 +402,7 @@ void CWVXDoc::ClearRecordVerified(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     if (!rec)
         return;
+    BackupRecord(record);
     const bool wasGauged = rec->IsGauged();
     rec->SetGauged(0);
     SetRecordImage(record, GetSavedImage(record));
@@ -440,6 +442,7 @@ bool CWVXDoc::SetCaliper(int record, int boundary, int32_t position) {
     if (position < std::numeric_limits<int16_t>::min() ||
         position > std::numeric_limits<int16_t>::max())
         return false;
+    BackupRecord(record);
     rec->GetLayer(boundary)->SetPeakIndex(static_cast<int16_t>(position));
     if (!VekIsPeakPlaced(position)) {
         if (boundary >= 1)
@@ -476,11 +479,14 @@ double CWVXDoc::GetThicknessRatio(int record, int layer) const {
 
 void CWVXDoc::ComputeThicknessRatios() {
     const int count = m_pFile ? m_pFile->GetRecordCount() : 0;
-    m_ratios.assign(static_cast<size_t>(count), {});
+    m_ratios.clear();
     for (int r = 0; r < count; ++r) {
         const RefPtr<VekWVX::Record> rec = GetRecord(r);
         if (!jobwave::IsLocationRevision(jobwave::RevisionNumber(rec->GetRevision())))
             continue;
+        // Only jobs with records of the location family have ratios at all.
+        if (m_ratios.empty())
+            m_ratios.resize(static_cast<size_t>(count));
         const int layers = LayerCount(*rec);
         const RefPtr<Data<short>> wave = rec->GetWave();
         const double interval = wave ? wave->interval : 0.0;
@@ -510,30 +516,30 @@ void CWVXDoc::TakeBackups() {
         for (int r = 0; r < count; ++r)
             m_gaugedBackup[static_cast<size_t>(r)] = GetRecord(r)->IsGauged() ? 1 : 0;
     }
-    m_caliperBackup.resize(n);
-    m_confidenceBackup.resize(n);
-    m_thicknessBackup.resize(n);
-    m_lpfBackup.resize(n);
-    m_gaugedAtBackup.resize(n);
-    m_storedBytes.resize(n);
-    for (int r = 0; r < count; ++r) {
-        const auto i = static_cast<size_t>(r);
-        const RefPtr<VekWVX::Record> rec = GetRecord(r);
-        const int layers = LayerCount(*rec);
-        m_caliperBackup[i].assign(static_cast<size_t>(layers), 0);
-        m_confidenceBackup[i].assign(static_cast<size_t>(layers), 0.0);
-        m_thicknessBackup[i].assign(static_cast<size_t>(layers), 0.0f);
-        for (int j = 0; j < layers; ++j) {
-            if (j <= layers - 2) {
-                m_caliperBackup[i][static_cast<size_t>(j)] = GetCaliper(r, j);
-                m_confidenceBackup[i][static_cast<size_t>(j)] = GetLayerConfidence(r, j);
-            }
-            m_thicknessBackup[i][static_cast<size_t>(j)] = rec->GetLayer(j)->GetThickness();
+    m_backups.clear();
+    m_backups.resize(n);
+}
+
+void CWVXDoc::BackupRecord(int record) {
+    const RefPtr<VekWVX::Record> rec = GetRecord(record);
+    if (!rec || record >= static_cast<int>(m_backups.size()))
+        return;
+    std::unique_ptr<RecordBackup>& backup = m_backups[static_cast<size_t>(record)];
+    if (backup)
+        return;
+    backup = std::make_unique<RecordBackup>();
+    const int layers = LayerCount(*rec);
+    for (int j = 0; j < layers; ++j) {
+        const RefPtr<VekWVX::Record::Layer> layer = rec->GetLayer(j);
+        if (j <= layers - 2) {
+            backup->calipers.push_back(layer->GetPeakIndex());
+            backup->confidences.push_back(layer->GetConfidence());
         }
-        m_lpfBackup[i] = GetLpfCutoff(r);
-        m_gaugedAtBackup[i] = rec->IsGauged() ? 1 : 0;
-        m_storedBytes[i] = RecordBytes(*rec);
+        backup->thicknesses.push_back(layer->GetThickness());
     }
+    backup->lpf = rec->GetLPF();
+    backup->gauged = rec->IsGauged();
+    backup->bytes = RecordBytes(*rec);
 }
 
 bool CWVXDoc::GetGaugedBackup(int record) const {
@@ -543,15 +549,18 @@ bool CWVXDoc::GetGaugedBackup(int record) const {
 
 bool CWVXDoc::IsRecordChanged(int record) const {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || record >= static_cast<int>(m_caliperBackup.size()))
+    if (!rec || record >= static_cast<int>(m_backups.size()))
         return false;
-    const auto& calipers = m_caliperBackup[static_cast<size_t>(record)];
-    const auto& confidences = m_confidenceBackup[static_cast<size_t>(record)];
-    const int layers = std::min<int>(LayerCount(*rec), static_cast<int>(calipers.size()));
-    for (int j = 0; j <= layers - 2; ++j) {
+    const RecordBackup* backup = m_backups[static_cast<size_t>(record)].get();
+    if (!backup)
+        return false;  // not changed since the restore point
+    const int boundaries =
+        std::min<int>(LayerCount(*rec) - 1, static_cast<int>(backup->calipers.size()));
+    for (int j = 0; j < boundaries; ++j) {
         const RefPtr<VekWVX::Record::Layer> layer = rec->GetLayer(j);
-        if (static_cast<double>(layer->GetConfidence()) != confidences[static_cast<size_t>(j)] ||
-            layer->GetPeakIndex() != calipers[static_cast<size_t>(j)])
+        if (static_cast<double>(layer->GetConfidence()) !=
+                backup->confidences[static_cast<size_t>(j)] ||
+            layer->GetPeakIndex() != backup->calipers[static_cast<size_t>(j)])
             return true;
     }
     return false;
@@ -559,31 +568,38 @@ bool CWVXDoc::IsRecordChanged(int record) const {
 
 bool CWVXDoc::IsStoredStateUnchanged() const {
     const int count = m_pFile ? m_pFile->GetRecordCount() : 0;
-    if (count != static_cast<int>(m_storedBytes.size()))
+    if (count != static_cast<int>(m_backups.size()))
         return false;
-    for (int r = 0; r < count; ++r)
-        if (RecordBytes(*GetRecord(r)) != m_storedBytes[static_cast<size_t>(r)])
+    for (int r = 0; r < count; ++r) {
+        const RecordBackup* backup = m_backups[static_cast<size_t>(r)].get();
+        if (backup && RecordBytes(*GetRecord(r)) != backup->bytes)
             return false;
+    }
     return true;
 }
 
 void CWVXDoc::RestoreRecord(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
-    if (!rec || record >= static_cast<int>(m_caliperBackup.size()))
+    if (!rec || record >= static_cast<int>(m_backups.size()))
         return;
-    const auto i = static_cast<size_t>(record);
-    const int layers = std::min<int>(LayerCount(*rec), static_cast<int>(m_caliperBackup[i].size()));
-    for (int j = 0; j <= layers - 2; ++j) {
-        SetCaliper(record, j, static_cast<int16_t>(m_caliperBackup[i][static_cast<size_t>(j)]));
-        rec->GetLayer(j)->SetConfidence(
-            static_cast<float>(m_confidenceBackup[i][static_cast<size_t>(j)]));
+    // A record that has not changed is its own restore point: nothing to put back.
+    if (const RecordBackup* backup = m_backups[static_cast<size_t>(record)].get()) {
+        const int layers = LayerCount(*rec);
+        const int boundaries = std::min<int>(layers - 1, static_cast<int>(backup->calipers.size()));
+        for (int j = 0; j < boundaries; ++j) {
+            SetCaliper(record, j, static_cast<int16_t>(backup->calipers[static_cast<size_t>(j)]));
+            rec->GetLayer(j)->SetConfidence(
+                static_cast<float>(backup->confidences[static_cast<size_t>(j)]));
+        }
+        // The thicknesses as they were, not as recomputed from the calipers.
+        const int thicknesses = std::min<int>(layers, static_cast<int>(backup->thicknesses.size()));
+        for (int j = 0; j < thicknesses; ++j)
+            rec->GetLayer(j)->SetThickness(backup->thicknesses[static_cast<size_t>(j)]);
+        rec->SetGauged(backup->gauged ? 1 : 0);
+        rec->SetLPF(static_cast<float>(backup->lpf));
     }
-    // The thicknesses as they were, not as recomputed from the calipers.
-    for (int j = 0; j < layers; ++j)
-        rec->GetLayer(j)->SetThickness(m_thicknessBackup[i][static_cast<size_t>(j)]);
-    rec->SetGauged(m_gaugedAtBackup[i]);
-    rec->SetLPF(static_cast<float>(m_lpfBackup[i]));
-    emit viewStatus(kStatusRestored, static_cast<qint64>(std::trunc(m_lpfBackup[i])));
+    const double lpf = rec->GetLPF();
+    emit viewStatus(kStatusRestored, static_cast<qint64>(std::trunc(lpf)));
     if (IsStoredStateUnchanged())
         SetModifiedFlag(false);
 }
@@ -607,6 +623,8 @@ void CWVXDoc::AutogaugeRecord(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     if (!rec || !EnsureEngine())
         return;
+    // Loading may set the record's low-pass cut-off.
+    BackupRecord(record);
     m_pEngine->LoadRecord(m_nLpfOverride, rec, 0, 0);
     int32_t result = 1;
     while (result == 1)
@@ -636,6 +654,7 @@ void CWVXDoc::ShowConfidenceList(int record) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
     if (!rec || !EnsureEngine())
         return;
+    BackupRecord(record);
     m_pEngine->LoadRecord(m_nLpfOverride, rec, 0, 0);
     const int layers = m_pEngine->GetCalLayerCount();
     // Without two layers there is no boundary: nothing to score, show or set.
@@ -769,18 +788,33 @@ float CWVXDoc::GetLayerTime(int record, int layer) {
         const int32_t p1 = PlacedOrZero(GetCaliper(record, layer));
         return static_cast<float>((static_cast<double>(p1) - p0) * interval * 1e9);
     }
-    const RefPtr<Data<double>> samples = ConditionedSamples(record, *rec);
-    const double* s = samples->samples;
-    const int32_t count = samples->count;
+    // Only the three conditioned samples around each caliper count. Smoothing gives them from
+    // their neighbours alone (a record table over a large job asks for every layer's time); a
+    // low-pass filter runs over the whole wave, which is kept for the record.
+    const RefPtr<Data<short>> wave = rec->GetWave();
+    const jobwave::FilterDecision decision = jobwave::DecideFilter(jobwave::LpfSetting(), *rec);
+    RefPtr<Data<double>> filtered;
+    if (decision.conditioning == jobwave::Conditioning::LowPass)
+        filtered = ConditionedSamples(record, *rec);
+    const int32_t count = filtered ? filtered->count : wave ? wave->count : 0;
+    const double interval = filtered ? filtered->interval : wave ? wave->interval : 0.0;
+    const auto sample = [&](int32_t i) {
+        if (filtered)
+            return filtered->samples[i];
+        if (decision.conditioning == jobwave::Conditioning::Smooth)
+            return SmoothedSample(wave->samples, wave->count, i);
+        return static_cast<double>(wave->samples[i]);
+    };
     const auto refined = [&](int32_t caliper, int32_t lowest) {
         double position = caliper;
         if (interpolate && caliper >= lowest && caliper + 1 < count)
-            position += ParabolicPeakOffset(s[caliper - 1], s[caliper], s[caliper + 1]);
+            position +=
+                ParabolicPeakOffset(sample(caliper - 1), sample(caliper), sample(caliper + 1));
         return position;
     };
     const double p0 = refined(PlacedOrZero(GetCaliper(record, layer - 1)), 1);
     const double p1 = refined(PlacedOrZero(GetCaliper(record, layer)), 2);
-    return static_cast<float>((p1 - p0) * samples->interval * 1e9);
+    return static_cast<float>((p1 - p0) * interval * 1e9);
 }
 
 float CWVXDoc::GetLayerThickness(int record, int layer) {
@@ -795,6 +829,8 @@ float CWVXDoc::GetLayerConfidence(int record, int layer) {
 
 void CWVXDoc::SetLogFlag(int record, int32_t flag) {
     const RefPtr<VekWVX::Record> rec = GetRecord(record);
+    if (rec)
+        BackupRecord(record);
     // A flag the record could not store (its variables are full) leaves the document as it was.
     if (rec && rec->SetLogFlag(static_cast<int16_t>(flag)))
         SetModifiedFlag(true);

@@ -127,9 +127,15 @@ public:
     bool SetCaliper(int record, int boundary, int32_t position);
     double GetThicknessRatio(int record, int layer) const;
     void ComputeThicknessRatios();
-    // The restore point: calipers, confidences, thicknesses, low-pass settings and the stored
-    // bytes of every record.
+    // Makes the current state the restore point of every record. A record's restore point is
+    // only written down when it first changes (BackupRecord); until then the record is its own
+    // restore point.
     void TakeBackups();
+    // Writes down the record's restore point (calipers, confidences, thicknesses, low-pass
+    // setting and stored bytes) unless it is already written. Every change to a record's stored
+    // data calls it first: the document's own setters do, and so must whoever changes a record
+    // through the job file.
+    void BackupRecord(int record);
     // A caliper or a layer confidence differs from the restore point.
     bool IsRecordChanged(int record) const;
     // Puts the record back to the restore point; the document is no longer modified when no
@@ -245,15 +251,21 @@ private:
     RefPtr<Data<double>> ConditionedSamples(int record, const VekWVX::Record& rec) const;
     mutable ConditionedCache m_conditioned;
 
-    // Per record: empty, or one ratio per layer (records of the location family only).
+    // Per record: empty, or one ratio per layer (records of the location family only); no
+    // entries at all for a job without such records.
     std::vector<std::vector<double>> m_ratios;
-    // The restore point, per record.
-    std::vector<double> m_lpfBackup;
-    std::vector<std::vector<int32_t>> m_caliperBackup;
-    std::vector<std::vector<double>> m_confidenceBackup;
-    std::vector<std::vector<float>> m_thicknessBackup;
-    std::vector<uint8_t> m_gaugedAtBackup;
-    std::vector<std::string> m_storedBytes;
+    // A record's restore point, written down before its first change since the last open, new
+    // or save.
+    struct RecordBackup {
+        std::vector<int32_t> calipers;    // by boundary
+        std::vector<double> confidences;  // by layer but the last
+        std::vector<float> thicknesses;   // by layer
+        double lpf = 0.0;
+        bool gauged = false;
+        std::string bytes;  // the record as the file would hold it
+    };
+    // By record; null while the record has not changed.
+    std::vector<std::unique_ptr<RecordBackup>> m_backups;
     // Whether each record was gauged at the first open or new; taken once.
     std::vector<int32_t> m_gaugedBackup;
     bool m_backupsMade = false;

@@ -4,6 +4,7 @@
 // reach the document through the factories it is given, so the document gauges the same way
 // with the real driver, a driver made in a test, or none.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,19 @@ public:
     virtual bool SelectRecord(int32_t record) = 0;
     // The records in the tree's current order.
     virtual std::vector<int32_t> GetRecordsInTreeOrder() const = 0;
+    // The first record in the tree's order; -1 when there is none.
+    virtual int32_t GetFirstRecordInTreeOrder() const {
+        const std::vector<int32_t> order = GetRecordsInTreeOrder();
+        return order.empty() ? -1 : order.front();
+    }
+    // The record after `record` in the tree's order; -1 after the last one and for a record the
+    // tree does not hold. A walk over a large job asks this at every record: a view answers it
+    // without going through the whole order.
+    virtual int32_t GetNextRecordInTreeOrder(int32_t record) const {
+        const std::vector<int32_t> order = GetRecordsInTreeOrder();
+        const auto at = std::find(order.begin(), order.end(), record);
+        return at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
+    }
     // The tree shows the images the document holds for the record again, and the wave view the
     // record's calipers when it is the record shown.
     virtual void RefreshRecordImage(int32_t record) = 0;

@@ -121,6 +121,7 @@ bool JobWaveModel::MarkersMoved(int record, const std::vector<int>& positions) {
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
     if (!rec)
         return false;
+    m_doc.BackupRecord(record);
     if (!rec->IsGauged())
         rec->SetGauged(1);
     const int layers = m_doc.GetLayerCount(record);

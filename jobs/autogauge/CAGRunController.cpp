@@ -118,9 +118,7 @@ void CAGRunController::OnNext() {
     }
     if (view && selected >= 0 && selected == m_lastGauged) {
         m_wrapped = false;
-        const std::vector<int32_t> order = view->GetRecordsInTreeOrder();
-        const auto at = std::find(order.begin(), order.end(), selected);
-        const int32_t next = at != order.end() && at + 1 != order.end() ? *(at + 1) : -1;
+        const int32_t next = view->GetNextRecordInTreeOrder(selected);
         if (next < 0) {
             if (m_all) {
                 // The end of the walk: back to the first record, which the tree does not mark.
@@ -128,8 +126,8 @@ void CAGRunController::OnNext() {
                 m_walkTimer.stop();
                 m_all = false;
                 m_lastGauged = -1;
-                if (!order.empty())
-                    view->SelectRecord(order.front());
+                if (const int32_t first = view->GetFirstRecordInTreeOrder(); first >= 0)
+                    view->SelectRecord(first);
                 EnableRunButtons();
                 emit changed();
             }
@@ -214,9 +212,8 @@ void CAGRunController::OnAutogaugeAll() {
         return;
     }
     if (JobAutogaugeView* view = View()) {
-        const std::vector<int32_t> order = view->GetRecordsInTreeOrder();
-        if (!order.empty())
-            view->SelectRecord(order.front());
+        if (const int32_t first = view->GetFirstRecordInTreeOrder(); first >= 0)
+            view->SelectRecord(first);
     }
     m_lastGauged = -1;
     m_all = true;
@@ -242,6 +239,8 @@ void CAGRunController::OnTimer() {
 
 void CAGRunController::StartRun(int32_t record) {
     const RefPtr<VekWVX::Record> rec = Job()->GetRecord(record);
+    // The run sets the record's cut-off, calipers, confidences and gauged flag.
+    m_doc->BackupRecord(record);
     m_runRecord = record;
     m_currentEnabled = false;
     m_nextEnabled = !m_all;

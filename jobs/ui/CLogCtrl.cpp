@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTableWidget>
 #include <algorithm>
+#include <charconv>
 #include <unordered_set>
 
 #include "core/VekCLocale.h"
@@ -82,10 +83,21 @@ std::string ProviderText(const char* text) {
     return TrimText(text ? std::string(text) : std::string());
 }
 
+// As "%*.*f" formats v with "." as the decimal point, without going through printf: the table
+// is sized from every value of a job, hundreds of thousands of them.
+std::string FixedText(double v, int width, int precision) {
+    char digits[400];
+    const auto r =
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, precision);
+    std::string text(digits, r.ec == std::errc() ? r.ptr : digits);
+    if (static_cast<int>(text.size()) < width)
+        text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+    return text;
+}
+
 std::string ConfidenceText(double confidence) {
     const double c = confidence * 100.0;
-    return c < 0 ? VekFormat("%*.*f", 3, 0, -c) + " " + VekLoadString(kStrTooThin)
-                 : VekFormat("%*.*f", 3, 0, c);
+    return c < 0 ? FixedText(-c, 3, 0) + " " + VekLoadString(kStrTooThin) : FixedText(c, 3, 0);
 }
 
 std::string FormatDateSetting(const std::string& date, const void*) {
@@ -230,19 +242,18 @@ void CLogCtrl::SetDataProvider(DataProvider* provider) {
         values[0].Add(settings.formatDate(ProviderText(provider->GetDate(r)), nullptr));
         values[1].Add(ProviderText(provider->GetOperator(r)));
         values[1].Add(ProviderText(provider->GetTime(r)));
-        values[2].Add(VekFormat("%*.*f", 10, 2, static_cast<double>(provider->GetRevision(r))));
+        values[2].Add(FixedText(provider->GetRevision(r), 10, 2));
         const int layers = std::max<int>(0, provider->GetLayerCount(r));
         maxLayers = std::max(maxLayers, layers);
         for (int j = 0; j < layers; ++j) {
-            cells[0].Add(VekFormat("%d", j));
+            cells[0].Add(std::to_string(j));
             cells[1].Add(ProviderText(provider->GetLayerName(r, j)));
             cells[2].Add(ProviderText(provider->GetLayerCode(r, j)));
             cells[3].Add(ProviderText(provider->GetLayerVendor(r, j)));
-            cells[4].Add(
-                VekFormat("%*.*f", 6, 0, static_cast<double>(provider->GetLayerVelocity(r, j))));
-            cells[5].Add(VekFormat("%6.2f", static_cast<double>(provider->GetLayerTime(r, j))));
+            cells[4].Add(FixedText(provider->GetLayerVelocity(r, j), 6, 0));
+            cells[5].Add(FixedText(provider->GetLayerTime(r, j), 6, 2));
             cells[6].Add(
-                VekFormat("%6.3f", static_cast<double>(provider->GetLayerThickness(r, j)) * 25.4));
+                FixedText(static_cast<double>(provider->GetLayerThickness(r, j)) * 25.4, 6, 3));
             cells[7].Add(ConfidenceText(provider->GetLayerConfidence(r, j)));
         }
     }

@@ -283,6 +283,17 @@ std::vector<int32_t> CWVXFrame::GetRecordsInTreeOrder() const {
     return m_pTreeView ? m_pTreeView->GetRecordsInTreeOrder() : std::vector<int32_t>();
 }
 
+int32_t CWVXFrame::GetFirstRecordInTreeOrder() const {
+    return m_pTreeView ? m_pTreeView->GetRecordAtRow(0) : -1;
+}
+
+int32_t CWVXFrame::GetNextRecordInTreeOrder(int32_t record) const {
+    if (!m_pTreeView)
+        return -1;
+    const int row = m_pTreeView->GetRowOfRecord(record);
+    return row < 0 ? -1 : m_pTreeView->GetRecordAtRow(row + 1);
+}
+
 void CWVXFrame::RefreshRecordImage(int32_t record) {
     if (m_pTreeView)
         m_pTreeView->RefreshRecordImage(record);

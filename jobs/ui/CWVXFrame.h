@@ -67,6 +67,8 @@ public:
     RefPtr<Data<short>> GetDisplayedWave() const override;
     bool SelectRecord(int32_t record) override;
     std::vector<int32_t> GetRecordsInTreeOrder() const override;
+    int32_t GetFirstRecordInTreeOrder() const override;
+    int32_t GetNextRecordInTreeOrder(int32_t record) const override;
     void RefreshRecordImage(int32_t record) override;
     QObject* GetFrameWindow() const override;
 

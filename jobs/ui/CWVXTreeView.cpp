@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "jobs/CLocation.h"
 #include "jobs/CWVXDoc.h"
@@ -100,6 +102,42 @@ QPixmap WarningIcon() {
     return pixmap;
 }
 
+// A record's item. It keeps only its record number and the image it shows; its label is the
+// view's entry for the record, converted when the tree asks for it. A large job's tree then
+// holds no copy of every label and image in each item.
+class RecordTreeItem : public QTreeWidgetItem {
+public:
+    RecordTreeItem(const std::vector<wavetree::Entry>& entries, int record, int32_t image)
+        : QTreeWidgetItem(UserType), m_entries(entries), m_record(record), m_image(image) {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    }
+
+    QVariant data(int column, int role) const override {
+        if (column == 0) {
+            switch (role) {
+                case Qt::DisplayRole:
+                    return FromCp1252(m_entries[static_cast<size_t>(m_record)].label);
+                case Qt::DecorationRole:
+                    return CWVXTreeView::TreeIcon(m_image);
+                case Qt::UserRole:
+                    return m_record;
+                default:
+                    break;
+            }
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    // The view repaints the item (the item's own change signal would repaint the whole tree:
+    // it names the item's columns by the texts it holds, and it holds none).
+    void SetImage(int32_t image) { m_image = image; }
+
+private:
+    const std::vector<wavetree::Entry>& m_entries;
+    int m_record;
+    int32_t m_image;
+};
+
 // A setting the wave options point at; whenMissing while they point at none.
 int32_t WaveSetting(int32_t* CWaveCtrlOptions::*field, int32_t whenMissing) {
     const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
@@ -136,7 +174,10 @@ CWVXTreeView::CWVXTreeView(CWVXDoc& doc, QWidget* parent) : QTreeWidget(parent),
     // The right button shows the menu itself, on the press.
     setContextMenuPolicy(Qt::PreventContextMenu);
     setExpandsOnDoubleClick(false);
-    header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The column is sized by FitColumn and WidenColumnFor, not by the header: sizing to contents
+    // would measure every row again at each new label or image, which Autogauge All makes for
+    // every record.
+    header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setStretchLastSection(false);
 }
 
@@ -181,10 +222,7 @@ void CWVXTreeView::OnInitialUpdate() {
             const RefPtr<AsciiVarTableX> vars = m_doc.GetVariables(i);
             entry.location = RecordLocation(vars.Get(), entry.label);
         }
-        auto* item = new QTreeWidgetItem(QStringList(FromCp1252(entry.label)));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        item->setData(0, Qt::UserRole, i);
-        item->setIcon(0, TreeIcon(m_doc.GetRecordImage(i)));
+        auto* item = new RecordTreeItem(m_entries, i, m_doc.GetRecordImage(i));
         m_items[static_cast<size_t>(i)] = item;
         children.push_back(item);
     }
@@ -203,13 +241,13 @@ void CWVXTreeView::OnInitialUpdate() {
     const QFontMetrics fm = fontMetrics();
     const int imageAndMargins = kIconSize + 12;
     int widest = indentation() + imageAndMargins + fm.horizontalAdvance(m_pRootItem->text(0));
-    int widestLabel = 0;
-    for (QTreeWidgetItem* item : m_items)
-        widestLabel = std::max(widestLabel, fm.horizontalAdvance(item->text(0)));
-    if (count > 0)
-        widest = std::max(widest, 2 * indentation() + imageAndMargins + widestLabel);
+    const QTreeWidgetItem* widestItem = WidestRecordItem();
+    if (widestItem)
+        widest = std::max(widest, 2 * indentation() + imageAndMargins +
+                                      fm.horizontalAdvance(widestItem->text(0)));
     m_cxWanted = widest + 5;
     m_cyWanted = 0;
+    FitColumn(widestItem);
     updateGeometry();
 
     const int command = wavetree::InitialSortCommand(
@@ -254,9 +292,69 @@ std::vector<int32_t> CWVXTreeView::GetRecordsInTreeOrder() const {
     return order;
 }
 
+const QTreeWidgetItem* CWVXTreeView::WidestRecordItem() const {
+    const QFontMetrics fm = fontMetrics();
+    // Jobs repeat their panel names: each distinct label is measured once.
+    std::unordered_map<std::string, int> widths;
+    const QTreeWidgetItem* widest = nullptr;
+    int widestLabel = -1;
+    for (size_t r = 0; r < m_items.size(); ++r) {
+        const std::string& text = m_entries[r].label;
+        auto [at, made] = widths.try_emplace(text, 0);
+        if (made)
+            at->second = fm.horizontalAdvance(FromCp1252(text));
+        if (at->second > widestLabel) {
+            widestLabel = at->second;
+            widest = m_items[r];
+        }
+    }
+    return widest;
+}
+
+int CWVXTreeView::ColumnWidthFor(const QTreeWidgetItem* item) const {
+    // As the view sizes a column to its contents: the item's own size, indented by its level.
+    const QModelIndex index = indexFromItem(item);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int level = rootIsDecorated() ? 1 : 0;
+    for (const QTreeWidgetItem* p = item->parent(); p; p = p->parent())
+        ++level;
+    return itemDelegateForIndex(index)->sizeHint(option, index).width() + level * indentation();
+}
+
+void CWVXTreeView::FitColumn(const QTreeWidgetItem* widestItem) {
+    // Every record item has the same image, so the widest label makes the widest item.
+    int width = m_pRootItem ? ColumnWidthFor(m_pRootItem) : 0;
+    if (widestItem)
+        width = std::max(width, ColumnWidthFor(widestItem));
+    setColumnWidth(0, width);
+}
+
+void CWVXTreeView::WidenColumnFor(const QTreeWidgetItem* item) {
+    const int width = ColumnWidthFor(item);
+    if (width > columnWidth(0))
+        setColumnWidth(0, width);
+}
+
+int32_t CWVXTreeView::GetRecordAtRow(int row) const {
+    if (!m_pRootItem || row < 0 || row >= m_pRootItem->childCount())
+        return -1;
+    return RecordOf(m_pRootItem->child(row));
+}
+
+int CWVXTreeView::GetRowOfRecord(int32_t record) const {
+    const QTreeWidgetItem* item = RecordItem(record);
+    if (!item || item->parent() != m_pRootItem)
+        return -1;
+    // The model keeps each item's row, so this does not search the children.
+    return indexFromItem(item).row();
+}
+
 void CWVXTreeView::RefreshRecordImage(int record) {
-    if (QTreeWidgetItem* item = RecordItem(record))
-        item->setIcon(0, TreeIcon(m_doc.GetRecordImage(record)));
+    if (QTreeWidgetItem* item = RecordItem(record)) {
+        static_cast<RecordTreeItem*>(item)->SetImage(m_doc.GetRecordImage(record));
+        update(indexFromItem(item));
+    }
 }
 
 void CWVXTreeView::MarkItemModified(bool modified) {
@@ -271,7 +369,9 @@ void CWVXTreeView::MarkItemModified(bool modified) {
         label += kModifiedMark;
     else
         label.resize(label.size() - 2);
-    m_pCurItem->setText(0, FromCp1252(label));
+    update(indexFromItem(m_pCurItem));
+    if (modified)
+        WidenColumnFor(m_pCurItem);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -438,6 +538,7 @@ void CWVXTreeView::ApplySort(int command) {
     m_aSortKeys = keys;
     m_nSortCommand = command;
     SortChildren();
+    FitColumn(WidestRecordItem());
     viewport()->update();
 }
 

@@ -60,6 +60,10 @@ public:
     // Selects a record's item; false when the record has none.
     bool SelectRecord(int record);
     std::vector<int32_t> GetRecordsInTreeOrder() const;
+    // The record at a place of the tree's order, -1 past the end; the place of a record, -1
+    // when the tree does not hold it. Neither walks the order.
+    int32_t GetRecordAtRow(int row) const;
+    int GetRowOfRecord(int32_t record) const;
     // Shows the document's image of the record again.
     void RefreshRecordImage(int record);
     // The selected record; -1 when none.
@@ -134,6 +138,14 @@ private:
     bool OnSelChanging(QTreeWidgetItem* newItem);
     void OnSelChanged(QTreeWidgetItem* newItem);
     void ShowImage(int record, int image);
+    // The record item with the widest label; null when there are none.
+    const QTreeWidgetItem* WidestRecordItem() const;
+    // The column width an item needs, as sizing the column to its contents would give it.
+    int ColumnWidthFor(const QTreeWidgetItem* item) const;
+    // Sizes the column to the top item and the widest record item (at load and after a sort).
+    void FitColumn(const QTreeWidgetItem* widestItem);
+    // Widens the column when an item's new label needs more room.
+    void WidenColumnFor(const QTreeWidgetItem* item);
     void ApplySort(int command);
     void SortChildren();
     void MarkSelectedVerified(bool rememberImage);
@@ -148,7 +160,6 @@ private:
     int m_cyWanted = 0;
     std::vector<QTreeWidgetItem*> m_items;   // by record
     std::vector<wavetree::Entry> m_entries;  // by record
-    std::vector<int> m_shownImages;          // by record, what each item shows
     bool m_bSkipAutoMark = false;
     int m_nSortCommand = wavetree::kSortByRecord;
     wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd,

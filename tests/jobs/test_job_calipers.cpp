@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "JobDocFixture.h"
+#include "jobs/JobWaveModel.h"
 
 namespace {
 
@@ -256,7 +257,12 @@ TEST_F(JobDocTest, RestoreKeepsTheDocumentModifiedWhileAnotherStoredFieldDiffers
         void (*edit)(CWVXDoc&);
     } const cases[] = {
         {"another record's log flag", [](CWVXDoc& d) { d.SetLogFlag(2, 0); }},
-        {"another record's low-pass setting", [](CWVXDoc& d) { d.GetRecord(1)->SetLPF(50.0f); }},
+        {"another record's low-pass setting",
+         [](CWVXDoc& d) {
+             // As an Autogauge run sets it: the restore point first.
+             d.BackupRecord(1);
+             d.GetRecord(1)->SetLPF(50.0f);
+         }},
         {"another record's caliper", [](CWVXDoc& d) { d.SetCaliper(1, 0, 111); }},
     };
     int n = 0;
@@ -281,10 +287,8 @@ TEST_F(JobDocTest, RestoreOfAnOlderJobUndoesItsGaugedFlag) {
     CWVXDoc* doc = Open(WriteJob(older, "older.wv2"));
     ASSERT_NE(doc, nullptr);
     const std::string original = BytesOf(*doc->GetRecord(0));
-    // What moving a marker does.
-    doc->GetRecord(0)->SetGauged(1);
-    doc->SetCaliper(0, 0, 120);
-    doc->SetModifiedFlag(true);
+    // Moving a marker sets the gauged flag before the caliper.
+    JobWaveModel(*doc).MarkersMoved(0, {120, 0});
     doc->RestoreRecord(0);
     EXPECT_TRUE(BytesOf(*doc->GetRecord(0)) == original);
     EXPECT_FALSE(doc->IsModified());

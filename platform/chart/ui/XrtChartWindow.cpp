@@ -255,18 +255,46 @@ void XrtChartWindow::changeEvent(QEvent* event) {
     if (m_chart &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         m_chart->margins = XrtMarginsFor(font(), m_chart);
+        m_cache = QPixmap();  // drawn with the old font or colours
         m_chart->Changed();
     }
 }
 
+bool XrtChartWindow::IsCacheCurrent(const QSize& pixels) const {
+    if (m_cache.isNull() || m_cache.size() != pixels || m_cachedInputs.pixels != pixels)
+        return false;
+    if (m_chart->Holding())
+        return true;
+    const PictureInputs& cached = m_cachedInputs;
+    // The properties, XRT_REPAINT aside.
+    auto a = cached.properties.begin();
+    auto b = m_chart->properties.begin();
+    for (;;) {
+        if (b != m_chart->properties.end() && b->first == XRT_REPAINT)
+            ++b;
+        const bool aEnd = a == cached.properties.end();
+        const bool bEnd = b == m_chart->properties.end();
+        if (aEnd || bEnd) {
+            if (aEnd != bEnd)
+                return false;
+            break;
+        }
+        if (a->first != b->first || a->second != b->second)
+            return false;
+        ++a;
+        ++b;
+    }
+    if (!std::equal(cached.style.begin(), cached.style.end(), m_chart->style.words))
+        return false;
+    const XrtDataHandle data = m_chart->Data();
+    static const std::vector<double> kNone;
+    return cached.x == (data ? data->x : kNone) && cached.y == (data ? data->y : kNone);
+}
+
 void XrtChartWindow::RefreshCache() {
-    XrtDataHandle data = m_chart->Data();
-    const uint64_t dataVersion = data ? data->version : 0;
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
-    if (!m_cache.isNull() && m_cache.size() == pixels &&
-        (m_chart->Holding() || (m_cachedChartVersion == m_chart->version && m_cachedData == data &&
-                                m_cachedDataVersion == dataVersion)))
+    if (IsCacheCurrent(pixels))
         return;
     // The margins follow the x range's widest label.
     const XrtMargins margins = XrtMarginsFor(font(), m_chart);
@@ -279,9 +307,16 @@ void XrtChartWindow::RefreshCache() {
     p.setFont(font());
     p.setPen(palette().color(QPalette::WindowText));
     XrtDraw(m_chart, p, rect());
-    m_cachedChartVersion = m_chart->version;
-    m_cachedData = data;
-    m_cachedDataVersion = dataVersion;
+
+    PictureInputs& inputs = m_cachedInputs;
+    inputs.properties = m_chart->properties;
+    inputs.properties.erase(XRT_REPAINT);
+    std::copy(std::begin(m_chart->style.words), std::end(m_chart->style.words),
+              inputs.style.begin());
+    const XrtDataHandle data = m_chart->Data();
+    inputs.x = data ? data->x : std::vector<double>();
+    inputs.y = data ? data->y : std::vector<double>();
+    inputs.pixels = pixels;
 }
 
 void XrtChartWindow::paintEvent(QPaintEvent* event) {

@@ -7,6 +7,9 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
+#include <array>
+#include <map>
+#include <vector>
 
 #include "platform/chart/XrtChart.h"
 
@@ -47,11 +50,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What the cached picture was drawn from. The picture is drawn again only when one of these
+    // differs: a view that sets its chart again with the same wave and window (as the job
+    // window does when a record's calipers change) gets its picture from the cache.
+    struct PictureInputs {
+        std::map<int, XrtValue> properties;  // without XRT_REPAINT, which only holds drawing
+        std::array<int32_t, 9> style{};
+        std::vector<double> x;
+        std::vector<double> y;
+        QSize pixels;
+    };
+    bool IsCacheCurrent(const QSize& pixels) const;
     void RefreshCache();
 
     XrtHandle m_chart = nullptr;
     QPixmap m_cache;
-    uint64_t m_cachedChartVersion = ~0ull;
-    uint64_t m_cachedDataVersion = ~0ull;
-    const void* m_cachedData = nullptr;
+    PictureInputs m_cachedInputs;
 };

@@ -1,0 +1,259 @@
+#include "autogauge/AGParameters.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "autogauge/VekAGX.h"
+#include "core/AsciiVar1.h"
+#include "core/WildcardMatch.h"
+
+namespace {
+
+// A look-up returns at most this many characters, as the engine's 120-character buffer holds.
+constexpr size_t kMostText = VekAGX::kParamBufferSize - 1;
+
+std::string Cut(const std::string& text) {
+    return text.substr(0, std::min(text.size(), kMostText));
+}
+
+}  // namespace
+
+AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
+                                     const std::string& recordId)
+    : m_qualifier(recordId) {
+    if (table) {
+        m_texts.reserve(static_cast<size_t>(table->GetCount()));
+        // The first slot of a name is the one a look-up finds.
+        for (int32_t i = 0; i < table->GetCapacity(); ++i)
+            if (const AsciiVar1* var = table->SlotVariable(i))
+                m_texts.emplace(var->Name(), &var->Value());
+    }
+    // The first numbered group whose pattern (or name) matches the record's group text; the
+    // record's own group text when none does.
+    m_group = recordGroup;
+    char numbered[32];
+    for (int32_t n = 0; n < INT32_MAX; ++n) {
+        std::snprintf(numbered, sizeof numbered, "$Group:%d", n);
+        const std::string g = NonEmpty(numbered);
+        if (g.empty())
+            break;
+        std::string pattern = NonEmpty(g + ":Pattern");
+        if (pattern.empty())
+            pattern = g;
+        if (WildcardMatch(pattern, recordGroup)) {
+            m_group = g;
+            break;
+        }
+    }
+}
+
+const std::string* AGParameterReader::Find(std::string_view name) const {
+    const auto at = m_texts.find(name);
+    return at == m_texts.end() ? nullptr : at->second;
+}
+
+std::string AGParameterReader::NonEmpty(const std::string& key) const {
+    const std::string* text = Find(key);
+    return text ? Cut(*text) : std::string();
+}
+
+std::string AGParameterReader::Group(std::string_view name) const {
+    if (m_texts.empty())
+        return {};
+    // The four names in turn, composed in one buffer.
+    const struct {
+        std::string_view group;
+        bool qualified;
+    } names[] = {{m_group, true}, {m_group, false}, {"*", true}, {"*", false}};
+    std::string key;
+    key.reserve(m_group.size() + name.size() + m_qualifier.size() + 4);
+    for (const auto& n : names) {
+        key.assign(n.group);
+        key += ':';
+        key += name;
+        if (n.qualified) {
+            key += ':';
+            key += m_qualifier;
+        }
+        const std::string* text = Find(key);
+        if (text && !text->empty())
+            return Cut(*text);
+    }
+    return {};
+}
+
+std::string AGParameterReader::Plain(std::string_view name) const {
+    const std::string* text = Find(name);
+    return text ? Cut(*text) : std::string();
+}
+
+bool AGParameterReader::GroupFlag(std::string_view name, bool& value) const {
+    const std::string text = Group(name);
+    const int word = AGTruthWord(text.c_str());
+    if (word >= 0)
+        value = word == 1;
+    return !text.empty();
+}
+
+bool AGParameterReader::GroupInt(std::string_view name, int32_t& value) const {
+    const std::string text = Group(name);
+    if (text.empty())
+        return false;
+    value = AGTextToInt(text.c_str());
+    return true;
+}
+
+bool AGParameterReader::GroupDouble(std::string_view name, double& value) const {
+    const std::string text = Group(name);
+    if (text.empty())
+        return false;
+    value = AGTextToDouble(text.c_str());
+    return true;
+}
+
+bool AGParameterReader::PlainFlag(std::string_view name, bool& value) const {
+    const std::string text = Plain(name);
+    const int word = AGTruthWord(text.c_str());
+    if (word >= 0)
+        value = word == 1;
+    return !text.empty();
+}
+
+bool AGParameterReader::PlainDouble(std::string_view name, double& value) const {
+    const std::string text = Plain(name);
+    if (text.empty())
+        return false;
+    value = AGTextToDouble(text.c_str());
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+AGWaveParameters AGWaveParameters::Read(const AGParameterReader& r) {
+    AGWaveParameters p;
+    // Switches that only a truth word meaning yes turns on.
+    const auto on = [](const std::string& text) { return AGTruthWord(text.c_str()) == 1; };
+    p.detectSmallFeatures = on(r.Group("DetectSmallFeatures"));
+    // The key is known with a trailing blank, which an INI file cannot hold (names are
+    // trimmed); the trimmed spelling is accepted as well so the switch can be set at all.
+    std::string synth = r.Group("AnalyzeFeatureSynthBounds ");
+    if (synth.empty())
+        synth = r.Group("AnalyzeFeatureSynthBounds");
+    p.synthesiseBounds = on(synth);
+    r.PlainDouble("FirstEchoThresholdFactor", p.firstEchoThresholdFactor);
+    double divisor = 2.0;
+    if (r.GroupDouble("EchoWidthDivisor", divisor) && divisor > 0.0)
+        p.echoWidthDivisor = divisor;
+    return p;
+}
+
+AGLookupTableParameters AGLookupTableParameters::Read(const AGParameterReader& r) {
+    AGLookupTableParameters p;
+    r.GroupDouble("ShapeScoreSegTestSigma", p.shapeSegTestSigma);
+    r.GroupDouble("ShapeScoreZeroCrossSigma", p.shapeZeroCrossSigma);
+    r.GroupDouble("ShapeScoreSegTestWeightFactor", p.shapeSegTestWeightFactor);
+    r.GroupFlag("EnableDetectOverlap", p.detectOverlap);
+    p.guideBasedShapeScoring = AGTruthWord(r.Plain("GuideBasedSHAPEScoring").c_str()) == 1;
+    r.GroupInt("SkipFirstFeatures", p.skipFirstFeatures);
+    p.haveSubstratePosFactor = r.GroupDouble("SubstratePosFactor", p.substratePosFactor);
+    p.haveSubstrateAmpFactor = r.GroupDouble("SubstrateAmpFactor", p.substrateAmpFactor);
+    r.GroupDouble("MaxSubstrateEchoDistance", p.maxSubstrateEchoDistance);
+    // Absent or any word but a "no" keeps the restriction.
+    p.restrictSecondToLast = AGTruthWord(r.Group("NCaliper-1_Restrict").c_str()) != 0;
+    r.GroupInt("FeaturesToRestrictTo", p.featuresToRestrictTo);
+    return p;
+}
+
+AGScoreParameters AGScoreParameters::Read(const AGParameterReader& r) {
+    AGScoreParameters p;
+    r.GroupFlag("PeakIntensity", p.peakIntensity);
+    r.GroupFlag("IgnorePointsOfInflection", p.ignorePointsOfInflection);
+    p.haveSizeReferenceEcho = r.GroupInt("SizeReferenceEcho", p.sizeReferenceEcho);
+    const struct {
+        const char* name;
+        double* value;
+    } doubles[] = {
+        {"EchoSHAPEWeight", &p.echoSHAPEWeight},
+        {"EchoSIZEWeight", &p.echoSIZEWeight},
+        {"EchoSPACEWeight", &p.echoSPACEWeight},
+        {"EchoZEROXWeight", &p.echoZEROXWeight},
+        {"EchoESRATWeight", &p.echoESRATWeight},
+        {"ZeroXNoCrossScore", &p.zeroXNoCrossScore},
+        {"ZeroXLowScore", &p.zeroXLowScore},
+        {"ZeroXHighScore", &p.zeroXHighScore},
+        {"ZeroXLowThreshold", &p.zeroXLowThreshold},
+        {"ZeroXHighThreshold", &p.zeroXHighThreshold},
+        {"SpaceCloseFeatureDegradeFactor", &p.spaceCloseFeatureDegradeFactor},
+        {"LayerTooThin_M_Factor", &p.layerTooThinMFactor},
+        {"LayerTooThin_N_Factor", &p.layerTooThinNFactor},
+        {"LayerTooThinConfidence", &p.layerTooThinConfidence},
+    };
+    for (const auto& d : doubles)
+        r.GroupDouble(d.name, *d.value);
+    r.GroupFlag("EchoSPACECompareFeatures", p.echoSPACECompareFeatures);
+    r.GroupFlag("LayerTooThin", p.layerTooThin);
+    r.GroupFlag("Marker2Fault", p.marker2Fault);
+    r.GroupFlag("EchoSizeFirstMarker", p.echoSizeFirstMarker);
+    r.PlainDouble("HalfPeriodsAfterMarker1", p.halfPeriodsAfterMarker1);
+    r.GroupDouble("MinHalfPeriodsFromMarker1", p.halfPeriodsAfterMarker1);
+
+    char name[32];
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "SpaceTolerance%d", i + 1);
+        r.GroupDouble(name, p.spaceTolerance[i]);
+        std::snprintf(name, sizeof name, "SizeSigma%d", i + 1);
+        if (r.GroupDouble(name, p.sizeSigmaLow[i]))
+            p.sizeSigmaHigh[i] = p.sizeSigmaLow[i];
+    }
+    for (int i = 0; i < 5; ++i) {
+        std::snprintf(name, sizeof name, "SizeSigmaLG%d", i + 1);
+        r.GroupDouble(name, p.sizeSigmaHigh[i]);
+    }
+    return p;
+}
+
+AGFinalParameters AGFinalParameters::Read(const AGParameterReader& r) {
+    AGFinalParameters p;
+    r.GroupFlag("ThinLayerLowConfidence", p.thinLayerLowConfidence);
+    r.GroupFlag("AdjustConfForCloseScores", p.adjustConfForCloseScores);
+    r.GroupInt("CloseScoreRatioMethod", p.closeScoreRatioMethod);
+    r.GroupDouble("CloseScoreMaxDowngrade", p.closeScoreMaxDowngrade);
+    r.GroupFlag("CheckForAdjacentCalipers", p.checkForAdjacentCalipers);
+    r.GroupInt("SuspectAdjacentCalipers", p.suspectAdjacentCalipers);
+    r.GroupFlag("AdjustConfForTOFRatio", p.adjustConfForTOFRatio);
+    r.GroupDouble("LayerTOFRatio1to2", p.layerTOFRatio1to2);
+    r.GroupDouble("LayerTOFRatioDowngrade1to2", p.layerTOFRatioDowngrade1to2);
+    r.PlainFlag("UndampedDetection", p.undampedDetection);
+    r.PlainDouble("UndampedThreshold", p.undampedThreshold);
+    const std::string features = r.Plain("UndampedFeatures");
+    if (!features.empty())
+        p.undampedFeatures = AGTextToInt(features.c_str());
+    r.PlainDouble("MinimumCCFrequency", p.minimumCCFrequency);
+    r.PlainFlag("AmplitudeDetection", p.amplitudeDetection);
+    r.PlainDouble("PercentCCEchoThreshold", p.percentCCEchoThreshold);
+    r.PlainDouble("HalfPeriodsAfterMarker1", p.ccHalfPeriodsAfterMarker1);
+    r.PlainDouble("HalfPeriodsBeforeMarker2", p.ccHalfPeriodsBeforeMarker2);
+    r.PlainDouble("CCThresholdDecayRate", p.ccThresholdDecayRate);
+    return p;
+}
+
+AGStartParameters AGStartParameters::Read(const AGParameterReader& r) {
+    AGStartParameters p;
+    p.diagFiles = AGTruthWord(r.Plain("DiagFiles").c_str()) == 1;
+    p.diagFilePath = r.Plain("DiagFilePath");
+    r.PlainDouble("DiagScoreBetterThan", p.diagScoreBetterThan);
+    r.GroupFlag("GuideWaveEchoSpacing", p.guideWaveEchoSpacing);
+    r.PlainDouble("DataQualityThreshold", p.dataQualityThreshold);
+    p.dataFullScale = r.Plain("DataFullScale");
+    return p;
+}
+
+AGRunParameters AGRunParameters::Read(const AGParameterReader& r) {
+    AGRunParameters p;
+    p.start = AGStartParameters::Read(r);
+    p.wave = AGWaveParameters::Read(r);
+    p.table = AGLookupTableParameters::Read(r);
+    p.score = AGScoreParameters::Read(r);
+    p.final = AGFinalParameters::Read(r);
+    return p;
+}
