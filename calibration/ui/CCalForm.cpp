@@ -158,6 +158,9 @@ CCalForm::CCalForm(CCalFormDoc& doc, QWidget* parent) : QWidget(parent), m_pDoc(
     });
     CalFormModel& form = doc.Form();
     connect(&form, &CalFormModel::dataChanged, this, &CCalForm::RefreshGrid);
+    // The text typed in an open cell is a value in the units it was typed in: it is kept, and
+    // converted with the others, rather than left standing over a converted cell.
+    connect(&form, &CalFormModel::unitsChanging, this, &CCalForm::CommitEdit);
     connect(&doc, &QObject::destroyed, this, &CCalForm::Detach);
     if (CDocManager* manager = doc.GetDocManager())
         connect(manager, &CDocManager::documentClosing, this, [this](CDocument* closing) {
@@ -469,13 +472,22 @@ void CCalForm::FocusGrid() {
 
 // --- commands --------------------------------------------------------------------------------
 
+void CCalForm::CommitEdit() {
+    if (m_pGrid)
+        m_pGrid->CloseEditor(true);
+}
+
 bool CCalForm::OnSave() {
+    // What is typed in the open cell is part of what the user saves.
+    CommitEdit();
     if (CalFormModel* form = Form())
         form->SetComments(m_pComments->text());
     return m_pDoc && m_pDoc->OnSave();
 }
 
 void CCalForm::OnClearAll() {
+    // No editor stays open over a cell that is about to be cleared.
+    CommitEdit();
     CalFormModel* form = Form();
     if (!form)
         return;
@@ -495,6 +507,7 @@ float CCalForm::GetStdDev(int layer) const {
 }
 
 void CCalForm::OnComputeVelocities() {
+    CommitEdit();
     CalFormModel* form = Form();
     if (!form || !m_pDoc)
         return;

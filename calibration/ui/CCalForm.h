@@ -80,6 +80,8 @@ public:
     void RefreshGrid();
 
     void OnComputeVelocities();
+    // Takes the text of an open cell editor into its cell and closes the editor.
+    void CommitEdit();
     // Writes the form file; false when nothing was written.
     bool OnSave();
     void OnClearAll();

@@ -60,6 +60,8 @@ public:
     bool OpenEditor();
     // The open editor control, or null.
     QObject* Editor() const { return m_pEditor; }
+    // Closes an open editor; commit hands its text to the model's SetData first.
+    void CloseEditor(bool commit) { EndEdit(commit); }
 
     // Draws a picture scaled into a square of the cell's height at its top left, with the colour
     // transparent left out.
