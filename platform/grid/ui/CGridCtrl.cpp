@@ -180,7 +180,8 @@ bool CGridCtrl::OpenEditor() {
     m_pEditor = editor;
     m_nEditRow = row;
     m_nEditColumn = column;
-    editor->setProperty("Caption", m_model.CellText(row, column));
+    m_editCaption = m_model.CellText(row, column);
+    editor->setProperty("Caption", m_editCaption);
     PlaceEditor();
     editor->show();
     editor->setFocus();
@@ -191,6 +192,12 @@ void CGridCtrl::PlaceEditor() {
     if (!m_pEditor)
         return;
     m_pEditor->setGeometry(visualRect(m_model.index(m_nEditRow, m_nEditColumn)));
+}
+
+void CGridCtrl::CloseEditor(bool commit) {
+    if (!m_pEditor)
+        return;
+    EndEdit(commit && m_pEditor->property("Caption").toString() != m_editCaption);
 }
 
 void CGridCtrl::EndEdit(bool commit) {
