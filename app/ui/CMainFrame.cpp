@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -29,6 +30,7 @@
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/docview/ui/FrontWindow.h"
 
 namespace {
 
@@ -94,13 +96,16 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
             [this] { UpdateRecentFiles(m_docManager.RecentFiles().Entries()); });
     // The view that receives commands follows the focus; so do the states of its commands.
     connect(qApp, &QApplication::focusChanged, this, [this] { RefreshCommands(); });
+    // A key's command is routed when the key is pressed, so a key works the moment its command
+    // is enabled, however recently that happened.
+    qApp->installEventFilter(this);
 
-    // The frame's one timer: the periodic work, and the update pass of menus and toolbar.
+    // The frame's one timer: the periodic work, and the toolbar's buttons kept current.
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (PollCallback)
             PollCallback();
-        RefreshCommands();
+        RefreshToolBar();
     });
     m_timer.start();
     OnCurrentWindowChanged();
@@ -108,6 +113,7 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     m_timer.stop();
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     // A frame destroyed without closing (the end of a failed start) asks nothing: the
     // documents go without questions, and their windows before the host that tracks them.
@@ -334,24 +340,74 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     return enabled;
 }
 
-void CMainFrame::RefreshCommands() {
-    for (auto& [id, action] : m_actions) {
-        CCmdTarget* target = CommandTarget(id);
-        bool enabled = false;
-        if (target)
-            target->OnUpdateCommand(id, enabled);
-        action->setEnabled(enabled);
-        auto key = m_keys.find(id);
-        if (key != m_keys.end() && action->shortcut() != (enabled ? key->second : QKeySequence()))
-            action->setShortcut(enabled ? key->second : QKeySequence());
-        // A check mark only where the deciding target gives one (Mark as Verified, Sort By).
-        const bool checked = target && target->IsCommandChecked(id);
-        if (checked || action->isCheckable()) {
-            action->setCheckable(true);
-            action->setChecked(checked);
-        }
+void CMainFrame::RefreshAction(int id, QAction* action) {
+    CCmdTarget* target = CommandTarget(id);
+    bool enabled = false;
+    if (target)
+        target->OnUpdateCommand(id, enabled);
+    action->setEnabled(enabled);
+    auto key = m_keys.find(id);
+    if (key != m_keys.end() && action->shortcut() != (enabled ? key->second : QKeySequence()))
+        action->setShortcut(enabled ? key->second : QKeySequence());
+    // A check mark only where the deciding target gives one (Mark as Verified, Sort By).
+    const bool checked = target && target->IsCommandChecked(id);
+    if (checked || action->isCheckable()) {
+        action->setCheckable(true);
+        action->setChecked(checked);
     }
+}
+
+void CMainFrame::RefreshCommands() {
+    for (auto& [id, action] : m_actions)
+        RefreshAction(id, action);
     UpdateTitle();
+}
+
+void CMainFrame::RefreshToolBar() {
+    for (QAction* action : m_toolBar->actions()) {
+        bool isCommand = false;
+        const int id = action->objectName().toInt(&isCommand);
+        if (isCommand && Action(id) == action)
+            RefreshAction(id, action);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Qt offers a key to the focused window as a shortcut override before it looks for a
+    // shortcut: the commands bound to the key take their state from the route now, so the key
+    // runs a command that became enabled a moment ago and is left to the focused window when
+    // its command is disabled.
+    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const auto& [id, sequence] : m_keys)
+            if (sequence == pressed)
+                if (QAction* action = Action(id))
+                    RefreshAction(id, action);
+    }
+    if (event->type() == QEvent::Hide)
+        TakeBackKeyboardAfter(watched);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::TakeBackKeyboardAfter(QObject* watched) {
+    // A dialog that had the keyboard closes: the window system gives the keyboard back to the
+    // window the dialog stood over, or (on a desktop without a window manager) to nobody, and
+    // then no key of the program works until a click. The main window takes it back when nobody
+    // else did, as a window manager would.
+    auto* dialog = qobject_cast<QWidget*>(watched);
+    if (!dialog || !dialog->isWindow() || dialog == this || dialog->windowType() != Qt::Dialog ||
+        !dialog->isModal())
+        return;
+    // On some desktops the program has let go of the keyboard by the time the dialog hides.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != dialog)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!QApplication::activeWindow() && !QApplication::activeModalWidget() && isVisible() &&
+            !isMinimized())
+            activateWindow();
+    });
 }
 
 void CMainFrame::RunCommand(int id) {
@@ -508,7 +564,7 @@ void CMainFrame::OnWindowsDialog() {
     connect(activate, &QPushButton::clicked, &dialog, [&] {
         const int row = list->currentRow();
         if (row >= 0 && row < windows.size())
-            m_mdiArea->setActiveSubWindow(windows[row]);
+            docframe::BringToFront(*windows[row]);
         dialog.accept();
     });
     connect(closeWindows, &QPushButton::clicked, &dialog, [&] {
