@@ -471,11 +471,12 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 void CMainFrame::RestoreWindowPlacement(const windowplacement::ValueReader& read) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    // Without stored values the frame opens at three quarters of the screen, centred.
-    windowplacement::Rect defaults{area.width() / 8, area.height() / 8, area.width() * 3 / 4,
-                                   area.height() * 3 / 4};
-    const auto r = windowplacement::Restore(defaults, read, area.width(), area.height());
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect available = screen ? screen->availableGeometry() : whole;
+    // Without stored values the frame opens inside the room the desktop leaves it.
+    const windowplacement::Rect defaults = windowplacement::FirstRect(
+        {available.x(), available.y(), available.width(), available.height()});
+    const auto r = windowplacement::Restore(defaults, read, whole.width(), whole.height());
     setGeometry(r.x, r.y, r.width, r.height);
 }
 
