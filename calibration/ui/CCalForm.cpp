@@ -48,9 +48,8 @@ constexpr QRgb kTransparent = 0xFF00FF;
 constexpr int kStaticComments = 1054;
 
 QString ChooseSourceInteractively(QWidget* parent) {
-    const QString filter = Str(CCalForm::kStrFilterWave) + Str(CCalForm::kStrFilterCsv);
     CVekFileDialog dialog(parent, Str(CCalForm::kStrChooseTitle), QString(),
-                          QtFileDialogFilters(filter).join(QStringLiteral(";;")),
+                          CCalForm::SourceFileFilters().join(QStringLiteral(";;")),
                           Str(CCalForm::kStrCalibrateButton));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, true);
@@ -76,6 +75,14 @@ QPixmap Canvas(int width, int height) {
 }
 
 }  // namespace
+
+QStringList CCalForm::SourceFileFilters() {
+    // Every kind of file the form calibrates from is listed at first; the older job form too,
+    // which the form takes as well as the newer one.
+    const QString all = QStringLiteral("Job and CSV Log Files|*.wv3;*.wv2;*.csv|");
+    const QString olderJobs = QStringLiteral("Wave Files (*.wv2)|*.wv2|");
+    return QtFileDialogFilters(all + Str(kStrFilterWave) + olderJobs + Str(kStrFilterCsv));
+}
 
 CCalForm::Prompts CCalForm::SetPrompts(Prompts prompts) {
     Prompts before = CurrentPrompts();

@@ -13,6 +13,7 @@
 // (calibration/CalFormNavigation.h).
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -63,6 +64,8 @@ public:
     };
     // Returns the prompts before; empty members restore the interactive ones.
     static Prompts SetPrompts(Prompts prompts);
+    // The filters of the dialog that chooses a source file: all sources first, then each kind.
+    static QStringList SourceFileFilters();
 
     explicit CCalForm(CCalFormDoc& doc, QWidget* parent = nullptr);
     ~CCalForm() override;

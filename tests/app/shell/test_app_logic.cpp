@@ -140,10 +140,12 @@ TEST(FileDialogFilter, StringTableFormToQt) {
         "Waveform Files (*.wv3)|*.wv3|Cal Files (*.ca2)| *.ca2|Log Files (*.prn)|*.prn|"
         "Calibration Data (*.cfm)|*.cfm|All Files (*.*)|*.*||";
     EXPECT_EQ(QtFileDialogFilters(table),
-              (QStringList{"TROV Files (.wv3;.ca2;.prn;.csv) (*.wv3 *.ca2 *.prn *.csv)",
-                           "Waveform Files (*.wv3) (*.wv3)", "Cal Files (*.ca2) (*.ca2)",
-                           "Log Files (*.prn) (*.prn)", "Calibration Data (*.cfm) (*.cfm)",
-                           "All Files (*.*) (*)"}));
+              (QStringList{"TROV Files (*.wv3 *.ca2 *.prn *.csv)", "Waveform Files (*.wv3)",
+                           "Cal Files (*.ca2)", "Log Files (*.prn)", "Calibration Data (*.cfm)",
+                           "All Files (*)"}));
+    // A description without patterns of its own keeps its words whole.
+    EXPECT_EQ(QtFileDialogFilters("Jobs (old and new)|*.wv2;*.wv3|Logs|*.csv|"),
+              (QStringList{"Jobs (old and new) (*.wv2 *.wv3)", "Logs (*.csv)"}));
     EXPECT_TRUE(QtFileDialogFilters("").isEmpty());
 }
 
