@@ -432,16 +432,13 @@ void CMainFrame::OnCurrentWindowChanged() {
 }
 
 void CMainFrame::UpdateTitle() {
-    // The program's name once, after the document's; the modified mark the desktop's way.
+    // The program's name once, after the caption of the window in front (" *" while modified).
     const QString program = QStringLiteral("TROV Manager");
     QMdiSubWindow* sub = m_mdiArea->currentSubWindow();
     const QString title = sub ? sub->windowTitle() : QString();
     const QString wanted = title.isEmpty() ? program : title + QStringLiteral(" - ") + program;
     if (windowTitle() != wanted)
         setWindowTitle(wanted);
-    const bool modified = sub && sub->isWindowModified();
-    if (isWindowModified() != modified)
-        setWindowModified(modified);
 }
 
 int CMainFrame::OnViewStatus(int, long) {
@@ -549,7 +546,7 @@ void CMainFrame::OnWindowsDialog() {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const auto windows = m_mdiArea->subWindowList();
     for (QMdiSubWindow* sub : windows) {
-        list->addItem(sub->windowTitle().remove(QStringLiteral("[*]")));
+        list->addItem(sub->windowTitle());
         if (sub == m_mdiArea->currentSubWindow())
             list->setCurrentRow(list->count() - 1);
     }

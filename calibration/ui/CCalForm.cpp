@@ -385,7 +385,6 @@ bool CCalForm::ChooseSource() {
     if (auto* jobFrame = qobject_cast<CWVXFrame*>(PreviousActiveFrame())) {
         QString caption =
             jobFrame->GetDocument() ? jobFrame->GetDocument()->GetTitle() : jobFrame->windowTitle();
-        caption.remove(QStringLiteral("[*]"));
         if (caption.endsWith(QLatin1String(" *")))
             caption.chop(2);
         const int answer = ShowMessageBox(VekFormatString(kMsgCalibrateUsing, Local(caption)),
