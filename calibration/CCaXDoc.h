@@ -32,6 +32,7 @@ public:
     static constexpr uint32_t kMsgUnableToSave = 9273;
     static constexpr uint32_t kMsgGuideMarkers = 9275;
     static constexpr uint32_t kMsgOpenedInPart = 9620;
+    static constexpr uint32_t kPhraseRecordsRead = 9624;
     static constexpr uint32_t kMsgReplaceReadInPart = 9621;
 
     // Asks where to save: the proposed path in, the chosen path out (empty when cancelled). The

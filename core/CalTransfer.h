@@ -40,6 +40,7 @@ inline constexpr uint32_t kMsgOverwriteGuideWave = 9281;
 inline constexpr uint32_t kMsgFewerMarkers = 9282;
 inline constexpr uint32_t kMsgRecordHasNoLayers = 9299;
 inline constexpr uint32_t kMsgMoreMarkers = 9720;
+inline constexpr uint32_t kPhraseMarkersKept = 9722;
 inline constexpr uint32_t kMsgPayloadRefused = 9721;
 
 enum class DecodeError {
