@@ -1,9 +1,11 @@
 #include "celledit/CEditControl.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "celledit/EditKeyRule.h"
 #include "celledit/VirtualKeys.h"
@@ -61,7 +63,13 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
-        m_pControl->HandleFocusLoss();
+        // The menu bar and its menus (Alt+T) take the keys while they are open but not the
+        // focus: once they close, typing goes on in the editor. The focus is lost only when it
+        // goes on from them to another window.
+        if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::MenuBarFocusReason)
+            m_pControl->WatchFocusFromMenus();
+        else
+            m_pControl->HandleFocusLoss();
     }
 
 private:
@@ -189,6 +197,25 @@ bool CEditControl::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 void CEditControl::HandleFocusLoss() {
+    disconnect(m_menuWatch);
     if (m_pEdit)
         emit OnNoFocus();
+}
+
+void CEditControl::WatchFocusFromMenus() {
+    if (m_menuWatch)
+        return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    m_menuWatch = connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now == m_pEdit.data()) {
+            disconnect(m_menuWatch);
+            return;
+        }
+        // Still in the menu bar or a menu (or between windows): the keys come back here.
+        if (!now || qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now->window()))
+            return;
+        HandleFocusLoss();
+    });
 }

@@ -208,9 +208,12 @@ void CGridCtrl::EndEdit(bool commit) {
     // From here the editor's focus loss is no commit.
     editor->disconnect(this);
     const QString text = editor->property("Caption").toString();
-    const bool hadFocus =
-        editor->isAncestorOf(QApplication::focusWidget()) || editor == QApplication::focusWidget();
-    if (hadFocus)
+    // Also while a dialog has the keyboard: the focus that comes back to this window when the
+    // dialog closes is the grid's, not whatever follows the editor in the window.
+    const auto holds = [editor](const QWidget* w) {
+        return w && (w == editor || editor->isAncestorOf(w));
+    };
+    if (holds(QApplication::focusWidget()) || holds(window()->focusWidget()))
         setFocus();
     editor->hide();
     editor->deleteLater();

@@ -16,8 +16,8 @@
 //   records                "records N": the records of the calibration file in front
 //   item R                 "item X Y": the middle of record R in its record tree, on the screen
 //   chart                  "chart X Y": the middle of the calibration window's guide-wave chart
-//   option ID              "option X Y": the middle of control ID in the dialog shown
-//   modal                  "modal CLASS": the class of the dialog shown, "-" for none
+//   option ID              "option X Y": where control ID of the dialog shown takes a click
+//   modal                  "modal CLASS": the class of the dialog on the screen, "-" for none
 //   popup                  "popup TITLE": the title of the menu open, "-" for none
 //   cell R C               "cell TEXT|editor yes|no": a cell of the velocity form in front
 //   cellat R C             "cellat X Y": the middle of that cell on the screen
@@ -26,10 +26,12 @@
 // when its standard input closes.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -106,11 +108,19 @@ QString Answer(CTrovShell& shell, const QStringList& words) {
     }
     if (what == "option" || what == "modal") {
         QWidget* dialog = QApplication::activeModalWidget();
+        // Only a dialog that shows on the screen: the pointer may click into it.
+        if (dialog && !(dialog->windowHandle() && dialog->windowHandle()->isExposed()))
+            dialog = nullptr;
         if (what == "modal")
             return dialog ? QString::fromLatin1(dialog->metaObject()->className())
                           : QStringLiteral("-");
         QWidget* control = dialog ? dialog->findChild<QWidget*>(words.value(1)) : nullptr;
-        return control ? Middle(control, control->rect()) : QStringLiteral("-");
+        if (!control)
+            return QStringLiteral("-");
+        // A check box or radio button takes a click on its mark, not beside its text.
+        if (qobject_cast<QAbstractButton*>(control) && !qobject_cast<QPushButton*>(control))
+            return Middle(control, QRect(0, 0, 16, control->height()));
+        return Middle(control, control->rect());
     }
     if (what == "popup") {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

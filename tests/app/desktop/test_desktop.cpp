@@ -196,6 +196,21 @@ TEST_F(Desktop, AltLetterWithTheCellEditorOpenLeavesTheTypedValue) {
     const QString cell =
         WaitUntil("cell 0 2", [](const QString& answer) { return answer.startsWith("01.500|"); });
     EXPECT_EQ(cell.section('|', 0, 0), "01.500");
+
+    // The units changed in Tools > Options while the clicked cell is being edited: what was typed
+    // there is converted with the rest, no editor stays over a converted cell, and the form stays
+    // in front.
+    ASSERT_EQ(WaitFor("cell 1 3", " |editor yes"), " |editor yes");
+    Drive({"type", "2"});  // (what follows "type" is typed)
+    Drive({"key", "alt+t"});
+    ASSERT_EQ(WaitFor("popup", "&Tools"), "&Tools");
+    Drive({"key", "o"});
+    ASSERT_EQ(WaitFor("modal", "COptionsDlg"), "COptionsDlg");
+    Drive(ClickAt(Ask("option 1158")));
+    Drive({"key", "Return"});
+    EXPECT_EQ(WaitFor("cell 0 2", "038.10|editor no"), "038.10|editor no");
+    EXPECT_EQ(Ask("cell 1 3"), "050.80|editor no");
+    EXPECT_EQ(WaitFor("front", "trial.cfm *|focus yes"), "trial.cfm *|focus yes");
 }
 
 TEST_F(Desktop, CalibrationKeysWorkAtOnceAfterTheActionThatEnablesThem) {

@@ -244,13 +244,20 @@ TEST_F(CalFormShellTest, KeysOfTheWindowNeverBecomeCellTextAndTypedValuesStay) {
     EXPECT_EQ(menu->title(), "&Tools");
     menu->close();
     Settle();
+    // The menu gone, the editor still holds what was typed, and typing goes on there.
+    ASSERT_NE(editWindow(), nullptr);
+    EXPECT_EQ(grid->Editor()->property("Caption").toString(), "1.5");
+    QTest::keyClicks(editWindow(), "0");
+    QTest::keyClick(editWindow(), Qt::Key_Return);
     EXPECT_EQ(form.Form()->CellText(0, 2), "01.500");
 
     // Units changed while a cell is being edited: what was typed is taken in the units it was
     // typed in and converted with the rest; no editor stays over the converted cell.
-    grid->SetFocusRow(1);
-    grid->SetFocusColumn(2);
-    ASSERT_TRUE(grid->OpenEditor());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->Model().index(1, 2)).center());
+    Settle();
+    ASSERT_NE(editWindow(), nullptr);
+    ASSERT_EQ(grid->FocusRow(), 1);
     QTest::keyClicks(editWindow(), "2");
     COptionsDlgValues values = COptionsDlgValues::FromSettings();
     values.units = CalSample::kMicrons;
