@@ -377,7 +377,11 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     // shortcut: the commands bound to the key take their state from the route now, so the key
     // runs a command that became enabled a moment ago and is left to the focused window when
     // its command is disabled.
-    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty()) {
+    // The override goes to the focus widget first (or to the window without one) and then up
+    // through its parents: the key's commands are routed once, at the first of these.
+    const QWidget* focus = QApplication::focusWidget();
+    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty() &&
+        (focus ? watched == focus : watched->isWindowType())) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const QKeySequence pressed(
             QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
