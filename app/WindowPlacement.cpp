@@ -26,6 +26,12 @@ std::optional<int> ReadInt(const ValueReader& read, const char* name) {
 
 }  // namespace
 
+Rect FirstRect(const Rect& area) {
+    const int width = area.width * 3 / 4;
+    const int height = area.height * 3 / 4;
+    return {area.x + (area.width - width) / 2, area.y + (area.height - height) / 2, width, height};
+}
+
 Rect Restore(Rect r, const ValueReader& read, int screenWidth, int screenHeight) {
     if (!read(kShowCmd))
         return r;

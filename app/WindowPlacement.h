@@ -29,6 +29,10 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// The first placement on a fresh profile: three quarters of the screen's available area (the
+// screen less the desktop's panels), centred in it, so the whole window shows on any screen.
+Rect FirstRect(const Rect& availableArea);
+
 // Reads one stored value; nothing when it cannot be read.
 using ValueReader = std::function<std::optional<std::string>(const char* name)>;
 

@@ -83,8 +83,10 @@ bool CCaXDoc::OnOpenDocument(const QString& path) {
     if (!complete) {
         // Opened with what was read; the original is not replaced by it unasked.
         m_readInPartPath = CDocManager::NormalisePath(path);
-        ShowMessageBox(VekFormatString(kMsgOpenedInPart, ToLocal(path), m_pFile->GetRecordCount()),
-                       kMbOk | kMbIconExclamation);
+        ShowMessageBox(
+            VekFormatString(kMsgOpenedInPart, ToLocal(path),
+                            VekFormatCount(kPhraseRecordsRead, m_pFile->GetRecordCount())),
+            kMbOk | kMbIconExclamation);
     }
     CheckGuideMarkers();
     return true;

@@ -32,6 +32,7 @@ public:
     static constexpr uint32_t kMsgUnableToSave = 9273;
     static constexpr uint32_t kMsgGuideMarkers = 9275;
     static constexpr uint32_t kMsgOpenedInPart = 9688;
+    static constexpr uint32_t kPhraseRecordsRead = 9694;
     static constexpr uint32_t kMsgReplaceReadInPart = 9689;
 
     // Asks where to save: the proposed path in, the chosen path out (empty when cancelled). The

@@ -256,6 +256,7 @@ void CalFormModel::SetComments(const QString& text) {
 }
 
 void CalFormModel::ConvertUnits(int32_t units) {
+    emit unitsChanging();
     for (CalSample& sample : m_data.samples)
         sample.ConvertUnits(units);
     emit dataChanged();

@@ -153,6 +153,9 @@ signals:
     void modifiedByUser();
     // What the grid shows changed (units, samples): show it anew.
     void dataChanged();
+    // The thicknesses are about to be converted to other units: an edit still open is to be
+    // taken now, in the units it was typed in.
+    void unitsChanging();
     // The source document closed (or its window went): nothing more is read from it.
     void sourceClosed();
 

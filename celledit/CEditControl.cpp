@@ -1,19 +1,34 @@
 #include "celledit/CEditControl.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "celledit/EditKeyRule.h"
 #include "celledit/VirtualKeys.h"
 
 using namespace celledit;
 
-// The edit window. It takes every key before Qt's focus chain or the host's shortcuts see it
-// (the editor wants arrows, Tab, Enter and Escape for itself), hands it to its control first,
-// and never lets a key travel on to the host's windows: the host learns of keys only through the
-// control's KeyDown event and the keys the control posts to it.
+namespace {
+
+// Alt held without Ctrl: a key of the window's menus and buttons (Alt+letter), which the editor
+// neither types nor reports. Ctrl with Alt is AltGr on some keyboards and types as usual.
+bool IsMenuKey(const QKeyEvent& key) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers();
+    return (modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier);
+}
+
+}  // namespace
+
+// The edit window. It takes the keys an editor wants before Qt's focus chain or the host's
+// shortcuts see them (arrows, Tab, Enter, Escape and everything typed), hands each to its control
+// first, and never lets such a key travel on to the host's windows: the host learns of keys only
+// through the control's KeyDown event and the keys the control posts to it. Keys that belong to
+// the window around it stay the window's: Alt+letter opens its menus, and a Ctrl key that is no
+// editing key of a line edit (Ctrl+S) runs the window's command.
 class CEditWindow : public QLineEdit {
 public:
     CEditWindow(CEditControl* control) : QLineEdit(control), m_pControl(control) {
@@ -23,14 +38,24 @@ public:
 protected:
     bool event(QEvent* e) override {
         if (e->type() == QEvent::ShortcutOverride) {
-            e->accept();
-            return true;
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (IsMenuKey(*key))
+                return false;
+            if (!(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+                e->accept();
+                return true;
+            }
+            // The line edit keeps its own editing keys (Ctrl+C, Ctrl+Z, ...) and leaves the rest.
+            return QLineEdit::event(e);
         }
         if (e->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(e);
-            const QPointer<CEditWindow> self(this);
-            if (!m_pControl->HandleKey(key->key(), key->modifiers()) && self)
-                QLineEdit::keyPressEvent(key);
+            // A menu key that no menu took is dropped, never typed into the cell.
+            if (!IsMenuKey(*key)) {
+                const QPointer<CEditWindow> self(this);
+                if (!m_pControl->HandleKey(key->key(), key->modifiers()) && self)
+                    QLineEdit::keyPressEvent(key);
+            }
             e->accept();
             return true;
         }
@@ -38,7 +63,13 @@ protected:
     }
     void focusOutEvent(QFocusEvent* e) override {
         QLineEdit::focusOutEvent(e);
-        m_pControl->HandleFocusLoss();
+        // The menu bar and its menus (Alt+T) take the keys while they are open but not the
+        // focus: once they close, typing goes on in the editor. The focus is lost only when it
+        // goes on from them to another window.
+        if (e->reason() == Qt::PopupFocusReason || e->reason() == Qt::MenuBarFocusReason)
+            m_pControl->WatchFocusFromMenus();
+        else
+            m_pControl->HandleFocusLoss();
     }
 
 private:
@@ -166,6 +197,25 @@ bool CEditControl::HandleKey(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 void CEditControl::HandleFocusLoss() {
+    disconnect(m_menuWatch);
     if (m_pEdit)
         emit OnNoFocus();
+}
+
+void CEditControl::WatchFocusFromMenus() {
+    if (m_menuWatch)
+        return;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    m_menuWatch = connect(app, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && now == m_pEdit.data()) {
+            disconnect(m_menuWatch);
+            return;
+        }
+        // Still in the menu bar or a menu (or between windows): the keys come back here.
+        if (!now || qobject_cast<QMenuBar*>(now) || qobject_cast<QMenu*>(now->window()))
+            return;
+        HandleFocusLoss();
+    });
 }

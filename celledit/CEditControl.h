@@ -73,9 +73,13 @@ private:
     // From the edit window: true when the key was dealt with and the window must not handle it.
     bool HandleKey(int qtKey, Qt::KeyboardModifiers modifiers);
     void HandleFocusLoss();
+    // The focus went to the window's menu bar or a menu: a loss of the focus only once it goes
+    // on from there to another window.
+    void WatchFocusFromMenus();
 
     QPointer<QLineEdit> m_pEdit;
     int m_nStyleForCreation = 0;
     int m_nLiveStyle = 0;
     bool m_bWantTabs = true;
+    QMetaObject::Connection m_menuWatch;
 };

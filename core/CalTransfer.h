@@ -41,6 +41,7 @@ inline constexpr uint32_t kMsgOverwriteGuideWave = 9281;
 inline constexpr uint32_t kMsgFewerMarkers = 9282;
 inline constexpr uint32_t kMsgRecordHasNoLayers = 9299;
 inline constexpr uint32_t kMsgMoreMarkers = 9692;
+inline constexpr uint32_t kPhraseMarkersKept = 9695;
 inline constexpr uint32_t kMsgPayloadRefused = 9693;
 
 enum class DecodeError {

@@ -179,3 +179,25 @@ std::vector<std::string> VekStringTable::Problems() const {
 std::string VekLoadString(uint32_t id) {
     return VekStringTable::Global().Get(id);
 }
+
+std::string VekCountPhrase(std::string_view forms, int64_t count) {
+    std::vector<std::string_view> parts;
+    for (size_t start = 0;;) {
+        const size_t bar = forms.find('|', start);
+        parts.push_back(forms.substr(start, bar == std::string_view::npos ? bar : bar - start));
+        if (bar == std::string_view::npos)
+            break;
+        start = bar + 1;
+    }
+    // With two forms: one, many; with three: none, one, many.
+    size_t chosen = parts.size() - 1;
+    if (parts.size() >= 3 && count == 0)
+        chosen = 0;
+    else if (parts.size() >= 2 && count == 1)
+        chosen = parts.size() - 2;
+    return VekFormatMessage(parts[chosen], count);
+}
+
+std::string VekFormatCount(uint32_t id, int64_t count) {
+    return VekCountPhrase(VekLoadString(id), count);
+}

@@ -60,6 +60,12 @@ private:
 // The text of a string-table id from the process-wide table.
 std::string VekLoadString(uint32_t id);
 
+// A phrase that agrees with a count, from a text that holds its forms separated by "|": "one|many"
+// or "none|one|many" ("%1!d!" in a form is the count). A text without "|" serves every count.
+std::string VekCountPhrase(std::string_view forms, int64_t count);
+// The same from a string-table text.
+std::string VekFormatCount(uint32_t id, int64_t count);
+
 // Loads a string-table text and fills its inserts.
 template <class... Args>
 std::string VekFormatString(uint32_t id, const Args&... args) {

@@ -31,6 +31,7 @@ enum : uint32_t {
     kMsgJobTooShort = 9890,
     kMsgBadTimeStamp = 9891,
     kMsgCommitFailed = 9892,
+    kPhraseRecords = 9893,
 };
 
 // The statements whose text the plant's queries were written with.
@@ -237,7 +238,8 @@ void CIPQCExport::Run() {
     // The time stamp and the dialog's preselection come from the record with index 10.
     const int records = m_job->GetRecordCount();
     if (records <= kIPQCSampleRecord) {
-        ShowMessageBox(VekFormatString(kMsgJobTooShort, records, kIPQCSampleRecord + 1),
+        ShowMessageBox(VekFormatString(kMsgJobTooShort, VekFormatCount(kPhraseRecords, records),
+                                       VekFormatCount(kPhraseRecords, kIPQCSampleRecord + 1)),
                        kMbOk | kMbIconExclamation);
         return;
     }

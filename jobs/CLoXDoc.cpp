@@ -212,7 +212,8 @@ bool CLoXDoc::OnOpenDocument(const QString& path) {
         if (count == 0)
             return false;
         m_readInPartPath = CDocManager::NormalisePath(path);
-        ShowMessageBox(VekFormatString(kMsgReadInPart, ToLocal(path), read.damagedLine, count),
+        ShowMessageBox(VekFormatString(kMsgReadInPart, ToLocal(path), read.damagedLine,
+                                       VekFormatCount(kPhraseRecordsBefore, count)),
                        kMbOk | kMbIconExclamation);
     }
     m_pLog = read.log;
@@ -309,8 +310,9 @@ bool CLoXDoc::OnSaveDocument(const QString& path) {
         m_readInPartPath.clear();
     // The format has no escapes and a ".csv" line holds seven layers: say what had to change.
     if (!report.Clean())
-        ShowMessageBox(VekFormatString(kMsgFormatCouldNotHold, ToLocal(path), report.nAlteredTexts,
-                                       report.nDroppedLayers),
+        ShowMessageBox(VekFormatString(kMsgFormatCouldNotHold, ToLocal(path),
+                                       VekFormatCount(kPhraseAlteredTexts, report.nAlteredTexts),
+                                       VekFormatCount(kPhraseDroppedLayers, report.nDroppedLayers)),
                        kMbOk | kMbIconExclamation);
     return true;
 }

@@ -43,6 +43,10 @@ public:
     static constexpr uint32_t kMsgReadInPart = 9630;
     static constexpr uint32_t kMsgReplaceReadInPart = 9631;
     static constexpr uint32_t kMsgFormatCouldNotHold = 9632;
+    // The counted phrases of those messages, by their count's number.
+    static constexpr uint32_t kPhraseRecordsBefore = 9633;
+    static constexpr uint32_t kPhraseAlteredTexts = 9634;
+    static constexpr uint32_t kPhraseDroppedLayers = 9635;
 
     // The most records a log may hold: records are numbered with signed 16-bit numbers.
     static constexpr int32_t kMaxRecords = 32767;

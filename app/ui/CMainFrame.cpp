@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
@@ -30,6 +31,7 @@
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/docview/ui/FrontWindow.h"
 
 namespace {
 
@@ -95,13 +97,16 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
             [this] { UpdateRecentFiles(m_docManager.RecentFiles().Entries()); });
     // The view that receives commands follows the focus; so do the states of its commands.
     connect(qApp, &QApplication::focusChanged, this, [this] { RefreshCommands(); });
+    // A key's command is routed when the key is pressed, so a key works the moment its command
+    // is enabled, however recently that happened.
+    qApp->installEventFilter(this);
 
-    // The frame's one timer: the periodic work, and the update pass of menus and toolbar.
+    // The frame's one timer: the periodic work, and the toolbar's buttons kept current.
     m_timer.setInterval(500);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (PollCallback)
             PollCallback();
-        RefreshCommands();
+        RefreshToolBar();
     });
     m_timer.start();
     OnCurrentWindowChanged();
@@ -109,6 +114,7 @@ CMainFrame::CMainFrame(CDocManager& docManager, QWidget* parent)
 
 CMainFrame::~CMainFrame() {
     m_timer.stop();
+    qApp->removeEventFilter(this);
     disconnect(qApp, nullptr, this, nullptr);
     // A frame destroyed without closing (the end of a failed start) asks nothing: the
     // documents go without questions, and their windows before the host that tracks them.
@@ -335,24 +341,78 @@ bool CMainFrame::IsCommandEnabled(int id) const {
     return enabled;
 }
 
-void CMainFrame::RefreshCommands() {
-    for (auto& [id, action] : m_actions) {
-        CCmdTarget* target = CommandTarget(id);
-        bool enabled = false;
-        if (target)
-            target->OnUpdateCommand(id, enabled);
-        action->setEnabled(enabled);
-        auto key = m_keys.find(id);
-        if (key != m_keys.end() && action->shortcut() != (enabled ? key->second : QKeySequence()))
-            action->setShortcut(enabled ? key->second : QKeySequence());
-        // A check mark only where the deciding target gives one (Mark as Verified, Sort By).
-        const bool checked = target && target->IsCommandChecked(id);
-        if (checked || action->isCheckable()) {
-            action->setCheckable(true);
-            action->setChecked(checked);
-        }
+void CMainFrame::RefreshAction(int id, QAction* action) {
+    CCmdTarget* target = CommandTarget(id);
+    bool enabled = false;
+    if (target)
+        target->OnUpdateCommand(id, enabled);
+    action->setEnabled(enabled);
+    auto key = m_keys.find(id);
+    if (key != m_keys.end() && action->shortcut() != (enabled ? key->second : QKeySequence()))
+        action->setShortcut(enabled ? key->second : QKeySequence());
+    // A check mark only where the deciding target gives one (Mark as Verified, Sort By).
+    const bool checked = target && target->IsCommandChecked(id);
+    if (checked || action->isCheckable()) {
+        action->setCheckable(true);
+        action->setChecked(checked);
     }
+}
+
+void CMainFrame::RefreshCommands() {
+    for (auto& [id, action] : m_actions)
+        RefreshAction(id, action);
     UpdateTitle();
+}
+
+void CMainFrame::RefreshToolBar() {
+    for (QAction* action : m_toolBar->actions()) {
+        bool isCommand = false;
+        const int id = action->objectName().toInt(&isCommand);
+        if (isCommand && Action(id) == action)
+            RefreshAction(id, action);
+    }
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    // Qt offers a key to the focused window as a shortcut override before it looks for a
+    // shortcut: the commands bound to the key take their state from the route now, so the key
+    // runs a command that became enabled a moment ago and is left to the focused window when
+    // its command is disabled.
+    // The override goes to the focus widget first (or to the window without one) and then up
+    // through its parents: the key's commands are routed once, at the first of these.
+    const QWidget* focus = QApplication::focusWidget();
+    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty() &&
+        (focus ? watched == focus : watched->isWindowType())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(
+            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+        for (const auto& [id, sequence] : m_keys)
+            if (sequence == pressed)
+                if (QAction* action = Action(id))
+                    RefreshAction(id, action);
+    }
+    if (event->type() == QEvent::Hide)
+        TakeBackKeyboardAfter(watched);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::TakeBackKeyboardAfter(QObject* watched) {
+    // A dialog that had the keyboard closes: the window system gives the keyboard back to the
+    // window the dialog stood over, or (on a desktop without a window manager) to nobody, and
+    // then no key of the program works until a click. The main window takes it back when nobody
+    // else did, as a window manager would.
+    auto* dialog = qobject_cast<QWidget*>(watched);
+    if (!dialog || !dialog->isWindow() || dialog == this || dialog->windowType() != Qt::Dialog ||
+        !dialog->isModal())
+        return;
+    // On some desktops the program has let go of the keyboard by the time the dialog hides.
+    if (QApplication::activeWindow() && QApplication::activeWindow() != dialog)
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (!QApplication::activeWindow() && !QApplication::activeModalWidget() && isVisible() &&
+            !isMinimized())
+            activateWindow();
+    });
 }
 
 void CMainFrame::RunCommand(int id) {
@@ -377,16 +437,13 @@ void CMainFrame::OnCurrentWindowChanged() {
 }
 
 void CMainFrame::UpdateTitle() {
-    // The program's name once, after the document's; the modified mark the desktop's way.
+    // The program's name once, after the caption of the window in front (" *" while modified).
     const QString program = QStringLiteral("TROV Manager");
     QMdiSubWindow* sub = m_mdiArea->currentSubWindow();
     const QString title = sub ? sub->windowTitle() : QString();
     const QString wanted = title.isEmpty() ? program : title + QStringLiteral(" - ") + program;
     if (windowTitle() != wanted)
         setWindowTitle(wanted);
-    const bool modified = sub && sub->isWindowModified();
-    if (isWindowModified() != modified)
-        setWindowModified(modified);
 }
 
 int CMainFrame::OnViewStatus(int, long) {
@@ -425,11 +482,12 @@ void CMainFrame::SetStatusText(const QString& text) {
 
 void CMainFrame::RestoreWindowPlacement(const windowplacement::ValueReader& read) {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    // Without stored values the frame opens at three quarters of the screen, centred.
-    windowplacement::Rect defaults{area.width() / 8, area.height() / 8, area.width() * 3 / 4,
-                                   area.height() * 3 / 4};
-    const auto r = windowplacement::Restore(defaults, read, area.width(), area.height());
+    const QRect whole = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+    const QRect available = screen ? screen->availableGeometry() : whole;
+    // Without stored values the frame opens inside the room the desktop leaves it.
+    const windowplacement::Rect defaults = windowplacement::FirstRect(
+        {available.x(), available.y(), available.width(), available.height()});
+    const auto r = windowplacement::Restore(defaults, read, whole.width(), whole.height());
     setGeometry(r.x, r.y, r.width, r.height);
 }
 
@@ -502,7 +560,7 @@ void CMainFrame::OnWindowsDialog() {
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     const auto windows = m_mdiArea->subWindowList();
     for (QMdiSubWindow* sub : windows) {
-        list->addItem(sub->windowTitle().remove(QStringLiteral("[*]")));
+        list->addItem(sub->windowTitle());
         if (sub == m_mdiArea->currentSubWindow())
             list->setCurrentRow(list->count() - 1);
     }
@@ -518,7 +576,7 @@ void CMainFrame::OnWindowsDialog() {
     connect(activate, &QPushButton::clicked, &dialog, [&] {
         const int row = list->currentRow();
         if (row >= 0 && row < windows.size())
-            m_mdiArea->setActiveSubWindow(windows[row]);
+            docframe::BringToFront(*windows[row]);
         dialog.accept();
     });
     connect(closeWindows, &QPushButton::clicked, &dialog, [&] {

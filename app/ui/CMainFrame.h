@@ -38,7 +38,8 @@ public:
     // The main frame's own commands (window list, toolbar and status bar, recent files, exit).
     CCmdTarget& FrameCommands() { return m_frameCommands; }
     QAction* Action(int commandId) const;
-    // The update pass: every action's enabled and checked state along the routes.
+    // The update pass: every action's enabled and checked state along the routes. Menus run it
+    // as they open; a key decides its own command's state when it is pressed (see eventFilter).
     void RefreshCommands();
     // The target that decides the command now, or null when nothing handles it.
     CCmdTarget* CommandTarget(int commandId) const;
@@ -89,6 +90,8 @@ public:
     void OnMenuFont();
 
 protected:
+    // Sees every key before the shortcuts do: the commands bound to the key are routed then.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -102,6 +105,11 @@ private:
     void BuildStatusBar();
     void InstallFrameCommands();
     void RunCommand(int id);
+    void TakeBackKeyboardAfter(QObject* watched);
+    // One action's enabled and checked state, and its key while it is enabled.
+    void RefreshAction(int id, QAction* action);
+    // The actions the toolbar shows.
+    void RefreshToolBar();
     std::vector<CCmdTarget*> CommandRoute() const;
     void OnCurrentWindowChanged();
     void UpdateTitle();

@@ -169,6 +169,8 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         m_frame->showMaximized();
     else
         m_frame->show();
+    // The program just started takes the keyboard, also where no window manager gives it.
+    m_frame->activateWindow();
 
     m_app.AddCsvTemplate();
     return m_app.ProcessShellCommand();

@@ -326,7 +326,8 @@ int CCaXTreeView::InsertDroppedGuideWave(const QMimeData* data, QTreeWidgetItem*
     if (notice == ct::MarkerNotice::Fewer)
         ShowMessageBox(VekLoadString(ct::kMsgFewerMarkers), kMbOk | kMbIconExclamation);
     else if (notice == ct::MarkerNotice::More)
-        ShowMessageBox(VekFormatString(ct::kMsgMoreMarkers, layers - 1),
+        ShowMessageBox(VekFormatString(ct::kMsgMoreMarkers,
+                                       VekFormatCount(ct::kPhraseMarkersKept, layers - 1)),
                        kMbOk | kMbIconExclamation);
     if (!self || !m_pDoc)
         return 1;

@@ -14,6 +14,7 @@
 #include "calibration/VelocityReportSource.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/CDocument.h"
+#include "platform/docview/ui/FrontWindow.h"
 
 namespace {
 
@@ -279,8 +280,7 @@ CCalDataFrame* CCalDataView::Open(CDocManager& manager, CDocument& formDoc,
         frame->move(at);
     }
     frame->show();
-    if (area)
-        area->setActiveSubWindow(frame);
+    docframe::BringToFront(*frame);
     return frame;
 }
 

@@ -48,9 +48,8 @@ constexpr QRgb kTransparent = 0xFF00FF;
 constexpr int kStaticComments = 1054;
 
 QString ChooseSourceInteractively(QWidget* parent) {
-    const QString filter = Str(CCalForm::kStrFilterWave) + Str(CCalForm::kStrFilterCsv);
     CVekFileDialog dialog(parent, Str(CCalForm::kStrChooseTitle), QString(),
-                          QtFileDialogFilters(filter).join(QStringLiteral(";;")),
+                          CCalForm::SourceFileFilters().join(QStringLiteral(";;")),
                           Str(CCalForm::kStrCalibrateButton));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::ReadOnly, true);
@@ -76,6 +75,14 @@ QPixmap Canvas(int width, int height) {
 }
 
 }  // namespace
+
+QStringList CCalForm::SourceFileFilters() {
+    // Every kind of file the form calibrates from is listed at first; the older job form too,
+    // which the form takes as well as the newer one.
+    const QString all = QStringLiteral("Job and CSV Log Files|*.wv3;*.wv2;*.csv|");
+    const QString olderJobs = QStringLiteral("Wave Files (*.wv2)|*.wv2|");
+    return QtFileDialogFilters(all + Str(kStrFilterWave) + olderJobs + Str(kStrFilterCsv));
+}
 
 CCalForm::Prompts CCalForm::SetPrompts(Prompts prompts) {
     Prompts before = CurrentPrompts();
@@ -158,6 +165,9 @@ CCalForm::CCalForm(CCalFormDoc& doc, QWidget* parent) : QWidget(parent), m_pDoc(
     });
     CalFormModel& form = doc.Form();
     connect(&form, &CalFormModel::dataChanged, this, &CCalForm::RefreshGrid);
+    // The text typed in an open cell is a value in the units it was typed in: it is kept, and
+    // converted with the others, rather than left standing over a converted cell.
+    connect(&form, &CalFormModel::unitsChanging, this, &CCalForm::CommitEdit);
     connect(&doc, &QObject::destroyed, this, &CCalForm::Detach);
     if (CDocManager* manager = doc.GetDocManager())
         connect(manager, &CDocManager::documentClosing, this, [this](CDocument* closing) {
@@ -375,7 +385,6 @@ bool CCalForm::ChooseSource() {
     if (auto* jobFrame = qobject_cast<CWVXFrame*>(PreviousActiveFrame())) {
         QString caption =
             jobFrame->GetDocument() ? jobFrame->GetDocument()->GetTitle() : jobFrame->windowTitle();
-        caption.remove(QStringLiteral("[*]"));
         if (caption.endsWith(QLatin1String(" *")))
             caption.chop(2);
         const int answer = ShowMessageBox(VekFormatString(kMsgCalibrateUsing, Local(caption)),
@@ -469,13 +478,22 @@ void CCalForm::FocusGrid() {
 
 // --- commands --------------------------------------------------------------------------------
 
+void CCalForm::CommitEdit() {
+    if (m_pGrid)
+        m_pGrid->CloseEditor(true);
+}
+
 bool CCalForm::OnSave() {
+    // What is typed in the open cell is part of what the user saves.
+    CommitEdit();
     if (CalFormModel* form = Form())
         form->SetComments(m_pComments->text());
     return m_pDoc && m_pDoc->OnSave();
 }
 
 void CCalForm::OnClearAll() {
+    // No editor stays open over a cell that is about to be cleared.
+    CommitEdit();
     CalFormModel* form = Form();
     if (!form)
         return;
@@ -495,6 +513,7 @@ float CCalForm::GetStdDev(int layer) const {
 }
 
 void CCalForm::OnComputeVelocities() {
+    CommitEdit();
     CalFormModel* form = Form();
     if (!form || !m_pDoc)
         return;

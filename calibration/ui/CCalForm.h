@@ -13,6 +13,7 @@
 // (calibration/CalFormNavigation.h).
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -63,6 +64,8 @@ public:
     };
     // Returns the prompts before; empty members restore the interactive ones.
     static Prompts SetPrompts(Prompts prompts);
+    // The filters of the dialog that chooses a source file: all sources first, then each kind.
+    static QStringList SourceFileFilters();
 
     explicit CCalForm(CCalFormDoc& doc, QWidget* parent = nullptr);
     ~CCalForm() override;
@@ -80,6 +83,8 @@ public:
     void RefreshGrid();
 
     void OnComputeVelocities();
+    // Takes the text of an open cell editor into its cell and closes the editor.
+    void CommitEdit();
     // Writes the form file; false when nothing was written.
     bool OnSave();
     void OnClearAll();

@@ -5,6 +5,7 @@
 
 #include "calibration/CCalFormDoc.h"
 #include "calibration/ui/CCalForm.h"
+#include "platform/docview/ui/FrontWindow.h"
 
 CCalFormFrame::CCalFormFrame(CDocManager& manager, CCalFormDoc& doc, QWidget* parent)
     : CDocFrame(manager, doc, parent) {
@@ -40,8 +41,7 @@ bool CCalFormFrame::StartForm() {
     }
     adjustSize();
     // Opening the source brought its window forward: the form is what the user works in next.
-    if (QMdiArea* area = mdiArea())
-        area->setActiveSubWindow(this);
+    docframe::BringToFront(*this);
     // Typing goes straight into the thicknesses: the grid's first layer cell has the focus.
     m_pForm->FocusGrid();
     return true;

@@ -1,6 +1,6 @@
 #include "jobs/ui/DataExportDlg.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,17 +35,20 @@ DataExportDlg::DataExportDlg(QWidget* parent) : QDialog(parent) {
     m_baseColor = addField(kIdBaseColor);
     m_booth = addField(kIdBooth);
     m_styleNumber = addField(kIdStyleNumber);
-    auto* buttons = new QDialogButtonBox(this);
-    QPushButton* cancel = buttons->addButton(QString::fromStdString(VekLoadString(kIdCancel)),
-                                             QDialogButtonBox::RejectRole);
-    QPushButton* ok = buttons->addButton(QString::fromStdString(VekLoadString(kIdOk)),
-                                         QDialogButtonBox::AcceptRole);
+    // Cancel on the left of OK whatever the desktop's own order of dialog buttons.
+    auto* buttons = new QHBoxLayout;
+    auto* cancel = new QPushButton(QString::fromStdString(VekLoadString(kIdCancel)), this);
+    auto* ok = new QPushButton(QString::fromStdString(VekLoadString(kIdOk)), this);
     cancel->setObjectName("2");
     ok->setObjectName("1");
     ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &DataExportDlg::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &DataExportDlg::reject);
-    layout->addWidget(buttons);
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(ok);
+    buttons->addStretch();
+    connect(ok, &QPushButton::clicked, this, &DataExportDlg::accept);
+    connect(cancel, &QPushButton::clicked, this, &DataExportDlg::reject);
+    layout->addLayout(buttons);
 }
 
 XmlJobFields DataExportDlg::Fields() const {

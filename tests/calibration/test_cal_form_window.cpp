@@ -548,3 +548,21 @@ TEST_F(CalFormWindowTest, ClearAllAsksAndIsAnEdit) {
 }
 
 }  // namespace
+
+// The dialog that chooses a source lists every file the form calibrates from under its first
+// filter, then one filter per kind, each pattern shown once.
+TEST(CalFormSourceDialog, TheFirstFilterListsEverySource) {
+    const QStringList filters = CCalForm::SourceFileFilters();
+    ASSERT_EQ(filters.size(), 4);
+    const auto patternsOf = [](const QString& filter) {
+        const qsizetype open = filter.lastIndexOf('(');
+        return filter.mid(open + 1, filter.size() - open - 2).split(' ');
+    };
+    for (const char* name : {"Trial.wv3", "old.wv2", "panel.csv"})
+        EXPECT_TRUE(QDir::match(patternsOf(filters.front()), QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(QDir::match(patternsOf(filters.front()), QStringLiteral("cal.ca2")));
+    EXPECT_EQ(filters.mid(1),
+              (QStringList{"Waveform Files (*.wv3)", "Wave Files (*.wv2)", "CSV Files (*.csv)"}));
+    for (const QString& filter : filters)
+        EXPECT_EQ(filter.count('('), 1) << filter.toStdString();
+}

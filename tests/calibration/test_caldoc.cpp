@@ -310,6 +310,10 @@ TEST_F(CalDocTest, AFileReadInPartOpensWithAWarningAndIsNotReplacedUnasked) {
     ASSERT_GE(m_messages.size(), 1u);
     EXPECT_NE(m_messages[0].find("could not be read completely"), std::string::npos);
     const int records = doc.GetRecordCount();
+    EXPECT_TRUE(m_messages[0].ends_with(
+        records == 1 ? std::string("Only the 1 record read so far is shown.")
+                     : "Only the " + std::to_string(records) + " records read so far are shown."))
+        << m_messages[0];
     EXPECT_LT(Bytes(*doc.GetFile()).size(), whole.size());
 
     // Save over the same file asks; No keeps the file as it was.

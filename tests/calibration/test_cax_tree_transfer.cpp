@@ -446,6 +446,7 @@ TEST_F(TransferTest, GuideWaveMarkersFollowTheDestinationsLayers) {
         {3, {40, 80}, {40, 80}, 0},
         {5, {40, 80}, {40, 80, 95, 110}, ct::kMsgFewerMarkers},
         {3, {40, 80, 120, 160}, {40, 80}, ct::kMsgMoreMarkers},
+        {2, {40, 80, 120}, {40}, ct::kMsgMoreMarkers},
         {4, {}, {15, 30, 45}, ct::kMsgFewerMarkers},
     };
     for (const Case& c : cases) {
@@ -469,9 +470,15 @@ TEST_F(TransferTest, GuideWaveMarkersFollowTheDestinationsLayers) {
             EXPECT_TRUE(messages.empty()) << c.layers;
         } else {
             ASSERT_EQ(messages.size(), 1u) << c.layers;
-            EXPECT_EQ(messages[0], c.message == ct::kMsgMoreMarkers
-                                       ? VekFormatString(c.message, c.layers - 1)
-                                       : VekLoadString(c.message));
+            if (c.message == ct::kMsgMoreMarkers) {
+                const std::string kept =
+                    c.layers == 2
+                        ? "Only the first marker is kept."
+                        : "Only the first " + std::to_string(c.layers - 1) + " markers are kept.";
+                EXPECT_TRUE(messages[0].ends_with("\n\n" + kept)) << messages[0];
+            } else {
+                EXPECT_EQ(messages[0], VekLoadString(c.message));
+            }
         }
         EXPECT_EQ(w.Tree().currentItem(), w.Item(Node::GuideWave(0, 0)));
         EXPECT_TRUE(w.Item(Node::Record(0))->isExpanded());

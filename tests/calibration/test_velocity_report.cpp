@@ -339,7 +339,7 @@ TEST_F(VelocityReportWindowTest, OpensBesideTheFormTitledAfterTheDocument) {
     ASSERT_TRUE(frame);
     PaintAndSettle(frame);
     ASSERT_TRUE(frame);
-    EXPECT_EQ(frame->windowTitle(), QStringLiteral("door12.cfm[*]"));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("door12.cfm"));
     EXPECT_EQ(frame->MenuFamily(), 183);
     EXPECT_EQ(m_area->activeSubWindow(), frame.data());
     // The whole report: header, then two layers of 27 lines.

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QTest>
 #include <vector>
 
 #include "celledit/CEditControl.h"
@@ -150,6 +152,52 @@ TEST(EditControlTest, KeysReachTheHostAsTheRuleSays) {
     host.rewriteFrom = 'X';
     host.Press(Qt::Key_X);
     EXPECT_EQ(host.control->GetCaption(), QStringLiteral("abc"));
+}
+
+// Keys pressed for real, through the window's shortcuts: the window keeps its menu keys and its
+// own commands, the editor keeps what is typed and its editing keys.
+TEST(EditControlTest, TheWindowKeepsItsMenuAndCommandKeys) {
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* caption;  // the editor's text afterwards
+        const char* fired;    // the window's command that ran, "" for none
+        bool reported;        // the host saw KeyDown
+    };
+    const Case cases[] = {
+        {"Alt+letter opens the menu", Qt::Key_T, Qt::AltModifier, "12.500", "Tools", false},
+        {"Alt+letter of no menu is dropped", Qt::Key_Q, Qt::AltModifier, "12.500", "", false},
+        {"a window command's Ctrl key", Qt::Key_S, Qt::ControlModifier, "12.500", "Save", false},
+        {"a letter is typed", Qt::Key_T, Qt::NoModifier, "t", "", true},
+        {"a plain key the window binds is typed", Qt::Key_Delete, Qt::NoModifier, "", "", true},
+        {"an editing key stays the editor's", Qt::Key_X, Qt::ControlModifier, "", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        QString fired;
+        auto* bar = new QMenuBar(&host);
+        QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+        bar->show();
+        QObject::connect(tools, &QMenu::aboutToShow, [&] { fired = QStringLiteral("Tools"); });
+        for (const auto& [name, key] : {std::pair{"Save", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                                        std::pair{"Delete", QKeySequence(Qt::Key_Delete)}}) {
+            auto* action = new QAction(QString::fromLatin1(name), &host);
+            action->setShortcut(key);
+            host.addAction(action);
+            QObject::connect(action, &QAction::triggered,
+                             [&fired, action] { fired = action->text(); });
+        }
+        host.control->SetCaption(QStringLiteral("12.500"));
+        host.control->setFocus();
+        QTest::keyClick(host.control->GetWindow(), Qt::Key(c.key), c.modifiers);
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+        EXPECT_EQ(host.control->GetCaption(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(fired, QString::fromLatin1(c.fired));
+        EXPECT_EQ(!host.events.empty(), c.reported);
+    }
 }
 
 TEST(EditControlTest, OneNoFocusPerFocusLoss) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/VekFormatMessage.h"
+#include "core/VekStringTable.h"
 
 namespace {
 
@@ -41,6 +42,24 @@ TEST(FormatMessage, TwoDigitInsertsAndNoArguments) {
     EXPECT_EQ(VekFormatMessage("%10!d!-%1", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10), "10-1");
     EXPECT_EQ(VekFormatMessage("plain %1"), "plain %1");
     EXPECT_EQ(VekFormatMessage("%1", static_cast<const char*>(nullptr)), "(null)");
+}
+
+TEST(FormatMessage, CountedPhrasesAgreeWithTheirCount) {
+    struct Case {
+        const char* forms;
+        int64_t count;
+        const char* expected;
+    } const cases[] = {
+        {"%1!d! record|%1!d! records", 1, "1 record"},
+        {"%1!d! record|%1!d! records", 2, "2 records"},
+        {"%1!d! record|%1!d! records", 0, "0 records"},
+        {"no record|one record|%1!d! records", 0, "no record"},
+        {"no record|one record|%1!d! records", 1, "one record"},
+        {"no record|one record|%1!d! records", 11, "11 records"},
+        {"%1!d! item(s)", 1, "1 item(s)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VekCountPhrase(c.forms, c.count), c.expected) << c.forms << " " << c.count;
 }
 
 TEST(FormatMessage, NumbersUseThePointWhateverTheLocale) {

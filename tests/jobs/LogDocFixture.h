@@ -116,7 +116,12 @@ protected:
             EXPECT_EQ(m_boxes[0],
                       VekFormatString(CLoXDoc::kMsgReadInPart,
                                       CDocManager::NormalisePath(PathOf(name)).toStdString(),
-                                      records + firstRecordLine, records));
+                                      records + firstRecordLine,
+                                      VekFormatCount(CLoXDoc::kPhraseRecordsBefore, records)));
+            const std::string ending = records == 1 ? "Only the 1 record before it is shown."
+                                                    : "Only the " + std::to_string(records) +
+                                                          " records before it are shown.";
+            EXPECT_TRUE(m_boxes[0].ends_with(ending)) << m_boxes[0];
         } else {
             EXPECT_TRUE(m_boxes.empty());
         }

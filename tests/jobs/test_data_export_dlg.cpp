@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
@@ -40,6 +41,20 @@ TEST_F(DataExportDialog, OkTakesTheFieldsAndWarnsOfAnEmptyOne) {
                                     VekLoadString(DataExportDlg::kMsgRequiredFieldEmpty)});
     }
     SetMessageBoxHandler(previous);
+}
+
+// Cancel stands left of OK, and OK is the default button, whatever the desktop's button order.
+TEST_F(DataExportDialog, CancelStandsLeftOfTheDefaultOk) {
+    DataExportDlg dialog;
+    dialog.show();
+    auto* ok = dialog.findChild<QPushButton*>("1");
+    auto* cancel = dialog.findChild<QPushButton*>("2");
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_LT(cancel->mapTo(&dialog, QPoint(0, 0)).x(), ok->mapTo(&dialog, QPoint(0, 0)).x());
+    EXPECT_TRUE(ok->isDefault());
+    cancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // The export writes Windows-1252: the euro sign is stored, a character the code page lacks keeps

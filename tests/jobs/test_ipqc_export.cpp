@@ -175,7 +175,11 @@ TEST_P(IPQCExportDb, RefusedExportsWriteNothing) {
         {"clear 0", [](FakeJob&, IPQCDialogValues& v) { v.clearColor = "00 (x)"; },
          VekLoadString(9233)},
         {"ten records", [](FakeJob& j, IPQCDialogValues&) { j.records.resize(10); },
-         VekFormatString(9890, 10, 11)},
+         "This job has 10 records. The IPQC export needs at least 11 records.\n\n"
+         "Aborting IPQC Export."},
+        {"one record", [](FakeJob& j, IPQCDialogValues&) { j.records.resize(1); },
+         "This job has 1 record. The IPQC export needs at least 11 records.\n\n"
+         "Aborting IPQC Export."},
         {"date that is not a date",
          [](FakeJob& j, IPQCDialogValues&) { j.records[10].date = "02/30/2010"; },
          VekFormatString(9891, "02/30/2010", "13:14:15", 11)},

@@ -158,6 +158,38 @@ TEST_F(LogDocTest, SavingUnderTheOtherExtensionConvertsTheRecords) {
     }
 }
 
+// A ".csv" line holds seven layers: saving a record of more as ".csv" says what was left out, in
+// words that agree with the counts.
+TEST_F(LogDocTest, SavingWhatTheCsvFormCannotHoldSaysSoInCountedWords) {
+    const char sep = UseDecimalComma(false);
+    struct Case {
+        int layers;
+        const char* said;
+    } const cases[] = {
+        {8,
+         "no text had characters replaced, and 1 layer beyond the seventh of a record was "
+         "left out."},
+        {9,
+         "no text had characters replaced, and 2 layers beyond the seventh of a record were "
+         "left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layers);
+        RefPtr<VekLoX> source(new VekLog);
+        auto record = AppendLogRecord(*source, {});
+        record->SetLayerCount(static_cast<int16_t>(c.layers));
+        for (int l = 0; l < c.layers; ++l)
+            SetLogLayer(*record->GetLayer(l), kThreeLayers[l % 3]);
+        CLoXDoc* doc = Open(WriteBytes("many.prn", LogBytes(*source, sep)));
+        ASSERT_NE(doc, nullptr);
+        m_boxes.clear();
+        ASSERT_TRUE(doc->SaveAs(m_manager, PathOf("many.csv")));
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_TRUE(m_boxes[0].ends_with(c.said)) << m_boxes[0];
+        m_manager.CloseAllDocuments(false);
+    }
+}
+
 TEST_F(LogDocTest, AnExtensionOtherThanPrnOrCsvIsRefusedAndTheFileStaysAsItWas) {
     UseDecimalComma(false);
     CLoXDoc* doc = Open(WriteBytes("log.csv", LogBytes(*SampleLog(true, ',', 3), ',')));
@@ -255,6 +287,7 @@ TEST_F(LogDocTest, ADamagedPrnOpensWithTheRecordsBeforeTheDamageAndSaysWhichLine
             bool damaged;
         } const cases[] = {
             {"cut in the first record", whole.substr(0, starts[2] + 4), 0, true},
+            {"cut in a text of record 2", whole.substr(0, starts[3] + 30), 1, true},
             {"cut in a text of record 3", whole.substr(0, starts[4] + 30), 2, true},
             {"cut in the last field of the last record", whole.substr(0, whole.size() - 6), 5,
              true},

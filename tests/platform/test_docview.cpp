@@ -233,10 +233,11 @@ TEST_F(DocFiles, OneChildWindowPerDocument) {
     EXPECT_EQ(made, 1);
     ASSERT_EQ(area.subWindowList().size(), 2);
     EXPECT_EQ(host.ActiveDocument(), job);  // asked for again, it comes forward
-    EXPECT_EQ(host.FindFrame(log)->windowTitle(), "b.prn[*]");
+    EXPECT_EQ(host.FindFrame(log)->windowTitle(), "b.prn");
 
     // Closing the window closes the document; a cancelled question keeps both.
     log->SetModifiedFlag();
+    EXPECT_EQ(host.FindFrame(log)->windowTitle(), "b.prn *");
     f.manager.SetSavePrompt([](CDocument&) { return CDocManager::SaveAnswer::Cancel; });
     host.FindFrame(log)->close();
     QApplication::processEvents();

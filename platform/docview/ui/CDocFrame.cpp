@@ -28,13 +28,15 @@ CDocFrame::~CDocFrame() {
 void CDocFrame::UpdateTitle() {
     if (!m_doc)
         return;
-    // The window shows the modified state in its own way; a document that marks its title while
-    // modified (" *") shows the name without the mark.
+    // The caption is the document's name with " *" after it exactly while the document is
+    // modified, whether or not the document marks its own title so.
     QString title = m_doc->GetTitle();
     if (title.endsWith(QLatin1String(" *")))
         title.chop(2);
-    setWindowTitle(title + QStringLiteral("[*]"));
-    setWindowModified(m_doc->IsModified());
+    if (m_doc->IsModified())
+        title += QStringLiteral(" *");
+    if (windowTitle() != title)
+        setWindowTitle(title);
     emit titleUpdated();
 }
 

@@ -11,6 +11,7 @@
 #include "core/ShowMessageBox.h"
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
+#include "platform/docview/ui/FrontWindow.h"
 
 namespace {
 // The document's name as the user knows it: its title without the modified mark.
@@ -80,7 +81,7 @@ void CMdiDocHost::ShowDocument(CDocument* doc) {
         1, std::min(m_area.width() - frame->width(), m_area.height() - frame->height()) / step);
     frame->move((index % room) * step, (index % room) * step);
     frame->show();
-    m_area.setActiveSubWindow(frame);
+    docframe::BringToFront(*frame);
 }
 
 void CMdiDocHost::ActivateDocument(CDocument* doc) {
@@ -89,7 +90,7 @@ void CMdiDocHost::ActivateDocument(CDocument* doc) {
         return;
     if (frame->isMinimized())
         frame->showNormal();
-    m_area.setActiveSubWindow(frame);
+    docframe::BringToFront(*frame);
 }
 
 void CMdiDocHost::RemoveDocument(CDocument* doc) {

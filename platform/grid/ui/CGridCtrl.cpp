@@ -180,7 +180,8 @@ bool CGridCtrl::OpenEditor() {
     m_pEditor = editor;
     m_nEditRow = row;
     m_nEditColumn = column;
-    editor->setProperty("Caption", m_model.CellText(row, column));
+    m_editCaption = m_model.CellText(row, column);
+    editor->setProperty("Caption", m_editCaption);
     PlaceEditor();
     editor->show();
     editor->setFocus();
@@ -193,6 +194,12 @@ void CGridCtrl::PlaceEditor() {
     m_pEditor->setGeometry(visualRect(m_model.index(m_nEditRow, m_nEditColumn)));
 }
 
+void CGridCtrl::CloseEditor(bool commit) {
+    if (!m_pEditor)
+        return;
+    EndEdit(commit && m_pEditor->property("Caption").toString() != m_editCaption);
+}
+
 void CGridCtrl::EndEdit(bool commit) {
     if (!m_pEditor)
         return;
@@ -201,9 +208,12 @@ void CGridCtrl::EndEdit(bool commit) {
     // From here the editor's focus loss is no commit.
     editor->disconnect(this);
     const QString text = editor->property("Caption").toString();
-    const bool hadFocus =
-        editor->isAncestorOf(QApplication::focusWidget()) || editor == QApplication::focusWidget();
-    if (hadFocus)
+    // Also while a dialog has the keyboard: the focus that comes back to this window when the
+    // dialog closes is the grid's, not whatever follows the editor in the window.
+    const auto holds = [editor](const QWidget* w) {
+        return w && (w == editor || editor->isAncestorOf(w));
+    };
+    if (holds(QApplication::focusWidget()) || holds(window()->focusWidget()))
         setFocus();
     editor->hide();
     editor->deleteLater();

@@ -60,6 +60,10 @@ public:
     bool OpenEditor();
     // The open editor control, or null.
     QObject* Editor() const { return m_pEditor; }
+    // Closes an open editor. With commit, a text the user changed there goes to the model's
+    // SetData first; a text left as the editor was given it stands for no entry of the user's and
+    // is not written back over the cell.
+    void CloseEditor(bool commit);
 
     // Draws a picture scaled into a square of the cell's height at its top left, with the colour
     // transparent left out.
@@ -92,4 +96,6 @@ private:
     QPointer<QWidget> m_pEditor;
     int m_nEditRow = -1;
     int m_nEditColumn = -1;
+    // The text the open editor was given.
+    QString m_editCaption;
 };

@@ -20,6 +20,37 @@ windowplacement::ValueReader Stored(std::map<std::string, std::string> values) {
 }
 }  // namespace
 
+TEST(WindowPlacement, TheFirstPlacementFitsTheAvailableArea) {
+    struct Case {
+        const char* what;
+        Rect available;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"640 x 480", {0, 0, 640, 480}, {80, 60, 480, 360}},
+        {"1920 x 1080", {0, 0, 1920, 1080}, {240, 135, 1440, 810}},
+        {"a panel along the top", {0, 32, 1920, 1048}, {240, 163, 1440, 786}},
+        {"a second screen to the right", {1920, 0, 1280, 1024}, {2080, 128, 960, 768}},
+    };
+    for (const Case& c : cases) {
+        const Rect first = windowplacement::FirstRect(c.available);
+        EXPECT_EQ(first, c.expected) << c.what;
+        EXPECT_GE(first.x, c.available.x) << c.what;
+        EXPECT_GE(first.y, c.available.y) << c.what;
+        EXPECT_LE(first.x + first.width, c.available.x + c.available.width) << c.what;
+        EXPECT_LE(first.y + first.height, c.available.y + c.available.height) << c.what;
+    }
+    // A remembered placement still wins over the first one.
+    const std::map<std::string, std::string> stored = {{"MAINWND_SHOWCMD", "1"},
+                                                       {"MAINWND_LEFT", "10"},
+                                                       {"MAINWND_TOP", "20"},
+                                                       {"MAINWND_RIGHT", "610"},
+                                                       {"MAINWND_BOTTOM", "420"}};
+    EXPECT_EQ(windowplacement::Restore(windowplacement::FirstRect({0, 0, 640, 480}), Stored(stored),
+                                       640, 480),
+              (Rect{10, 20, 600, 400}));
+}
+
 TEST(WindowPlacement, RestoreAndClamp) {
     const Rect defaults{11, 22, 800, 600};
     struct Case {
@@ -109,10 +140,12 @@ TEST(FileDialogFilter, StringTableFormToQt) {
         "Waveform Files (*.wv3)|*.wv3|Cal Files (*.ca2)| *.ca2|Log Files (*.prn)|*.prn|"
         "Calibration Data (*.cfm)|*.cfm|All Files (*.*)|*.*||";
     EXPECT_EQ(QtFileDialogFilters(table),
-              (QStringList{"TROV Files (.wv3;.ca2;.prn;.csv) (*.wv3 *.ca2 *.prn *.csv)",
-                           "Waveform Files (*.wv3) (*.wv3)", "Cal Files (*.ca2) (*.ca2)",
-                           "Log Files (*.prn) (*.prn)", "Calibration Data (*.cfm) (*.cfm)",
-                           "All Files (*.*) (*)"}));
+              (QStringList{"TROV Files (*.wv3 *.ca2 *.prn *.csv)", "Waveform Files (*.wv3)",
+                           "Cal Files (*.ca2)", "Log Files (*.prn)", "Calibration Data (*.cfm)",
+                           "All Files (*)"}));
+    // A description without patterns of its own keeps its words whole.
+    EXPECT_EQ(QtFileDialogFilters("Jobs (old and new)|*.wv2;*.wv3|Logs|*.csv|"),
+              (QStringList{"Jobs (old and new) (*.wv2 *.wv3)", "Logs (*.csv)"}));
     EXPECT_TRUE(QtFileDialogFilters("").isEmpty());
 }
 

@@ -14,9 +14,11 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <deque>
 
 #include "app/AppTemplates.h"
+#include "app/COptionsDlgValues.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/MenuTables.h"
@@ -209,6 +211,61 @@ TEST_F(CalFormShellTest, ALogChosenInTheFileDialogGivesTheKnownAnswers) {
     ASSERT_TRUE(Frame().Action(cmd::kFileSave)->isEnabled());
     Frame().Action(cmd::kFileSave)->trigger();
     EXPECT_FALSE(frame->GetDocument()->IsModified());
+}
+
+TEST_F(CalFormShellTest, KeysOfTheWindowNeverBecomeCellTextAndTypedValuesStay) {
+    samplegen::Options options;
+    options.records = 6;
+    options.layerCounts = {4};
+    options.gauged = true;
+    samplegen::Job job = samplegen::MakeJob(options);
+    const QString path = m_dir.filePath("Keys.wv3");
+    std::string problem;
+    ASSERT_TRUE(samplegen::SaveFile(*job.file, path.toStdString(), &problem)) << problem;
+    ASSERT_NE(m_app.OpenDocumentFile(path), nullptr);
+    Settle();
+    m_boxes.Answer(kIdYes);
+    CCalFormFrame* frame = Calibrate();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(frame->IsStarted());
+    QApplication::setActiveWindow(&Frame());
+    CCalForm& form = *frame->Form();
+    CGridCtrl* grid = form.Grid();
+    const auto editWindow = [grid] {
+        return grid->Editor() ? grid->Editor()->property("hWnd").value<QWidget*>() : nullptr;
+    };
+
+    // The form opens with the editor on the first thickness; a value typed, then Alt+T.
+    ASSERT_NE(editWindow(), nullptr);
+    QTest::keyClicks(editWindow(), "1.5");
+    QTest::keyClick(editWindow(), Qt::Key_T, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "Alt+T opens no menu";
+    EXPECT_EQ(menu->title(), "&Tools");
+    menu->close();
+    Settle();
+    // The menu gone, the editor still holds what was typed, and typing goes on there.
+    ASSERT_NE(editWindow(), nullptr);
+    EXPECT_EQ(grid->Editor()->property("Caption").toString(), "1.5");
+    QTest::keyClicks(editWindow(), "0");
+    QTest::keyClick(editWindow(), Qt::Key_Return);
+    EXPECT_EQ(form.Form()->CellText(0, 2), "01.500");
+
+    // Units changed while a cell is being edited: what was typed is taken in the units it was
+    // typed in and converted with the rest; no editor stays over the converted cell.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(grid->Model().index(1, 2)).center());
+    Settle();
+    ASSERT_NE(editWindow(), nullptr);
+    ASSERT_EQ(grid->FocusRow(), 1);
+    QTest::keyClicks(editWindow(), "2");
+    COptionsDlgValues values = COptionsDlgValues::FromSettings();
+    values.units = CalSample::kMicrons;
+    ASSERT_TRUE(optionsdlg::ApplyOptionsDlgValues(values));
+    Settle();
+    EXPECT_EQ(grid->Editor(), nullptr);
+    EXPECT_EQ(form.Form()->CellText(0, 2), "038.10");
+    EXPECT_EQ(form.Form()->CellText(1, 2), "050.80");
 }
 
 }  // namespace

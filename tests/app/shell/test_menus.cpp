@@ -392,9 +392,8 @@ TEST_F(ShellTest, SaveAsWritesTheJobUnderTheNewNameAndLeavesTheOldFile) {
     const QString original = doc->GetPathName();
     const QByteArray before = ReadAll(original);
     doc->SetModifiedFlag(true);
-    EXPECT_EQ(Frame().windowTitle(), "Demo.wv3[*] - TROV Manager");
-    EXPECT_TRUE(Frame().isWindowModified());
-    EXPECT_EQ(Frame().CurrentDocFrame()->windowTitle(), "Demo.wv3[*]");
+    EXPECT_EQ(Frame().windowTitle(), "Demo.wv3 * - TROV Manager");
+    EXPECT_EQ(Frame().CurrentDocFrame()->windowTitle(), "Demo.wv3 *");
 
     // Another extension than the family's is refused: nothing written, the name stays.
     m_chosen = m_dir.filePath("Demo.txt");
@@ -412,8 +411,7 @@ TEST_F(ShellTest, SaveAsWritesTheJobUnderTheNewNameAndLeavesTheOldFile) {
     EXPECT_EQ(doc->GetPathName(), m_chosen);
     EXPECT_EQ(doc->GetTitle(), "Copy.wv3");
     EXPECT_FALSE(doc->IsModified());
-    EXPECT_EQ(Frame().windowTitle(), "Copy.wv3[*] - TROV Manager");
-    EXPECT_FALSE(Frame().isWindowModified());
+    EXPECT_EQ(Frame().windowTitle(), "Copy.wv3 - TROV Manager");
     EXPECT_EQ(m_app.DocManager().RecentFiles().Entries().value(0), m_chosen);
 }
 
@@ -449,7 +447,7 @@ TEST_F(ShellTest, SaveAsOfACalibrationFileKeepsItsRules) {
     ASSERT_TRUE(QDir().mkpath(folder));
     CDocument* doc = m_app.DocManager().OpenNewDocument(m_app.DocManager().FindTemplate(133));
     ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(Frame().windowTitle(), "untitled.ca2[*] - TROV Manager");
+    EXPECT_EQ(Frame().windowTitle(), "untitled.ca2 - TROV Manager");
     QString last;
     for (const Case& c : cases) {
         m_chosen = folder + "/" + c.typed;
@@ -458,7 +456,7 @@ TEST_F(ShellTest, SaveAsOfACalibrationFileKeepsItsRules) {
         const QString written = folder + "/" + c.written;
         ASSERT_TRUE(QFile::exists(written)) << c.typed;
         EXPECT_EQ(doc->GetTitle(), c.written);
-        EXPECT_EQ(Frame().windowTitle(), QString(c.written) + "[*] - TROV Manager");
+        EXPECT_EQ(Frame().windowTitle(), QString(c.written) + " - TROV Manager");
         EXPECT_EQ(QFile::decodeName(ReadRememberedFolder(kFolderCalibration).c_str()),
                   QDir(folder).absolutePath() + "/");
         if (!last.isEmpty()) {

@@ -1,0 +1,193 @@
+// The keyboard and the windows as a user meets them in the real main window, with keys and clicks
+// that go the way a person's do (through the window's shortcuts): a key works the moment its
+// command is enabled, and every window opened comes to the front with the keyboard focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sstream>
+
+#include "app/CTrovConnectApp.h"
+#include "app/CommandIds.h"
+#include "app/ui/CMainFrame.h"
+#include "app/ui/CTrovShell.h"
+#include "calibration/CCaXDoc.h"
+#include "calibration/ui/CCaXDataView.h"
+#include "calibration/ui/CCaXFrame.h"
+#include "calibration/ui/CCaXTreeView.h"
+#include "core/ShowMessageBox.h"
+#include "core/VekStream.h"
+#include "jobs/ui/CWaveCtrl.h"
+#include "platform/docview/ui/CDocFrame.h"
+#include "platform/docview/ui/CMdiDocHost.h"
+#include "settings/CCaxCtrlOptions.h"
+#include "tools/SampleGen.h"
+
+namespace {
+
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Records A, B and C, one layer each.
+QString WriteCalibration(const QTemporaryDir& dir) {
+    VekCa2 file;
+    const char* ids[] = {"A", "B", "C"};
+    for (int r = 0; r < 3; ++r) {
+        file.InsertRecord(static_cast<int16_t>(r));
+        file.GetCa2Record(r)->SetRecordId(ids[r]);
+    }
+    std::ostringstream out;
+    VekCOStream stream(out);
+    file.Write(stream);
+    const QString path = dir.filePath("Keys.ca2");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::fromStdString(out.str()));
+    return path;
+}
+
+// Answers every question with Yes.
+struct YesToEverything {
+    YesToEverything() {
+        m_old = SetMessageBoxHandler(
+            [](const std::string&, unsigned, const unsigned*) { return kIdYes; });
+    }
+    ~YesToEverything() { SetMessageBoxHandler(m_old); }
+
+private:
+    MessageBoxHandler m_old;
+};
+
+// A click on a tree item, as the pointer gives it.
+void ClickItem(CCaXTreeView& tree, QTreeWidgetItem* item) {
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree.visualItemRect(item).center());
+}
+
+bool Holds(const QWidget* outer, const QWidget* inner) {
+    return inner && (inner == outer || outer->isAncestorOf(inner));
+}
+
+}  // namespace
+
+// Each key pressed at once after the action that enables its command, with no update pass of
+// the menus or the toolbar in between.
+TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
+    QTemporaryDir dir;
+    const QString cal = WriteCalibration(dir);
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    YesToEverything boxes;
+    ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
+    int32_t editable = 0;
+    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
+    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    CMainFrame& frame = *shell.MainFrame();
+    auto* window = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
+    ASSERT_NE(window, nullptr);
+    auto* doc = qobject_cast<CCaXDoc*>(window->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    CCaXTreeView& tree = *window->TreeView();
+    QApplication::setActiveWindow(&frame);
+    tree.setFocus();
+    Settle();
+
+    // On the top item Insert waits for a record; a click on one and Ctrl+I at once inserts.
+    ClickItem(tree, tree.RootItem());
+    frame.RefreshCommands();
+    ASSERT_FALSE(frame.Action(cmd::kEditInsert)->isEnabled());
+    ClickItem(tree, tree.RecordItem(1));
+    QTest::keyClick(&tree, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetRecordCount(), 4);
+
+    // Ctrl+C and then Ctrl+V at once pastes the record copied.
+    ClickItem(tree, tree.RecordItem(3));
+    const int before = doc->GetRecordCount();
+    QTest::keyClick(&tree, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(&tree, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(doc->GetRecordCount(), before + 1);
+
+    // From the record's view, where Delete has nothing to delete (no layer, no text), a click on
+    // a record in the tree and Del at once deletes that record.
+    window->DataView()->WaveCtrl().setFocus();
+    ASSERT_TRUE(Holds(window->DataView(), QApplication::focusWidget()));
+    frame.RefreshCommands();
+    ASSERT_FALSE(frame.Action(cmd::kEditDelete)->isEnabled());
+    const int count = doc->GetRecordCount();
+    ClickItem(tree, tree.RecordItem(count - 1));
+    QTest::keyClick(&tree, Qt::Key_Delete);
+    EXPECT_EQ(doc->GetRecordCount(), count - 1);
+
+    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
+
+// A log, a second log and a second job, each opened while a dialog stands over the main window
+// (as File > Open and the gauge import open them), come to the front with the keyboard focus
+// once the dialog has gone.
+TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
+    QTemporaryDir dir;
+    samplegen::Options options;
+    options.records = 4;
+    options.layerCounts = {4};
+    options.gauged = true;
+    std::string problem;
+    const auto save = [&](VekObj& object, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(samplegen::SaveFile(object, path.toStdString(), &problem)) << problem;
+        return path;
+    };
+    samplegen::Job job = samplegen::MakeJob(options);
+    const QString firstJob = save(*job.file, "First.wv3");
+    const QString secondJob = save(*job.file, "Second.wv3");
+    RefPtr<VekLoX> prn = samplegen::MakeLog(options, false);
+    RefPtr<VekLoX> csv = samplegen::MakeLog(options, true);
+    const QString firstLog = save(*prn, "First.prn");
+    const QString secondLog = save(*csv, "Second.csv");
+
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    ASSERT_TRUE(shell.InitInstance({firstJob}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    QApplication::setActiveWindow(&frame);
+    Settle();
+
+    // Through the application (File > Open, recent files, a second instance, the gauge import)
+    // and straight through the documents (the calibration form opening its source).
+    struct Road {
+        QString path;
+        bool throughApplication;
+    };
+    for (const Road& road : {Road{firstLog, true}, Road{secondLog, false}, Road{secondJob, true}}) {
+        SCOPED_TRACE(road.path.toStdString());
+        QDialog dialog(&frame);
+        dialog.open();
+        QApplication::setActiveWindow(&dialog);
+        Settle();
+        CDocument* doc = road.throughApplication ? app.OpenDocumentFile(road.path)
+                                                 : app.DocManager().OpenDocumentFile(road.path);
+        ASSERT_NE(doc, nullptr);
+        Settle();
+        dialog.close();
+        QApplication::setActiveWindow(&frame);
+        Settle();
+        CDocFrame* opened = frame.DocHost().FindFrame(doc);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(frame.MdiArea()->activeSubWindow(), opened);
+        EXPECT_TRUE(Holds(opened, QApplication::focusWidget()));
+        EXPECT_EQ(frame.CurrentDocFrame(), opened);
+    }
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
