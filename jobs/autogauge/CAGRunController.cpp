@@ -275,7 +275,14 @@ void CAGRunController::StartRun(int32_t record) {
     m_steps = 0;
     m_progressPos = 0;
     emit changed();
-    m_chunkTimer.start();
+    const uint32_t serial = ++m_runSerial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == m_runSerial)
+                RunChunk();
+        },
+        Qt::QueuedConnection);
 }
 
 void CAGRunController::RunChunk() {

@@ -7,7 +7,9 @@
 //
 // A record is gauged in chunks of engine steps on the event loop (a zero-time timer between
 // chunks), never in a nested loop; "Autogauge All" moves to the next record on a one-shot
-// 100 ms timer started after each record.
+// 100 ms timer started after each record. The first chunk is a posted call: posted calls come
+// before the windows' pending repaint, so a record gauged within one chunk is painted once, with
+// its results.
 
 #include <QObject>
 #include <QTimer>
@@ -180,6 +182,8 @@ private:
     int32_t m_runRecord = -1;
     bool m_runHadItem = false;
     int32_t m_steps = 0;
+    // Counts the runs started, so that a posted first chunk of a run that has ended does nothing.
+    uint32_t m_runSerial = 0;
     QTimer m_chunkTimer;
     QTimer m_walkTimer;
 };
