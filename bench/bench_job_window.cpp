@@ -1,6 +1,6 @@
 // The job window, offscreen: what Autogauge All costs per record beyond the engine (the engine
 // is a stand-in that answers at once with the job's known echoes, so every microsecond left is
-// the document's, the dialog's and the window's), for a 400- and a 4,000-record job; and
+// the document's, the dialog's and the window's), for jobs of 40 to 10,000 records; and
 // opening a job into its window, for a one-record job (the window's own cost) and a
 // 10,000-record job, with the memory the open takes beyond the bare program as a multiple of
 // the file's size.
@@ -248,8 +248,10 @@ void BM_AutogaugeAllPerRecord(benchmark::State& state) {
 // Second argument 1: the windows are shown and repainted at every record, as the user sees
 // them; 0: hidden, the document's, the dialog's and the views' own work alone.
 BENCHMARK(BM_AutogaugeAllPerRecord)
+    ->Args({40, 1})
     ->Args({400, 1})
     ->Args({4000, 1})
+    ->Args({10000, 1})
     ->Args({400, 0})
     ->Args({4000, 0})
     ->Unit(benchmark::kMicrosecond);

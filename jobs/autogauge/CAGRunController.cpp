@@ -274,7 +274,8 @@ void CAGRunController::StartRun(int32_t record) {
     m_stopRequested = false;
     m_steps = 0;
     m_progressPos = 0;
-    emit changed();
+    // The window hears of the run after its first chunk: a run that ends there is painted only
+    // with its end, so showing "Stop" and the wait cursor for it would change nothing seen.
     const uint32_t serial = ++m_runSerial;
     QMetaObject::invokeMethod(
         this,

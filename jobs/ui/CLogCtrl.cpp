@@ -12,6 +12,7 @@
 #include "core/VekCLocale.h"
 #include "core/VekStringTable.h"
 #include "jobs/JobWaveFilter.h"
+#include "jobs/ui/CachedTextDelegate.h"
 #include "platform/Cp1252Text.h"
 #include "settings/CLogCtrlOptions.h"
 #include "settings/COptions.h"
@@ -156,6 +157,8 @@ bool CLogCtrl::Create(const QString& name, int visibleRows) {
     m_wndList->setWordWrap(false);
     // A table to read: it takes no focus and starts with no current cell.
     m_wndList->setFocusPolicy(Qt::NoFocus);
+    // Each record shown repaints the cells whose texts changed: their laid-out texts are kept.
+    m_wndList->setItemDelegate(new CachedTextDelegate(m_wndList));
 
     const CLogCtrlOptions* options = CLogCtrlOptions::GetInstance();
     for (int c = 0; c < m_nColumns; ++c) {

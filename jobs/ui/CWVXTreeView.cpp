@@ -381,6 +381,12 @@ bool CWVXTreeView::SelectRecord(int record) {
     QTreeWidgetItem* item = RecordItem(record);
     if (!item)
         return false;
+    // A record out of view comes to the top first (selecting it would bring it just into view):
+    // a walk through the records then scrolls the tree, and repaints it and its scroll bar, once
+    // a page instead of at every record.
+    const QRect rect = visualItemRect(item);
+    if (rect.top() < 0 || rect.bottom() >= viewport()->height())
+        scrollToItem(item, PositionAtTop);
     if (item != m_pCurItem || currentItem() != item)
         setCurrentItem(item);
     scrollToItem(item);

@@ -57,7 +57,8 @@ public:
     // wave view and the tree selects the record (its selection sequence runs).
     void OnUpdate(int recordHint);
 
-    // Selects a record's item; false when the record has none.
+    // Selects a record's item, brought to the top of the view when it lies out of view; false
+    // when the record has none.
     bool SelectRecord(int record);
     std::vector<int32_t> GetRecordsInTreeOrder() const;
     // The record at a place of the tree's order, -1 past the end; the place of a record, -1

@@ -378,8 +378,11 @@ void CWaveCtrl::SetTimeBase(int nsPerDivision) {
     m_nTimeBase = WaveTimeWindow::ClampTimeBase(nsPerDivision);
     ApplyTimeWindow();
     UpdateScrollPos();
-    const QSignalBlocker block(m_wndSpin);
-    m_wndSpin->setValue(m_nTimeBase);
+    // A spin box repaints at every value set, the same value too.
+    if (m_wndSpin->value() != m_nTimeBase) {
+        const QSignalBlocker block(m_wndSpin);
+        m_wndSpin->setValue(m_nTimeBase);
+    }
 }
 
 void CWaveCtrl::SetGain(int dB) {

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <functional>
 
 #include "JobDocFixture.h"
@@ -196,6 +197,43 @@ TEST_F(WaveTreeViewTest, JobWithoutRecordsShowsOnlyTheTopItem) {
     EXPECT_EQ(tree.GetSelectedRecord(), -1);
     EXPECT_TRUE(m_selected.empty());
     EXPECT_TRUE(tree.GetRecordsInTreeOrder().empty());
+}
+
+TEST_F(WaveTreeViewTest, ARecordSelectedOutOfViewComesToTheTopAndOneInViewScrollsNothing) {
+    m_autoMark = 0;
+    CWVXTreeView& tree = ShowTree({120});
+    const auto top = [&] { return tree.itemAt(QPoint(1, 1)); };
+    const auto inView = [&](int record) {
+        const QRect rect = tree.visualItemRect(tree.RecordItem(record));
+        return rect.top() >= 0 && rect.bottom() < tree.viewport()->height();
+    };
+    // A walk from the first record: the tree scrolls only when the next record lies below.
+    int scrolls = 0;
+    QObject::connect(tree.verticalScrollBar(), &QScrollBar::valueChanged, [&] { ++scrolls; });
+    for (int record = 0; record < 120; ++record) {
+        const int before = scrolls;
+        const bool wasInView = inView(record);
+        ASSERT_TRUE(tree.SelectRecord(record));
+        EXPECT_TRUE(inView(record)) << record;
+        EXPECT_EQ(scrolls - before, wasInView ? 0 : 1) << record;
+        // At the top unless the view has reached the end of the records.
+        const QScrollBar& bar = *tree.verticalScrollBar();
+        if (!wasInView && bar.value() < bar.maximum())
+            EXPECT_EQ(top(), tree.RecordItem(record)) << record;
+    }
+    EXPECT_GT(scrolls, 1);
+    EXPECT_LT(scrolls, 20);
+    // Back to the first record, above the view: it comes to the top as well.
+    ASSERT_TRUE(tree.SelectRecord(0));
+    EXPECT_TRUE(inView(0));
+    // The keys still move the view a row at a time.
+    tree.SelectRecord(5);
+    const int value = tree.verticalScrollBar()->value();
+    for (int i = 0; i < 40; ++i)
+        Key(Qt::Key_Down);
+    EXPECT_TRUE(inView(tree.GetSelectedRecord()));
+    EXPECT_FALSE(inView(5));
+    EXPECT_GT(tree.verticalScrollBar()->value(), value);
 }
 
 TEST_F(WaveTreeViewTest, SortByNameKeepsEqualLabelsInRecordOrder) {

@@ -158,13 +158,17 @@ TEST_F(ChartFixture, StyleRecordRoundTrips) {
     EXPECT_EQ(XrtColour(255), QColor(255, 0, 0));
 }
 
-TEST_F(ChartFixture, DrawsTheTraceWhereTheMappingPutsItAndNothingWhenHidden) {
+void EnsureApplication() {
     if (!QApplication::instance()) {
         static int argc = 1;
         static char name[] = "test_platform";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
+}
+
+TEST_F(ChartFixture, DrawsTheTraceWhereTheMappingPutsItAndNothingWhenHidden) {
+    EnsureApplication();
     // A flat line at y = 0.5 in blue.
     for (int i = 0; i < 101; ++i)
         XrtDataSetYElement(data, 0, i, 0.5);
@@ -192,6 +196,33 @@ TEST_F(ChartFixture, DrawsTheTraceWhereTheMappingPutsItAndNothingWhenHidden) {
     XrtSetValues(chart, {{XRT_DATA_SHOW, 0}});
     QImage hidden = render();
     EXPECT_FALSE(blueAt(hidden, r.words[0], r.words[1]));
+}
+
+TEST_F(ChartFixture, WindowShowsWhatTheChartDrawsAlsoWhenOnlyTheDataChanged) {
+    EnsureApplication();
+    XrtChartWindow window;
+    window.resize(220, 111);
+    window.AttachChart(chart);
+    // What the window should show: the chart drawn whole over the window's colour.
+    auto expected = [&] {
+        QImage image(window.size(), QImage::Format_RGB32);
+        image.fill(window.palette().color(QPalette::Window));
+        QPainter p(&image);
+        p.setFont(window.font());
+        XrtDraw(chart, p, image.rect());
+        return image;
+    };
+    auto shown = [&] { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    EXPECT_EQ(shown(), expected());
+    // A wave that runs out of the y range at both ends crosses the frame around the plot: the
+    // window, which draws only the data set again, keeps the frame over it as the whole drawing.
+    for (int i = 0; i < 101; ++i)
+        XrtDataSetYElement(data, 0, i, 1.6 * std::sin(i / 8.0));
+    XrtSetValues(chart, {{XRT_DATA, data}});
+    EXPECT_EQ(shown(), expected());
+    // A new x range changes the grid and annotation as well.
+    XrtSetValues(chart, {{XRT_AXIS_X_MIN, 1040.0}, {XRT_AXIS_X_MAX, 1140.0}});
+    EXPECT_EQ(shown(), expected());
 }
 
 }  // namespace

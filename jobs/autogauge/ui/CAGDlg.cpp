@@ -119,15 +119,13 @@ QPushButton* CAGDlg::MakeButton(int id, QWidget* parent) {
     auto* button = new QPushButton(DialogText(id), parent);
     button->setObjectName(QString::number(id));
     button->setAutoDefault(false);
-    m_buttons.push_back(button);
+    m_buttons[id] = button;
     return button;
 }
 
 QPushButton* CAGDlg::Button(int id) const {
-    for (QPushButton* button : m_buttons)
-        if (button->objectName() == QString::number(id))
-            return button;
-    return nullptr;
+    const auto at = m_buttons.find(id);
+    return at == m_buttons.end() ? nullptr : at->second;
 }
 
 CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
@@ -346,7 +344,8 @@ void CAGDlg::Refresh() {
     const bool filePage = source.GetPage() == CAGCalSource::kCalFilePage;
     m_guidePage->setVisible(!filePage);
     m_filePage->setVisible(filePage);
-    m_panel->setText(FromCp1252(run.GetPanelName()));
+    if (const QString panel = FromCp1252(run.GetPanelName()); m_panel->text() != panel)
+        m_panel->setText(panel);
     QStringList entries;
     for (const std::string& entry : source.GetChoiceEntries())
         entries << FromCp1252(entry);
@@ -375,17 +374,28 @@ void CAGDlg::RefreshGuideList() {
         for (size_t i = 0; i < rows.size(); ++i)
             m_guideList->addTopLevelItem(new QTreeWidgetItem);
     }
+    // Only what changed, so that a refresh that changes nothing repaints nothing.
+    const auto set = [](QTreeWidgetItem* item, int column, int role, const QVariant& value) {
+        if (item->data(column, role) != value)
+            item->setData(column, role, value);
+    };
     for (size_t i = 0; i < rows.size(); ++i) {
         QTreeWidgetItem* item = m_guideList->topLevelItem(static_cast<int>(i));
-        item->setText(0, FromCp1252(rows[i].name));
-        item->setText(1, FromCp1252(rows[i].group));
-        item->setData(0, Qt::UserRole, rows[i].data);
+        set(item, 0, Qt::DisplayRole, FromCp1252(rows[i].name));
+        set(item, 1, Qt::DisplayRole, FromCp1252(rows[i].group));
+        set(item, 0, Qt::UserRole, QVariant::fromValue(rows[i].data));
     }
-    m_guideList->clearSelection();
-    if (QTreeWidgetItem* item = m_guideList->topLevelItem(source.GetSelectedRow())) {
-        item->setSelected(true);
-        m_guideList->setCurrentItem(item);
-        m_guideList->scrollToItem(item);
+    QTreeWidgetItem* selected = m_guideList->topLevelItem(source.GetSelectedRow());
+    const QList<QTreeWidgetItem*> shown = m_guideList->selectedItems();
+    if (!(selected ? shown.size() == 1 && shown.front() == selected : shown.isEmpty())) {
+        m_guideList->clearSelection();
+        if (selected)
+            selected->setSelected(true);
+    }
+    if (selected) {
+        if (m_guideList->currentItem() != selected)
+            m_guideList->setCurrentItem(selected);
+        m_guideList->scrollToItem(selected);
     }
     m_guideList->setColumnWidth(1, GetGroupColumnWidth());
 }

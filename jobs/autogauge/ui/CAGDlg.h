@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,5 +130,5 @@ private:
     QWidget* m_advanced = nullptr;
     QLineEdit* m_threshold = nullptr;
     QComboBox* m_configs = nullptr;
-    std::vector<QPushButton*> m_buttons;
+    std::map<int, QPushButton*> m_buttons;  // by control id
 };

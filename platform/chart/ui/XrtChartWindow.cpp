@@ -50,10 +50,11 @@ std::vector<double> XGridValues(XrtHandle chart) {
     return values;
 }
 
-// Draws the data set clipped to the plot: every point, smoothed, while there are at most a few
-// per pixel; beyond that a minimum/maximum column per pixel, which looks the same and costs a
-// fixed number of lines whatever the point count.
-void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot, bool scalablePens) {
+// Draws the data set, clipped to `clip` within the plot: every point, smoothed, while there are at
+// most a few per pixel; beyond that a minimum/maximum column per pixel, which looks the same and
+// costs a fixed number of lines whatever the point count.
+void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot, const QRectF& clip,
+               bool scalablePens) {
     XrtDataHandle data = chart->Data();
     if (!data || data->x.size() < 1 || chart->Int(XRT_DATA_SHOW) == 0)
         return;
@@ -77,7 +78,7 @@ void DrawTrace(XrtHandle chart, QPainter& p, const XrtPlotRect& plot, bool scala
     pen.setJoinStyle(Qt::RoundJoin);
     pen.setCapStyle(Qt::FlatCap);
     p.setPen(pen);
-    p.setClipRect(QRectF(plot.left, plot.top, plot.Width(), plot.Height()));
+    p.setClipRect(clip);
 
     const size_t visible = last - first;
     if (visible <= static_cast<size_t>(plot.Width()) * kPointsPerPixelDrawn) {
@@ -160,23 +161,24 @@ XrtMargins XrtMarginsFor(const QFont& font, XrtHandle chart) {
     return m;
 }
 
-void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePens) {
-    if (!chart)
-        return;
-    p.save();
-    p.translate(target.topLeft());
+namespace {
+
+// The plot rectangle of a chart drawn into the target with the painter's font.
+XrtPlotRect PlotIn(XrtHandle chart, const QPainter& p, const QRect& target) {
     const XrtMargins saved = chart->margins;
     chart->margins = XrtMarginsFor(p.font(), chart);
     const XrtPlotRect plot = chart->PlotFor(target.width(), target.height());
     chart->margins = saved;
+    return plot;
+}
 
+// The plot's background and grid: the x divisions from the axis step, eight y divisions; the
+// centre lines darker with minor ticks, as on an oscilloscope's graticule.
+void DrawGrid(XrtHandle chart, QPainter& p, const XrtPlotRect& plot,
+              const std::vector<double>& xValues, bool scalablePens) {
     p.setRenderHint(QPainter::Antialiasing, false);
     const QRect plotRect(plot.left, plot.top, plot.Width(), plot.Height());
     p.fillRect(plotRect, kPlotBackground);
-
-    // Grid: the x divisions from the axis step, eight y divisions; the centre lines darker with
-    // minor ticks, as on an oscilloscope's graticule.
-    const std::vector<double> xValues = XGridValues(chart);
     double ylo, yhi;
     chart->YRange(&ylo, &yhi);
     p.setPen(XrtLinePen(kGrid, 0, scalablePens));
@@ -202,15 +204,15 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePen
                 p.drawLine(x, yCentre - 2, x, yCentre + 2);
             }
     }
+}
 
-    DrawTrace(chart, p, plot, scalablePens);
-
+// The frame around the plot and the x annotation under each division line.
+void DrawFrameAndAnnotation(XrtHandle chart, QPainter& p, const XrtPlotRect& plot,
+                            const std::vector<double>& xValues, bool scalablePens) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(XrtLinePen(kFrame, 0, scalablePens));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot.left, plot.top, plot.Width() - 1, plot.Height() - 1);
-
-    // x annotation under each division line.
     const QFontMetrics fm(p.font());
     for (size_t i = 0; i < xValues.size(); ++i) {
         const double v = xValues[i];
@@ -222,6 +224,44 @@ void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePen
         if (i + 1 == xValues.size())
             p.drawText(QPoint(x - w / 2 + w, plot.bottom + 4 + fm.ascent()), kXUnit);
     }
+}
+
+// The window's picture in its two layers, with one-pixel pens. Drawn one over the other they
+// give the pixels XrtDraw gives: there the frame, a one-pixel ring around the plot, is drawn
+// over the data set; here the data set is kept inside the ring.
+void DrawBackdrop(XrtHandle chart, QPainter& p, const QRect& target) {
+    p.save();
+    p.translate(target.topLeft());
+    const XrtPlotRect plot = PlotIn(chart, p, target);
+    const std::vector<double> xValues = XGridValues(chart);
+    DrawGrid(chart, p, plot, xValues, false);
+    DrawFrameAndAnnotation(chart, p, plot, xValues, false);
+    p.restore();
+}
+
+void DrawDataSet(XrtHandle chart, QPainter& p, const QRect& target) {
+    p.save();
+    p.translate(target.topLeft());
+    const XrtPlotRect plot = PlotIn(chart, p, target);
+    if (plot.Width() > 2 && plot.Height() > 2)
+        DrawTrace(chart, p, plot,
+                  QRectF(plot.left + 1, plot.top + 1, plot.Width() - 2, plot.Height() - 2), false);
+    p.restore();
+}
+
+}  // namespace
+
+void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePens) {
+    if (!chart)
+        return;
+    p.save();
+    p.translate(target.topLeft());
+    const XrtPlotRect plot = PlotIn(chart, p, target);
+    const std::vector<double> xValues = XGridValues(chart);
+    DrawGrid(chart, p, plot, xValues, scalablePens);
+    DrawTrace(chart, p, plot, QRectF(plot.left, plot.top, plot.Width(), plot.Height()),
+              scalablePens);
+    DrawFrameAndAnnotation(chart, p, plot, xValues, scalablePens);
     p.restore();
 }
 
@@ -255,9 +295,33 @@ void XrtChartWindow::changeEvent(QEvent* event) {
     if (m_chart &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         m_chart->margins = XrtMarginsFor(font(), m_chart);
-        m_cache = QPixmap();  // drawn with the old font or colours
+        // Drawn with the old font or colours.
+        m_cache = QPixmap();
+        m_backdrop = QPixmap();
         m_chart->Changed();
     }
+}
+
+namespace {
+
+// The properties that shape the backdrop: all but those of the data set and of drawing held.
+bool ShapesBackdrop(int id) {
+    return id != XRT_REPAINT && id != XRT_DATA && id != XRT_DATA_SHOW;
+}
+
+}  // namespace
+
+bool XrtChartWindow::BackdropInputs::operator==(const BackdropInputs& other) const {
+    return pixels == other.pixels && properties == other.properties;
+}
+
+XrtChartWindow::BackdropInputs XrtChartWindow::CurrentBackdropInputs(const QSize& pixels) const {
+    BackdropInputs inputs;
+    inputs.pixels = pixels;
+    for (const auto& [id, value] : m_chart->properties)
+        if (ShapesBackdrop(id))
+            inputs.properties.emplace_hint(inputs.properties.end(), id, value);
+    return inputs;
 }
 
 bool XrtChartWindow::IsCacheCurrent(const QSize& pixels) const {
@@ -300,13 +364,27 @@ void XrtChartWindow::RefreshCache() {
     const XrtMargins margins = XrtMarginsFor(font(), m_chart);
     if (margins.left != m_chart->margins.left || margins.right != m_chart->margins.right)
         m_chart->margins = margins;
-    m_cache = QPixmap(pixels);
+
+    // The grid, frame and annotation stay while only the data set changes (the job window's
+    // records share their time window): then only the data set is drawn, over a copy of them.
+    BackdropInputs backdropInputs = CurrentBackdropInputs(pixels);
+    if (m_backdrop.isNull() || !(backdropInputs == m_backdropInputs)) {
+        m_backdrop = QPixmap(pixels);
+        m_backdrop.setDevicePixelRatio(ratio);
+        m_backdrop.fill(palette().color(QPalette::Window));
+        QPainter p(&m_backdrop);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        DrawBackdrop(m_chart, p, rect());
+        m_backdropInputs = std::move(backdropInputs);
+    }
+    m_cache = m_backdrop.copy();
     m_cache.setDevicePixelRatio(ratio);
-    m_cache.fill(palette().color(QPalette::Window));
-    QPainter p(&m_cache);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    XrtDraw(m_chart, p, rect());
+    {
+        QPainter p(&m_cache);
+        p.setFont(font());
+        DrawDataSet(m_chart, p, rect());
+    }
 
     PictureInputs& inputs = m_cachedInputs;
     inputs.properties = m_chart->properties;

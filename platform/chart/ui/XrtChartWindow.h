@@ -1,8 +1,10 @@
 #pragma once
 // The window a chart paints: the plot (grid, axis annotation, data) is drawn once into a cached
 // picture and only blitted while nothing that shapes it has changed, so overlays drawn on top
-// (markers, a moving line) cost a blit of a strip, not a redraw of the wave. After each paint
-// the window emits painted() with the painter still open, for the owner's overlay.
+// (markers, a moving line) cost a blit of a strip, not a redraw of the wave. The picture without
+// the data set is kept as well, so a new data set in the same window (the next record) draws the
+// data set alone. After each paint the window emits painted() with the painter still open, for
+// the owner's overlay.
 
 #include <QPainter>
 #include <QPixmap>
@@ -60,10 +62,19 @@ private:
         std::vector<double> y;
         QSize pixels;
     };
+    // What the backdrop (the picture without the data set) was drawn from.
+    struct BackdropInputs {
+        std::map<int, XrtValue> properties;  // without those of the data set and XRT_REPAINT
+        QSize pixels;
+        bool operator==(const BackdropInputs& other) const;
+    };
+    BackdropInputs CurrentBackdropInputs(const QSize& pixels) const;
     bool IsCacheCurrent(const QSize& pixels) const;
     void RefreshCache();
 
     XrtHandle m_chart = nullptr;
     QPixmap m_cache;
     PictureInputs m_cachedInputs;
+    QPixmap m_backdrop;
+    BackdropInputs m_backdropInputs;
 };
