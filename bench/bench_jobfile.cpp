@@ -1,5 +1,7 @@
 // Reading and writing a 10,000-record ".wv3" job (about 17 MB) through a file, next to a plain
-// read of the same bytes. The job reader should reach at least a third of the plain read's speed.
+// read of the same bytes. The job reader should reach at least half the plain read's speed. Both
+// use memory that is already mapped: the plain read its one buffer, the job reader the blocks
+// its pool keeps from the job read before.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -68,7 +68,33 @@ Data<T>& Data<T>::operator=(const Data& other) {
 
 template <class T>
 Data<T>::~Data() {
-    vekpool::Free(samples);
+    FreeSamples();
+}
+
+template <class T>
+void Data<T>::FreeSamples() {
+    if (!m_borrowed)
+        vekpool::Free(samples);
+    m_borrowed = false;
+}
+
+template <class T>
+void Data<T>::Borrow(T* borrowed, int32_t n, double sampleInterval) {
+    FreeSamples();
+    samples = n > 0 ? borrowed : nullptr;
+    count = n > 0 ? n : 0;
+    interval = sampleInterval;
+    m_borrowed = samples != nullptr;
+}
+
+template <class T>
+void Data<T>::Own() {
+    if (!m_borrowed)
+        return;
+    T* own = NewBuffer(count);
+    std::memcpy(own, samples, sizeof(T) * static_cast<size_t>(count));
+    samples = own;
+    m_borrowed = false;
 }
 
 template <class T>
@@ -78,9 +104,9 @@ T* Data<T>::NewBuffer(int32_t n) {
 
 template <class T>
 void Data<T>::ResizeUnset(int32_t n) {
-    if (n == count && samples)
+    if (n == count && samples && !m_borrowed)
         return;
-    vekpool::Free(samples);
+    FreeSamples();
     samples = nullptr;
     count = 0;
     if (n > 0) {
@@ -138,7 +164,7 @@ void Data<T>::Smooth() {
     T* out = NewBuffer(count);
     for (int32_t i = 0; i < count; ++i)
         out[i] = StoreSample<T>(SmoothedSample(samples, count, i));
-    vekpool::Free(samples);
+    FreeSamples();
     samples = out;
 }
 
@@ -187,7 +213,7 @@ void Data<T>::LowPassFilter(double fc) {
             z[j] = b0 * y[j] + (b1 * y[j + 1] + c1 * z[j + 1]) + (b2 * y[j + 2] + c2 * z[j + 2]);
     }
     delete[] y;
-    vekpool::Free(samples);
+    FreeSamples();
     samples = z;
 }
 
@@ -294,7 +320,7 @@ T* Data<T>::Detach() {
         p = new T[static_cast<size_t>(count)];
         std::memcpy(p, samples, sizeof(T) * static_cast<size_t>(count));
     }
-    vekpool::Free(samples);
+    FreeSamples();
     samples = nullptr;
     count = 0;
     interval = 0.0;

@@ -58,16 +58,30 @@ public:
     // Replaces the contents with count zero samples.
     void Resize(int32_t count);
 
-    // The array's own buffer: its members replace and free it.
+    // Takes samples that lie in memory the array does not own: a job file's sample memory,
+    // which its job keeps while the job's records refer to it. The array reads and writes them
+    // in place; whatever replaces them is the array's own again. Before the owner lets the
+    // memory go, an array that lives on takes a copy with Own.
+    void Borrow(T* borrowed, int32_t n, double sampleInterval);
+    bool IsBorrowed() const { return m_borrowed; }
+    // Copies borrowed samples into a buffer of the array's own.
+    void Own();
+
+    // The array's buffer (its own unless borrowed): its members replace and free it.
     T* samples = nullptr;
     int32_t count = 0;
     double interval = 0.0;
 
 private:
+    // Frees the buffer when it is the array's own.
+    void FreeSamples();
+
     // A buffer of n samples whose contents are not set.
     static T* NewBuffer(int32_t n);
     // Replaces the contents with count samples not yet set.
     void ResizeUnset(int32_t count);
+
+    bool m_borrowed = false;
 };
 
 template <class T>

@@ -28,6 +28,11 @@ size_t KeptBlocks();
 // Blocks ever asked of the system (kept blocks taken again do not count).
 uint64_t BlocksMade();
 
+// Frees memory from Allocate, for owning handles.
+struct Deleter {
+    void operator()(void* p) const noexcept { Free(p); }
+};
+
 }  // namespace vekpool
 
 // While alive, allocations on this thread come from the pool. Scopes nest.

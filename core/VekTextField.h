@@ -19,6 +19,8 @@ public:
     static constexpr size_t kMaxChars = N - 1;
 
     VekTextField() { Clear(); }
+    // The field as stored in these N bytes.
+    explicit VekTextField(const uint8_t* bytes) { Assign(bytes); }
 
     const char* Get() const { return m_text; }
     bool IsEmpty() const { return m_text[0] == '\0'; }

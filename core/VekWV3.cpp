@@ -1,6 +1,7 @@
 #include "core/VekWV3.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -144,6 +145,21 @@ private:
     const uint8_t* m_p;
 };
 
+// A field at its place in bytes already read, for the constructors that take a stored object.
+template <class T>
+T ValueAt(const uint8_t* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+template <size_t N>
+std::array<uint8_t, N> BlockAt(const uint8_t* bytes) {
+    std::array<uint8_t, N> block;
+    std::memcpy(block.data(), bytes, N);
+    return block;
+}
+
 template <class... Fields>
 void TakeFields(const uint8_t* bytes, Fields&... fields) {
     FieldCursor cursor(bytes);
@@ -254,9 +270,18 @@ int VekWV3Layer::Read(VekIStream& is) {
     return 1;
 }
 
-void VekWV3Layer::Parse(const uint8_t* bytes) {
-    TakeFields(bytes, m_name, m_code, m_vendor, m_shortText, m_velocity, m_peakIndex, m_thickness,
-               m_confidence, m_carriedWords, m_carriedBlocks);
+VekWV3Layer::VekWV3Layer(const uint8_t* bytes)
+    : m_name(bytes),
+      m_code(bytes + 16),
+      m_vendor(bytes + 32),
+      m_shortText(bytes + 41),
+      m_velocity(ValueAt<float>(bytes + 46)),
+      m_peakIndex(ValueAt<int16_t>(bytes + 50)),
+      m_thickness(ValueAt<float>(bytes + 52)),
+      m_confidence(ValueAt<float>(bytes + 56)),
+      m_carriedWords(BlockAt<12>(bytes + 60)),
+      m_carriedBlocks(BlockAt<32>(bytes + 72)) {
+    static_assert(72 + 32 == kFileSize);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -264,13 +289,56 @@ void VekWV3Layer::Parse(const uint8_t* bytes) {
 
 VekWV3Record::VekWV3Record() : m_wave(new Data<short>) {}
 
+VekWV3Record::VekWV3Record(const uint8_t* head)
+    : m_carried0(BlockAt<16>(head)),
+      m_revision(ValueAt<float>(head + 16)),
+      m_job(head + 20),
+      m_panel(head + 84),
+      m_operator(head + 148),
+      m_carriedByte1(head[212]),
+      m_carriedByte2(head[213]),
+      m_date(head + 214),
+      m_time(head + 246),
+      m_carriedWord1(ValueAt<uint16_t>(head + 278)),
+      m_startTime(ValueAt<int32_t>(head + 280)),
+      m_timeSpan(ValueAt<int32_t>(head + 284)),
+      m_nsPerDivision(ValueAt<uint16_t>(head + 288)),
+      m_gain(ValueAt<int16_t>(head + 290)),
+      m_carriedWord2(ValueAt<uint16_t>(head + 292)),
+      m_lpf(ValueAt<float>(head + 294)),
+      m_carriedWord3(ValueAt<uint16_t>(head + 298)),
+      m_carried1(BlockAt<16>(head + 300)),
+      m_wave(new Data<short>) {
+    static_assert(300 + 16 + 2 == kHeadSize);  // the layer count closes the head
+}
+
 AsciiVar1Table& VekWV3Record::Vars() {
     if (!m_vars)
         m_vars = new AsciiVar1Table(kVarSlots, kVarBudget);
     return *m_vars;
 }
 
-VekWV3Record::~VekWV3Record() = default;
+VekWV3Record::~VekWV3Record() {
+    LetGoOfWave();
+}
+
+void VekWV3Record::LetGoOfWave() {
+    if (m_wave && m_wave->IsBorrowed() && m_wave->GetRefCount() > 1)
+        m_wave->Own();
+    m_wave = nullptr;
+}
+
+void VekWV3Record::SetWave(RefPtr<Data<short>> wave) {
+    if (wave == m_wave)
+        return;
+    LetGoOfWave();
+    m_wave = std::move(wave);
+}
+
+void VekWV3Record::OwnSamples() {
+    if (m_wave)
+        m_wave->Own();
+}
 
 void VekWV3Record::WriteHead(VekOStream& os) const {
     const uint16_t layerCount = static_cast<uint16_t>(m_layers.size());
@@ -364,6 +432,57 @@ int VekWV3Record::Read(VekIStream& is) {
     const int result = m_wave->Read(counted);
     m_bWaveWhole = result > 0 && counted.Taken() == 12 + 2 * int64_t(m_wave->count);
     return result;
+}
+
+RefPtr<VekWV3Record> VekWV3Record::ReadInPlace(VekWV3FileBytes& file, VekWV3TimeTable& times,
+                                               int32_t index) {
+    // How long the record is, from its layer count and sample count; all of it must be there.
+    const uint8_t* head = file.Peek(kHeadSize);
+    if (!head)
+        return nullptr;
+    uint16_t layerCount = 0;
+    std::memcpy(&layerCount, head + kHeadSize - 2, 2);
+    constexpr size_t kWaveHead = 12;
+    const size_t fixed =
+        kHeadSize + kVarBlockSize + size_t(VekWV3Layer::kFileSize) * layerCount + kWaveHead;
+    const uint8_t* bytes = file.Peek(fixed);
+    if (!bytes)
+        return nullptr;
+    const auto interval = ValueAt<double>(bytes + fixed - kWaveHead);
+    const auto count = ValueAt<int32_t>(bytes + fixed - sizeof(int32_t));
+    if (count < 0 || count > Data<short>::kMaxCount)
+        return nullptr;
+    const size_t size = fixed + sizeof(short) * size_t(count);
+    bytes = file.Peek(size);
+    if (!bytes)
+        return nullptr;
+    // Variables are read as Read reads them, into a table of their own first: the layers
+    // follow the block only when the variables keep within it.
+    RefPtr<AsciiVar1Table> vars;
+    if (ValueAt<int32_t>(bytes + kHeadSize) > 0) {
+        vars = new AsciiVar1Table(kVarSlots, kVarBudget);
+        VekIMemStream in(bytes + kHeadSize, static_cast<int32_t>(size - kHeadSize));
+        vars->Read(in);
+        if (in.Remaining() != static_cast<int32_t>(size - kHeadSize - kVarBlockSize))
+            return nullptr;
+    }
+
+    RefPtr<VekWV3Record> record(new VekWV3Record(bytes));
+    record->SetTimeTable(&times, index);
+    record->CheckDate();
+    record->CheckTime();
+    record->SetTimeTable(nullptr, 0);
+    record->m_vars = std::move(vars);
+    record->m_layers.reserve(layerCount);
+    const uint8_t* layer = bytes + kHeadSize + kVarBlockSize;
+    for (uint32_t i = 0; i < layerCount; ++i, layer += VekWV3Layer::kFileSize)
+        record->m_layers.emplace_back(new VekWV3Layer(layer));
+    const size_t sampleBytes = sizeof(short) * size_t(count);
+    uint8_t* samples = file.Keep(bytes + fixed, sampleBytes);
+    record->m_wave->Borrow(reinterpret_cast<short*>(samples), count, interval);
+    record->m_bWaveWhole = true;
+    file.Skip(size);
+    return record;
 }
 
 void VekWV3Record::CheckDate() {
@@ -520,7 +639,10 @@ RefPtr<VekWVX::Record::Layer> VekWV3Record::GetLayer(int32_t index) const {
 // File
 
 VekWV3::VekWV3() = default;
-VekWV3::~VekWV3() = default;
+
+VekWV3::~VekWV3() {
+    LetGoOfRecords(0);
+}
 
 int VekWV3::Write(VekOStream& target) {
     VekBufferedOStream os(target);
@@ -543,18 +665,38 @@ std::istream& VekWV3::Read(std::istream& is) {
     const std::streampos start = is.good() ? is.tellg() : std::streampos(-1);
     if (start == std::streampos(-1))
         return VekObj::Read(is);
-    VekReadAheadIStream ahead(is);
-    Read(ahead);
-    if (ahead.CameShort()) {
+    int64_t left = -1;
+    if (is.seekg(0, std::ios::end)) {
+        const std::streampos end = is.tellg();
+        if (end != std::streampos(-1) && end >= start)
+            left = static_cast<int64_t>(end - start);
+    }
+    is.clear();
+    is.seekg(start);
+    VekPoolScope pool;
+    VekWV3FileBytes file(is, left, m_sampleMemory);
+    const int count = ReadHeader(file);
+    if (count >= 0)
+        ReadRecords(file, &file, static_cast<uint32_t>(count));
+    else
+        file.DropOwnMemory();  // the job stays as it was
+    if (file.CameShort()) {
         is.setstate(std::ios::eofbit | std::ios::failbit);
     } else {
         is.clear();
-        is.seekg(start + std::streamoff(ahead.Consumed()));
+        is.seekg(start + std::streamoff(file.Consumed()));
     }
     return is;
 }
 
 int VekWV3::Read(VekIStream& is) {
+    const int count = ReadHeader(is);
+    if (count < 0)
+        return 0;
+    return ReadRecords(is, nullptr, static_cast<uint32_t>(count));
+}
+
+int VekWV3::ReadHeader(VekIStream& is) {
     // The header in one read, over the object's own bytes: a field that arrives in part keeps
     // its old bytes, and a read that ends before the record count leaves the object as it was.
     static constexpr int32_t kCountEnd = 170;
@@ -577,7 +719,7 @@ int VekWV3::Read(VekIStream& is) {
     const int32_t got = vekio::ReadFull(is, header, kHeaderSize);
     if (got <= kCountEnd) {
         SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside its header.");
-        return 0;
+        return -1;
     }
     VekIMemStream mem(header + 2, kHeaderSize - 2);
     float fileValue = 0.0f;
@@ -590,14 +732,22 @@ int VekWV3::Read(VekIStream& is) {
         SetReadOutcome(VekReadOutcome::Refused,
                        Sentence("The job file announces %u records; a job holds at most %d.", count,
                                 kMaxRecords));
-        return 0;
+        return -1;
     }
     m_fileValue = fileValue;
     m_carried0 = carried0;
     m_carried1 = carried1;
     m_carried2 = carried2;
+    return static_cast<int>(count);
+}
 
-    m_records.clear();
+int VekWV3::ReadRecords(VekIStream& is, VekWV3FileBytes* file, uint32_t count) {
+    LetGoOfRecords(0);
+    // No record refers to the sample memory of an earlier read now.
+    if (file)
+        file->DropEarlierMemory();
+    else
+        m_sampleMemory.clear();
     // The count comes from the file: room for more records is made as they arrive.
     constexpr uint32_t kFirstRoom = 64;
     m_records.reserve(std::min(count, kFirstRoom));
@@ -607,10 +757,16 @@ int VekWV3::Read(VekIStream& is) {
     times.Reserve(static_cast<int32_t>(std::min(count, kFirstRoom)));
     bool lastWhole = true;
     for (uint32_t i = 0; i < count; ++i) {
-        RefPtr<VekWV3Record> record(new VekWV3Record);
-        record->SetTimeTable(&times, static_cast<int32_t>(i));
-        const int result = record->Read(is);
-        record->SetTimeTable(nullptr, 0);
+        RefPtr<VekWV3Record> record;
+        if (file)
+            record = VekWV3Record::ReadInPlace(*file, times, static_cast<int32_t>(i));
+        int result = 1;
+        if (!record) {
+            record = new VekWV3Record;
+            record->SetTimeTable(&times, static_cast<int32_t>(i));
+            result = record->Read(is);
+            record->SetTimeTable(nullptr, 0);
+        }
         if (result <= 0) {
             SetReadOutcome(
                 VekReadOutcome::Truncated,
@@ -631,18 +787,138 @@ int VekWV3::Read(VekIStream& is) {
     return 1;
 }
 
+void VekWV3::LetGo(VekWV3Record& record) {
+    if (record.GetRefCount() > 1)
+        record.OwnSamples();
+}
+
+void VekWV3::LetGoOfRecords(size_t from) {
+    for (size_t i = from; i < m_records.size(); ++i)
+        LetGo(*m_records[i]);
+    m_records.resize(std::min(from, m_records.size()));
+}
+
 void VekWV3::EraseRecord(int16_t index) {
+    if (index >= 0 && index < static_cast<int32_t>(m_records.size()))
+        LetGo(*m_records[static_cast<size_t>(index)]);
     vekcal::EraseAt(m_records, index);
 }
 void VekWV3::InsertRecord(int16_t index) {
     vekcal::InsertAt(m_records, index);
 }
 void VekWV3::SetRecordCount(int16_t count) {
+    if (count >= 0 && static_cast<size_t>(count) < m_records.size())
+        LetGoOfRecords(static_cast<size_t>(count));
     vekcal::ResizeTo(m_records, count);
 }
 
 RefPtr<VekWVX::Record> VekWV3::GetRecord(int32_t index) const {
     return RefPtr<Record>(vekcal::At(m_records, index).Get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// File bytes
+
+VekWV3FileBytes::VekWV3FileBytes(std::istream& in, int64_t left, VekWV3::SampleMemory& memory)
+    : m_in(in), m_left(left), m_memory(memory), m_firstBlock(memory.size()) {}
+
+bool VekWV3FileBytes::AtEnd() {
+    return m_pos == m_end && m_ended;
+}
+
+int32_t VekWV3FileBytes::Read(void* buf, int32_t count) {
+    if (count <= 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buf);
+    int32_t done = 0;
+    while (done < count) {
+        if (m_pos == m_end && !Fill(1))
+            break;
+        const size_t n = std::min(static_cast<size_t>(count - done), m_end - m_pos);
+        std::memcpy(out + done, m_buffer.get() + m_pos, n);
+        m_pos += n;
+        done += static_cast<int32_t>(n);
+    }
+    m_consumed += done;
+    if (done < count)
+        m_cameShort = true;
+    return done;
+}
+
+const uint8_t* VekWV3FileBytes::Peek(size_t n) {
+    if (n > kMostInPlace || !Fill(n))
+        return nullptr;
+    return m_buffer.get() + m_pos;
+}
+
+void VekWV3FileBytes::Skip(size_t n) {
+    n = std::min(n, m_end - m_pos);
+    m_pos += n;
+    m_consumed += static_cast<int64_t>(n);
+}
+
+uint8_t* VekWV3FileBytes::Keep(const uint8_t* bytes, size_t n) {
+    if (m_blockUsed + n > m_blockSize) {
+        // A small file takes a block of its own size.
+        size_t size = kBlockSize;
+        if (m_left >= 0)
+            size = std::min(size, m_end - m_pos + static_cast<size_t>(m_left));
+        size = std::max(size, n);
+        m_memory.emplace_back(static_cast<uint8_t*>(vekpool::Allocate(size)));
+        m_block = m_memory.back().get();
+        m_blockSize = size;
+        m_blockUsed = 0;
+    }
+    uint8_t* kept = m_block + m_blockUsed;
+    if (n > 0)
+        std::memcpy(kept, bytes, n);
+    m_blockUsed += n;
+    return kept;
+}
+
+void VekWV3FileBytes::DropEarlierMemory() {
+    m_memory.erase(m_memory.begin(), m_memory.begin() + static_cast<std::ptrdiff_t>(m_firstBlock));
+    m_firstBlock = 0;
+}
+
+void VekWV3FileBytes::DropOwnMemory() {
+    m_memory.resize(m_firstBlock);
+    m_block = nullptr;
+    m_blockSize = m_blockUsed = 0;
+}
+
+bool VekWV3FileBytes::Fill(size_t need) {
+    if (m_end - m_pos >= need)
+        return true;
+    if (m_ended)
+        return false;
+    if (!m_buffer) {
+        // The bytes are read into one buffer, used again and again, so they arrive in memory
+        // the processor holds close; only the samples kept go on to the job's memory.
+        size_t size = kBufferSize;
+        if (m_left >= 0)
+            size = std::min(size, static_cast<size_t>(m_left));
+        m_bufferSize = std::max(size, kMostInPlace);
+        m_buffer.reset(static_cast<uint8_t*>(vekpool::Allocate(m_bufferSize)));
+    }
+    // The bytes not yet taken move to the front.
+    if (m_pos > 0) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    while (m_end < need && !m_ended) {
+        const size_t room = m_bufferSize - m_end;
+        m_in.read(reinterpret_cast<char*>(m_buffer.get() + m_end),
+                  static_cast<std::streamsize>(room));
+        const auto got = static_cast<size_t>(std::max<std::streamsize>(m_in.gcount(), 0));
+        m_end += got;
+        if (m_left >= 0)
+            m_left -= static_cast<int64_t>(std::min<size_t>(got, static_cast<size_t>(m_left)));
+        if (got < room)
+            m_ended = true;
+    }
+    return m_end - m_pos >= need;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -50,11 +50,15 @@ private:
     int32_t m_used = 0;
 };
 
+class VekWV3FileBytes;
+
 class VekWV3Layer : public VekWVX::Record::Layer, public VekPooled {
 public:
     static constexpr int32_t kFileSize = 104;
 
     VekWV3Layer() = default;
+    // The layer as stored in its 104 bytes.
+    explicit VekWV3Layer(const uint8_t* bytes);
 
     using VekObj::Read;
     using VekObj::Write;
@@ -62,7 +66,7 @@ public:
     // Reads the layer's 104 bytes; 0 when a field got no byte.
     int Read(VekIStream& is) override;
     // Takes the layer from its 104 bytes in memory.
-    void Parse(const uint8_t* bytes);
+    void Parse(const uint8_t* bytes) { *this = VekWV3Layer(bytes); }
 
     const char* GetName() const override { return m_name.Get(); }
     void SetName(const char* text) override { m_name.Set(text); }
@@ -105,6 +109,9 @@ public:
 
     VekWV3Record();
     ~VekWV3Record() override;
+    // The record with the fields of its stored head (its first kHeadSize bytes), no layer and
+    // no sample yet.
+    explicit VekWV3Record(const uint8_t* head);
 
     using VekObj::Read;
     using VekObj::Write;
@@ -113,6 +120,12 @@ public:
     int Write(VekOStream& os) override;
     // Reads one record, repairing a date or time that is not valid; the result is the waveform's.
     int Read(VekIStream& is) override;
+    // Reads the next record where it lies in the job file's bytes, as Read would read it into a
+    // new record (its place in the file's time table given), its samples kept in the job's
+    // sample memory; null, with nothing taken, when the record is not there whole (the file
+    // ends inside it) or its variables reach beyond their block: Read then takes it.
+    static RefPtr<VekWV3Record> ReadInPlace(VekWV3FileBytes& file, VekWV3TimeTable& times,
+                                            int32_t index);
     // After a Read that returned 1: whether every byte of the waveform arrived (a last sample
     // that arrived only in part still reads as 1).
     bool WasWaveReadWhole() const { return m_bWaveWhole; }
@@ -133,7 +146,10 @@ public:
     int16_t GetLogFlag() const override;
     bool SetLogFlag(int16_t value) override;
     RefPtr<Data<short>> GetWave() const override { return m_wave; }
-    void SetWave(RefPtr<Data<short>> wave) override { m_wave = std::move(wave); }
+    void SetWave(RefPtr<Data<short>> wave) override;
+    // The wave takes its own copy of samples it borrows from its job's sample memory: called
+    // when the job lets go of a record that is still held elsewhere.
+    void OwnSamples();
     const char* GetDate() const override { return m_date.Get(); }
     void SetDate(const char* text) override { m_date.Set(text); }
     const char* GetTime() const override { return m_time.Get(); }
@@ -169,6 +185,8 @@ public:
 private:
     // The variable table, made when first needed: most records carry no variable.
     AsciiVar1Table& Vars();
+    // Drops the wave; one held elsewhere takes its own copy of borrowed samples first.
+    void LetGoOfWave();
     void WriteHead(VekOStream& os) const;
     void ParseHead(const uint8_t* head);
 
@@ -207,6 +225,10 @@ public:
 
     VekWV3();
     ~VekWV3() override;
+    // Its records refer to its sample memory: a job moves with both, and is not copied.
+    VekWV3(VekWV3&&) = default;
+    VekWV3(const VekWV3&) = delete;
+    VekWV3& operator=(const VekWV3&) = delete;
 
     using VekObj::Read;
     using VekObj::Write;
@@ -227,16 +249,88 @@ public:
     int32_t GetRecordCount() const override { return static_cast<int32_t>(m_records.size()); }
     RefPtr<Record> GetRecord(int32_t index) const override;
 
+    // Blocks of the job's sample memory, in which the records read from a file keep their
+    // samples (see VekWV3FileBytes). Pooled, so a job read after another was closed reuses
+    // memory that is already mapped.
+    using SampleMemory = std::vector<std::unique_ptr<uint8_t, vekpool::Deleter>>;
+
     float GetFileValue() const { return m_fileValue; }
     void SetFileValue(float value) { m_fileValue = value; }
     // Records of the last Write whose variables did not all fit.
     int32_t GetRecordsWithVariablesLeftOut() const { return m_nVarsLeftOut; }
 
 private:
+    // Reads the header; the record count, or -1 when the records cannot be read.
+    int ReadHeader(VekIStream& is);
+    // Reads the records after the header; `file` is the stream when it is the job file's bytes.
+    int ReadRecords(VekIStream& is, VekWV3FileBytes* file, uint32_t count);
+    // A record leaves the job: when it is held elsewhere its samples become its own, since
+    // the job's sample memory goes with the job.
+    static void LetGo(VekWV3Record& record);
+    void LetGoOfRecords(size_t from);
+
     float m_fileValue = 1.0f;
     std::array<uint8_t, 80> m_carried0{};
     std::array<uint8_t, 80> m_carried1{};
     std::array<uint8_t, 54> m_carried2{};
+    // Before the records: it outlives every record of the job that borrows from it.
+    SampleMemory m_sampleMemory;
     std::vector<RefPtr<VekWV3Record>> m_records;
     int32_t m_nVarsLeftOut = 0;
+};
+
+// The job file's bytes, read ahead in large pieces, for the job reader: fields are read from
+// it as from any stream, and a record that lies whole in the bytes read is parsed where it
+// lies, its samples copied into the job's sample memory (blocks filled one sample array after
+// the other). A record too large to take in place is read as from any stream.
+class VekWV3FileBytes : public VekIStream {
+public:
+    // `left` is how many bytes the stream holds from here, -1 when it cannot tell: a small
+    // file takes a block of its own size.
+    VekWV3FileBytes(std::istream& in, int64_t left, VekWV3::SampleMemory& memory);
+
+    bool AtEnd() override;
+    int32_t Read(void* buf, int32_t count) override;
+    // The next n bytes where they lie, read in as needed; null when the stream ends first or n
+    // is more than a record may take in place.
+    const uint8_t* Peek(size_t n);
+    // Takes n bytes of those Peek gave.
+    void Skip(size_t n);
+    // Copies n bytes (of those Peek gave) to the end of the job's sample memory, where they stay
+    // for the life of that memory; returns where they now lie.
+    uint8_t* Keep(const uint8_t* bytes, size_t n);
+
+    // The job no longer needs the sample memory of its earlier reads; or this read's, when it
+    // kept nothing.
+    void DropEarlierMemory();
+    void DropOwnMemory();
+
+    // Bytes taken by Read and Skip; whether a Read got fewer bytes than it asked for.
+    int64_t Consumed() const { return m_consumed; }
+    bool CameShort() const { return m_cameShort; }
+
+    // Sample blocks are cut from the pool (see vekpool::kBlockSize), small enough to leave
+    // little of a pool block unused.
+    static constexpr size_t kBlockSize = vekpool::kBlockSize / 32;
+    static constexpr size_t kBufferSize = size_t(1) << 17;
+    static constexpr size_t kMostInPlace = kBufferSize / 2;
+
+private:
+    // Makes at least `need` bytes lie ahead when the stream has them.
+    bool Fill(size_t need);
+
+    std::istream& m_in;
+    int64_t m_left;  // bytes the stream holds beyond those read in; -1: unknown
+    VekWV3::SampleMemory& m_memory;
+    size_t m_firstBlock;  // the first block of this read in the memory
+    uint8_t* m_block = nullptr;
+    size_t m_blockSize = 0;
+    size_t m_blockUsed = 0;
+    std::unique_ptr<uint8_t, vekpool::Deleter> m_buffer;
+    size_t m_bufferSize = 0;
+    size_t m_pos = 0;  // bytes read in and not yet taken: [m_pos, m_end) of the buffer
+    size_t m_end = 0;
+    bool m_ended = false;
+    int64_t m_consumed = 0;
+    bool m_cameShort = false;
 };

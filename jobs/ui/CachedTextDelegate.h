@@ -31,7 +31,7 @@ private:
     const Laid& LaidOut(const QStyleOptionViewItem& option, int width) const;
 
     // By text, width, alignment and font: cells show the same names and numbers again and
-    // again. Emptied when it grows past a bound, so it never holds more than a screenful or two.
+    // again. Emptied when it reaches a thousand texts, so it stays small.
     mutable QHash<QString, Laid> m_laid;
     mutable QFont m_font;
 };

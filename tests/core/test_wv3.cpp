@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,7 +212,9 @@ TEST(WV3File, EveryCutReadsTheWholeRecordsBeforeIt) {
 
 TEST(WV3File, ReadFromMemoryMatchesReadingOneByteAtATime) {
     // Sound and damaged jobs, whole and cut at many points: the reader's block reads and line
-    // reads from memory must make exactly the job that reading byte by byte makes.
+    // reads from memory, and the reading of a standard stream (which parses the records where
+    // they lie in the bytes read and keeps their samples in the job's memory), must make
+    // exactly the job that reading byte by byte makes.
     VekWV3 plain;
     plain.SetRecordCount(3);
     for (int i = 0; i < 3; ++i)
@@ -264,8 +267,67 @@ TEST(WV3File, ReadFromMemoryMatchesReadingOneByteAtATime) {
             ASSERT_EQ(fromMemory.GetReadProblem(), reference.GetReadProblem()) << j << " @" << n;
             ASSERT_EQ(fromMemory.GetRecordCount(), reference.GetRecordCount()) << j << " @" << n;
             ASSERT_EQ(WriteToBytes(fromMemory), WriteToBytes(reference)) << j << " @" << n;
+            VekWV3 fromStream;
+            std::istringstream in(cut, std::ios::binary);
+            fromStream.Read(in);
+            ASSERT_EQ(fromStream.GetReadProblem(), reference.GetReadProblem()) << j << " @" << n;
+            ASSERT_EQ(fromStream.GetRecordCount(), reference.GetRecordCount()) << j << " @" << n;
+            ASSERT_EQ(WriteToBytes(fromStream), WriteToBytes(reference)) << j << " @" << n;
         }
     }
+}
+
+TEST(WV3File, RecordsAndWavesTakenOutOfAJobKeepTheirSamples) {
+    // The records read from a file keep their samples in the job's memory; whatever is still
+    // held when the job lets a record go (erased, cut off, read over, the job gone) keeps its
+    // samples. The address sanitizer sees any read of memory the job gave back.
+    VekWV3 source;
+    source.SetRecordCount(6);
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(ReadFromBytes(*static_cast<VekWV3Record*>(source.GetRecord(i).Get()),
+                                WriteToBytes(*Record3x500())),
+                  1);
+    const std::string bytes = WriteToBytes(source);
+    VekWV3 reference;  // read as from any stream: its records own their samples
+    ASSERT_EQ(ReadFromBytes(reference, bytes), 1);
+    auto job = std::make_unique<VekWV3>();
+    std::istringstream in(bytes, std::ios::binary);
+    job->Read(in);
+    ASSERT_EQ(job->GetRecordCount(), 6);
+    ASSERT_TRUE(job->GetRecord(0)->GetWave()->IsBorrowed());
+
+    // Erased, cut off, or a wave replaced: they own their samples at once.
+    const RefPtr<VekWVX::Record> erased = job->GetRecord(0);
+    const RefPtr<VekWVX::Record> cutOff = job->GetRecord(5);
+    const RefPtr<Data<short>> replaced = job->GetRecord(4)->GetWave();
+    job->EraseRecord(0);
+    job->SetRecordCount(4);  // records 1 to 4 stay
+    job->GetRecord(3)->SetWave(new Data<short>(2));
+    EXPECT_FALSE(erased->GetWave()->IsBorrowed());
+    EXPECT_FALSE(cutOff->GetWave()->IsBorrowed());
+    EXPECT_FALSE(replaced->IsBorrowed());
+    // Samples written in place belong to their record alone.
+    job->GetRecord(0)->GetWave()->samples[0] = 4321;
+    EXPECT_NE(job->GetRecord(1)->GetWave()->samples[0], 4321);
+
+    // Read over by another file, or held when the job goes.
+    const RefPtr<VekWVX::Record> readOver = job->GetRecord(0);
+    std::istringstream again(bytes, std::ios::binary);
+    job->Read(again);
+    EXPECT_EQ(readOver->GetWave()->samples[0], 4321);
+    const RefPtr<VekWVX::Record> kept = job->GetRecord(2);
+    const RefPtr<Data<short>> wave = job->GetRecord(3)->GetWave();
+    ASSERT_TRUE(wave->IsBorrowed());
+    job.reset();
+    const std::pair<RefPtr<VekWVX::Record>, int> held[] = {{erased, 0}, {cutOff, 5}, {kept, 2}};
+    for (const auto& [r, index] : held) {
+        EXPECT_FALSE(r->GetWave()->IsBorrowed());
+        EXPECT_EQ(WriteToBytes(*r), WriteToBytes(*reference.GetRecord(index))) << index;
+    }
+    EXPECT_FALSE(wave->IsBorrowed());
+    EXPECT_EQ(wave->count, 500);
+    EXPECT_EQ(wave->samples[499], 499 * 7 - 1000);
+    EXPECT_EQ(replaced->samples[1], 7 - 1000);
 }
 
 TEST(WV3File, StandardStreamIsLeftAsTheFieldReadsWouldLeaveIt) {
