@@ -899,7 +899,7 @@ bool VekWV3FileBytes::Fill(size_t need) {
         if (m_left >= 0)
             size = std::min(size, static_cast<size_t>(m_left));
         m_bufferSize = std::max(size, kMostInPlace);
-        m_buffer.reset(static_cast<uint8_t*>(vekpool::Allocate(m_bufferSize)));
+        m_buffer.reset(new uint8_t[m_bufferSize]);
     }
     // The bytes not yet taken move to the front.
     if (m_pos > 0) {

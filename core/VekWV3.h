@@ -326,7 +326,7 @@ private:
     uint8_t* m_block = nullptr;
     size_t m_blockSize = 0;
     size_t m_blockUsed = 0;
-    std::unique_ptr<uint8_t, vekpool::Deleter> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;  // not pooled: it goes when the read ends
     size_t m_bufferSize = 0;
     size_t m_pos = 0;  // bytes read in and not yet taken: [m_pos, m_end) of the buffer
     size_t m_end = 0;

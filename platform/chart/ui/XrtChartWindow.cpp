@@ -295,9 +295,7 @@ void XrtChartWindow::changeEvent(QEvent* event) {
     if (m_chart &&
         (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)) {
         m_chart->margins = XrtMarginsFor(font(), m_chart);
-        // Drawn with the old font or colours.
-        m_cache = QPixmap();
-        m_backdrop = QPixmap();
+        m_backdrop = QPixmap();  // drawn with the old font or colours
         m_chart->Changed();
     }
 }
@@ -324,77 +322,24 @@ XrtChartWindow::BackdropInputs XrtChartWindow::CurrentBackdropInputs(const QSize
     return inputs;
 }
 
-bool XrtChartWindow::IsCacheCurrent(const QSize& pixels) const {
-    if (m_cache.isNull() || m_cache.size() != pixels || m_cachedInputs.pixels != pixels)
-        return false;
-    if (m_chart->Holding())
-        return true;
-    const PictureInputs& cached = m_cachedInputs;
-    // The properties, XRT_REPAINT aside.
-    auto a = cached.properties.begin();
-    auto b = m_chart->properties.begin();
-    for (;;) {
-        if (b != m_chart->properties.end() && b->first == XRT_REPAINT)
-            ++b;
-        const bool aEnd = a == cached.properties.end();
-        const bool bEnd = b == m_chart->properties.end();
-        if (aEnd || bEnd) {
-            if (aEnd != bEnd)
-                return false;
-            break;
-        }
-        if (a->first != b->first || a->second != b->second)
-            return false;
-        ++a;
-        ++b;
-    }
-    if (!std::equal(cached.style.begin(), cached.style.end(), m_chart->style.words))
-        return false;
-    const XrtDataHandle data = m_chart->Data();
-    static const std::vector<double> kNone;
-    return cached.x == (data ? data->x : kNone) && cached.y == (data ? data->y : kNone);
-}
-
-void XrtChartWindow::RefreshCache() {
+void XrtChartWindow::RefreshBackdrop() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
-    if (IsCacheCurrent(pixels))
-        return;
     // The margins follow the x range's widest label.
     const XrtMargins margins = XrtMarginsFor(font(), m_chart);
     if (margins.left != m_chart->margins.left || margins.right != m_chart->margins.right)
         m_chart->margins = margins;
-
-    // The grid, frame and annotation stay while only the data set changes (the job window's
-    // records share their time window): then only the data set is drawn, over a copy of them.
-    BackdropInputs backdropInputs = CurrentBackdropInputs(pixels);
-    if (m_backdrop.isNull() || !(backdropInputs == m_backdropInputs)) {
-        m_backdrop = QPixmap(pixels);
-        m_backdrop.setDevicePixelRatio(ratio);
-        m_backdrop.fill(palette().color(QPalette::Window));
-        QPainter p(&m_backdrop);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        DrawBackdrop(m_chart, p, rect());
-        m_backdropInputs = std::move(backdropInputs);
-    }
-    m_cache = m_backdrop.copy();
-    m_cache.setDevicePixelRatio(ratio);
-    {
-        QPainter p(&m_cache);
-        p.setFont(font());
-        DrawDataSet(m_chart, p, rect());
-    }
-
-    PictureInputs& inputs = m_cachedInputs;
-    inputs.properties = m_chart->properties;
-    inputs.properties.erase(XRT_REPAINT);
-    std::copy(std::begin(m_chart->style.words), std::end(m_chart->style.words),
-              inputs.style.begin());
-    const XrtDataHandle data = m_chart->Data();
-    inputs.x = data ? data->x : std::vector<double>();
-    inputs.y = data ? data->y : std::vector<double>();
-    inputs.pixels = pixels;
+    BackdropInputs inputs = CurrentBackdropInputs(pixels);
+    if (!m_backdrop.isNull() && inputs == m_backdropInputs)
+        return;
+    m_backdrop = QPixmap(pixels);
+    m_backdrop.setDevicePixelRatio(ratio);
+    m_backdrop.fill(palette().color(QPalette::Window));
+    QPainter p(&m_backdrop);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    DrawBackdrop(m_chart, p, rect());
+    m_backdropInputs = std::move(inputs);
 }
 
 void XrtChartWindow::paintEvent(QPaintEvent* event) {
@@ -403,9 +348,12 @@ void XrtChartWindow::paintEvent(QPaintEvent* event) {
         p.fillRect(event->rect(), palette().color(QPalette::Window));
         return;
     }
-    RefreshCache();
-    p.drawPixmap(event->rect(), m_cache,
-                 QRectF(QPointF(event->rect().topLeft()) * m_cache.devicePixelRatio(),
-                        QSizeF(event->rect().size()) * m_cache.devicePixelRatio()));
+    RefreshBackdrop();
+    p.drawPixmap(event->rect(), m_backdrop,
+                 QRectF(QPointF(event->rect().topLeft()) * m_backdrop.devicePixelRatio(),
+                        QSizeF(event->rect().size()) * m_backdrop.devicePixelRatio()));
+    // The data set over it, within the area repainted.
+    p.setFont(font());
+    DrawDataSet(m_chart, p, rect());
     emit painted(&p, event->rect());
 }

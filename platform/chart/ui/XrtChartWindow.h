@@ -1,17 +1,15 @@
 #pragma once
-// The window a chart paints: the plot (grid, axis annotation, data) is drawn once into a cached
-// picture and only blitted while nothing that shapes it has changed, so overlays drawn on top
-// (markers, a moving line) cost a blit of a strip, not a redraw of the wave. The picture without
-// the data set is kept as well, so a new data set in the same window (the next record) draws the
-// data set alone. After each paint the window emits painted() with the painter still open, for
-// the owner's overlay.
+// The window a chart paints: the plot without its data (grid, frame, axis annotation) is drawn
+// once into a kept picture, and each paint blits the part repainted and draws the data set over
+// it, so a new wave in the same window (the next record) or an overlay drawn on top (markers, a
+// moving line) costs the data set, not the grid and its text. A chart holding its drawing asks
+// for no repaint; its owners hold it only within one call. After each paint the window emits
+// painted() with the painter still open, for the owner's overlay.
 
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
-#include <array>
 #include <map>
-#include <vector>
 
 #include "platform/chart/XrtChart.h"
 
@@ -52,16 +50,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    // What the cached picture was drawn from. The picture is drawn again only when one of these
-    // differs: a view that sets its chart again with the same wave and window (as the job
-    // window does when a record's calipers change) gets its picture from the cache.
-    struct PictureInputs {
-        std::map<int, XrtValue> properties;  // without XRT_REPAINT, which only holds drawing
-        std::array<int32_t, 9> style{};
-        std::vector<double> x;
-        std::vector<double> y;
-        QSize pixels;
-    };
     // What the backdrop (the picture without the data set) was drawn from.
     struct BackdropInputs {
         std::map<int, XrtValue> properties;  // without those of the data set and XRT_REPAINT
@@ -69,12 +57,10 @@ private:
         bool operator==(const BackdropInputs& other) const;
     };
     BackdropInputs CurrentBackdropInputs(const QSize& pixels) const;
-    bool IsCacheCurrent(const QSize& pixels) const;
-    void RefreshCache();
+    // Draws the backdrop again when what shapes it changed.
+    void RefreshBackdrop();
 
     XrtHandle m_chart = nullptr;
-    QPixmap m_cache;
-    PictureInputs m_cachedInputs;
     QPixmap m_backdrop;
     BackdropInputs m_backdropInputs;
 };
