@@ -259,6 +259,18 @@ TEST(OffsetLookupTable, ParametersAndEchoRulesLeaveTheCandidatesWorkedOutByHand)
          Group(pos10 + "SkipFirstFeatures=1\n"),
          0,
          {{14}, {26, 34}, {38}}},
+        // Counts are decimal: "0x2" reads as 0 (no skip, as by default) and "0x3" as 0 (the
+        // list emptied); read as hexadecimal they would give the rows for 2 and 3 above.
+        {"SkipFirstFeatures 0x2 reads as 0",
+         {14, 26, 38},
+         Group(pos10 + "SkipFirstFeatures=0x2\n"),
+         0,
+         {{14}, {26, 34}, {38}}},
+        {"FeaturesToRestrictTo 0x3 reads as 0",
+         {14, 26, 38},
+         Group(pos10 + "FeaturesToRestrictTo=0x3\n"),
+         0,
+         {{14}, {}, {38}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
