@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AGRunEngine.h"
+#include "AGTestEngine.h"
 #include "autogauge/COffsetLookupTable.h"
 #include "autogauge/CPlacement.h"
 #include "core/CIniFile.h"
@@ -56,22 +57,8 @@ std::vector<double> RecordB(int count = 66) {
                 count);
 }
 
-// Loads INI text into the engine's parameter table the way the Autogauge dialog does.
 bool LoadIni(RunEngine& engine, const std::string& text) {
-    char path[] = "/tmp/agolt_iniXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    CIniFile ini;
-    ini.SetPath(path);
-    const bool read = ini.ReadFile();
-    std::remove(path);
-    return read && engine.LoadParameters(ini);
+    return agtest::LoadIniText(engine, text);
 }
 
 // Group parameters for every calibration record, plain parameters.
