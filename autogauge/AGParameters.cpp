@@ -103,6 +103,14 @@ bool AGParameterReader::GroupInt(std::string_view name, int32_t& value) const {
     return true;
 }
 
+bool AGParameterReader::GroupCount(std::string_view name, int32_t& value) const {
+    const std::string text = Group(name);
+    if (text.empty())
+        return false;
+    value = AGTextToDecimalInt(text.c_str());
+    return true;
+}
+
 bool AGParameterReader::GroupDouble(std::string_view name, double& value) const {
     const std::string text = Group(name);
     if (text.empty())
@@ -154,13 +162,13 @@ AGLookupTableParameters AGLookupTableParameters::Read(const AGParameterReader& r
     r.GroupDouble("ShapeScoreSegTestWeightFactor", p.shapeSegTestWeightFactor);
     r.GroupFlag("EnableDetectOverlap", p.detectOverlap);
     p.guideBasedShapeScoring = AGTruthWord(r.Plain("GuideBasedSHAPEScoring").c_str()) == 1;
-    r.GroupInt("SkipFirstFeatures", p.skipFirstFeatures);
+    r.GroupCount("SkipFirstFeatures", p.skipFirstFeatures);
     p.haveSubstratePosFactor = r.GroupDouble("SubstratePosFactor", p.substratePosFactor);
     p.haveSubstrateAmpFactor = r.GroupDouble("SubstrateAmpFactor", p.substrateAmpFactor);
     r.GroupDouble("MaxSubstrateEchoDistance", p.maxSubstrateEchoDistance);
     // Absent or any word but a "no" keeps the restriction.
     p.restrictSecondToLast = AGTruthWord(r.Group("NCaliper-1_Restrict").c_str()) != 0;
-    r.GroupInt("FeaturesToRestrictTo", p.featuresToRestrictTo);
+    r.GroupCount("FeaturesToRestrictTo", p.featuresToRestrictTo);
     return p;
 }
 

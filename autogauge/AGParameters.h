@@ -30,6 +30,8 @@ public:
     // not a truth word) and says whether the text was there.
     bool GroupFlag(std::string_view name, bool& value) const;
     bool GroupInt(std::string_view name, int32_t& value) const;
+    // A count: decimal only, so "0x10" reads as 0 as the C library reads it in base 10.
+    bool GroupCount(std::string_view name, int32_t& value) const;
     bool GroupDouble(std::string_view name, double& value) const;
     bool PlainFlag(std::string_view name, bool& value) const;
     bool PlainDouble(std::string_view name, double& value) const;

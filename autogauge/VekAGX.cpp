@@ -60,6 +60,10 @@ int32_t AGTextToInt(const char* text) {
     return ClampToInt32(VekStrToL(text, nullptr, 10));
 }
 
+int32_t AGTextToDecimalInt(const char* text) {
+    return text ? ClampToInt32(VekStrToL(text, nullptr, 10)) : 0;
+}
+
 double AGTextToDouble(const char* text) {
     return text ? VekStrToD(text, nullptr) : 0.0;
 }

@@ -56,6 +56,8 @@ int AGTruthWord(const char* text);
 // number, anything else is read as a decimal integer (leading blanks, an optional sign, leading
 // digits; 0 when there are none). Limited to the 32-bit range.
 int32_t AGTextToInt(const char* text);
+// Decimal only, whatever the text begins with.
+int32_t AGTextToDecimalInt(const char* text);
 
 // A text read as a number with "." as the decimal point whatever the locale; 0 when it is not one.
 double AGTextToDouble(const char* text);

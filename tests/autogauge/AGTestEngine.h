@@ -26,6 +26,25 @@ struct Report {
     std::string text;
 };
 
+// Loads INI text into an engine's parameter table through a temporary file, as the Autogauge
+// dialog does with the real file.
+inline bool LoadIniText(VekAGX& engine, const std::string& text) {
+    char path[] = "/tmp/agtest_iniXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << text;
+    }
+    CIniFile ini;
+    ini.SetPath(path);
+    const bool read = ini.ReadFile();
+    std::remove(path);
+    return read && engine.LoadParameters(ini);
+}
+
 class TestEngine : public VekAGX {
 public:
     TestEngine() { SetParameters(RefPtr<AsciiVar1Table>(new AsciiVar1Table(256, 120))); }
@@ -46,23 +65,7 @@ public:
         reports.push_back({level, code, text});
     }
 
-    // Loads INI text through a temporary file, as the dialog does with the real file.
-    bool LoadIni(const std::string& text) {
-        char path[] = "/tmp/agtest_iniXXXXXX";
-        const int fd = mkstemp(path);
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        {
-            std::ofstream out(path, std::ios::binary);
-            out << text;
-        }
-        CIniFile ini;
-        ini.SetPath(path);
-        const bool read = ini.ReadFile();
-        std::remove(path);
-        return read && LoadParameters(ini);
-    }
+    bool LoadIni(const std::string& text) { return LoadIniText(*this, text); }
 
     void SetParam(const std::string& name, const std::string& value) {
         m_pParams->FindOrAdd(name.c_str())->SetString(value.c_str());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "AGRunEngine.h"
+#include "AGTestEngine.h"
 #include "autogauge/COffsetLookupTable.h"
 #include "autogauge/CPlacement.h"
 #include "core/CIniFile.h"
@@ -56,22 +57,8 @@ std::vector<double> RecordB(int count = 66) {
                 count);
 }
 
-// Loads INI text into the engine's parameter table the way the Autogauge dialog does.
 bool LoadIni(RunEngine& engine, const std::string& text) {
-    char path[] = "/tmp/agolt_iniXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    {
-        std::ofstream out(path, std::ios::binary);
-        out << text;
-    }
-    CIniFile ini;
-    ini.SetPath(path);
-    const bool read = ini.ReadFile();
-    std::remove(path);
-    return read && engine.LoadParameters(ini);
+    return agtest::LoadIniText(engine, text);
 }
 
 // Group parameters for every calibration record, plain parameters.
@@ -259,6 +246,18 @@ TEST(OffsetLookupTable, ParametersAndEchoRulesLeaveTheCandidatesWorkedOutByHand)
          Group(pos10 + "SkipFirstFeatures=1\n"),
          0,
          {{14}, {26, 34}, {38}}},
+        // Counts are decimal: "0x2" reads as 0 (no skip, as by default) and "0x3" as 0 (the
+        // list emptied); read as hexadecimal they would give the rows for 2 and 3 above.
+        {"SkipFirstFeatures 0x2 reads as 0",
+         {14, 26, 38},
+         Group(pos10 + "SkipFirstFeatures=0x2\n"),
+         0,
+         {{14}, {26, 34}, {38}}},
+        {"FeaturesToRestrictTo 0x3 reads as 0",
+         {14, 26, 38},
+         Group(pos10 + "FeaturesToRestrictTo=0x3\n"),
+         0,
+         {{14}, {}, {38}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -368,6 +368,25 @@ TEST_F(CalFormWindowTest, ThicknessesTypedThroughTheGridGiveTheKnownVelocities) 
     EXPECT_TRUE(frame->GetDocument()->IsModified());
 }
 
+TEST_F(CalFormWindowTest, TabGoesOnTypingInTheNextThicknessAndFromTheLastLayerToTheNextSample) {
+    CCalFormFrame* frame = FormOnLog();
+    ASSERT_TRUE(frame && frame->IsStarted());
+    CCalForm& form = *frame->Form();
+    caltest::MouseClick(form.Grid()->viewport(), CellCentre(form, 0, 2));
+    Settle();
+    ASSERT_NE(form.Grid()->Editor(), nullptr);
+    for (const QString v : {"1.0", "1.5", "2"}) {
+        TypeText(v);
+        Type(Qt::Key_Tab);
+    }
+    EXPECT_EQ(Cell(form, 0, 2), "01.000");
+    EXPECT_EQ(Cell(form, 0, 3), "01.500");
+    EXPECT_EQ(Cell(form, 1, 2), "02.000");
+    ASSERT_NE(form.Grid()->Editor(), nullptr);
+    EXPECT_EQ(form.Grid()->FocusRow(), 1);
+    EXPECT_EQ(form.Grid()->FocusColumn(), 3);
+}
+
 TEST_F(CalFormWindowTest, ArrowsWrapRoundAndTypedTextThatIsNoNumberShowsBlank) {
     CCalFormFrame* frame = FormOnLog();
     ASSERT_TRUE(frame && frame->IsStarted());

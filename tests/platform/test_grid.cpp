@@ -199,6 +199,37 @@ TEST_F(GridTest, EnterOpensTheEditorAndEnterCommitsThenMovesRight) {
     EXPECT_TRUE(grid_->hasFocus());
 }
 
+TEST_F(GridTest, TabInTheEditorCommitsAndGoesOnEditingTheNextCell) {
+    grid_->SetEditTabNavigate(true);
+    grid_->SetFocusRow(0);
+    grid_->SetFocusColumn(2);
+    grid_->PressKey(kF2);
+    ASSERT_NE(grid_->Editor(), nullptr);
+    Type(Qt::Key_4, QStringLiteral("4"));
+    Type(Qt::Key_Tab);
+    Settle();
+    // Committed, moved right and editing there with the cell's text selected: what is typed
+    // next replaces it.
+    ASSERT_NE(grid_->Editor(), nullptr);
+    EXPECT_EQ(grid_->FocusColumn(), 3);
+    EXPECT_EQ(EditorCaption(), QStringLiteral("0.3"));
+    Type(Qt::Key_6, QStringLiteral("6"));
+    const auto backTab = [] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    };
+    backTab();
+    Settle();
+    EXPECT_EQ(sets_, (std::vector<QString>{QStringLiteral("0,2=4"), QStringLiteral("0,3=6")}));
+    EXPECT_EQ(grid_->FocusColumn(), 2);
+    EXPECT_EQ(EditorCaption(), QStringLiteral("4"));
+    // Shift+Tab onto a read-only column selects it without an editor.
+    backTab();
+    Settle();
+    EXPECT_EQ(grid_->Editor(), nullptr);
+    EXPECT_EQ(grid_->FocusColumn(), 1);
+}
+
 TEST_F(GridTest, EscapeDropsTheEditAndKeepsTheOldValue) {
     grid_->SetFocusRow(2);
     grid_->SetFocusColumn(3);

@@ -235,6 +235,8 @@ void CGridCtrl::OnEditorKeyDown(short& keyCode, short shift) {
             EndEdit(true);
             keyCode = 0;  // the editor types no tab
             HandleKey(gridkeys::kTab, shift);
+            // Tab navigates in edit mode: typing goes on in the cell it reached.
+            OpenEditor();
             break;
         default:
             break;

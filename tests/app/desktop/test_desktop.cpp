@@ -18,6 +18,7 @@
 
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/XvfbDisplay.h"
 #include "tools/SampleGen.h"
 
 // Answers read in failure messages.
@@ -45,25 +46,13 @@ protected:
                 m_program->kill();
             m_program->waitForFinished(5000);
         }
-        if (m_xserver.state() != QProcess::NotRunning) {
-            m_xserver.terminate();
-            m_xserver.waitForFinished(5000);
-        }
+        m_xserver.Stop();
     }
 
     // An X server of the given screen size; it tells the display number it took.
     void StartDisplay(const QString& size) {
-        m_xserver.setProgram("/usr/bin/Xvfb");
-        m_xserver.setArguments(
-            {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp"});
-        m_xserver.start();
-        ASSERT_TRUE(m_xserver.waitForStarted(10000));
-        QDeadlineTimer deadline(20000);
-        while (!m_xserver.canReadLine() && !deadline.hasExpired())
-            m_xserver.waitForReadyRead(500);
-        const QByteArray display = m_xserver.readLine().trimmed();
-        ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
-        m_display = ":" + QString::fromLatin1(display);
+        m_display = m_xserver.Start(size);
+        ASSERT_FALSE(m_display.isEmpty()) << "the X server gave no display number";
     }
 
     // The program with a home of its own, the files opened as from its command line.
@@ -144,7 +133,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QProcess m_xserver;
+    XvfbDisplay m_xserver;
     QString m_display;
     std::unique_ptr<QProcess> m_program;
 };

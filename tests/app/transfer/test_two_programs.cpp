@@ -18,6 +18,7 @@
 #include "core/CalTransfer.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/XvfbDisplay.h"
 
 namespace {
 
@@ -71,17 +72,8 @@ protected:
             Write(ini, "[Language]\n");
 
         // A display of our own: the X server tells the number it took.
-        m_xserver.setProgram("/usr/bin/Xvfb");
-        m_xserver.setArguments(
-            {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        m_xserver.start();
-        ASSERT_TRUE(m_xserver.waitForStarted(10000));
-        QDeadlineTimer deadline(20000);
-        while (!m_xserver.canReadLine() && !deadline.hasExpired())
-            m_xserver.waitForReadyRead(500);
-        const QByteArray display = m_xserver.readLine().trimmed();
-        ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
-        m_display = ":" + QString::fromLatin1(display);
+        m_display = m_xserver.Start(QStringLiteral("1280x1024"));
+        ASSERT_FALSE(m_display.isEmpty()) << "the X server gave no display number";
     }
 
     void TearDown() override {
@@ -91,10 +83,7 @@ protected:
                 process->kill();
                 process->waitForFinished(5000);
             }
-        if (m_xserver.state() != QProcess::NotRunning) {
-            m_xserver.terminate();
-            m_xserver.waitForFinished(5000);
-        }
+        m_xserver.Stop();
     }
 
     QString Write(const QString& name, const QByteArray& bytes) {
@@ -253,7 +242,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_program;
     QString m_xdotool;
-    QProcess m_xserver;
+    XvfbDisplay m_xserver;
     QString m_display;
     std::vector<std::unique_ptr<QProcess>> m_running;
 };
