@@ -4,11 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <istream>
 #include <memory>
-#include <vector>
 
-#include "core/VekPool.h"
 #include "core/VekStream.h"
 
 // Counts what a reader takes from the stream behind it, so a file reader can tell a record that
@@ -159,64 +156,4 @@ private:
     int32_t m_nLength;
     int32_t m_nPos = 0;
     VekIStream& m_rest;
-};
-
-// Reads a standard stream in large blocks for a reader of small fields. It takes bytes ahead of
-// the reader: Consumed() says how many the reader took, and CameShort() whether a read of the
-// reader's got fewer bytes than it asked for (the stream had ended), so the caller can put the
-// stream where and as the reader's own reads would have left it.
-class VekReadAheadIStream : public VekIStream {
-public:
-    explicit VekReadAheadIStream(std::istream& in, size_t blockSize = 1 << 18)
-        : m_in(in), m_nBlockSize(blockSize) {
-        // Pooled, so a job read after another takes memory that is already mapped.
-        VekPoolScope pool;
-        m_block.reset(static_cast<uint8_t*>(vekpool::Allocate(blockSize)));
-    }
-    bool AtEnd() override { return m_nPos >= m_nFilled && m_bEnded; }
-    int32_t Read(void* buf, int32_t count) override {
-        if (count <= 0)
-            return 0;
-        auto* out = static_cast<uint8_t*>(buf);
-        int32_t done = 0;
-        while (done < count) {
-            if (m_nPos == m_nFilled && !Refill())
-                break;
-            const size_t n = std::min(static_cast<size_t>(count - done), m_nFilled - m_nPos);
-            std::memcpy(out + done, m_block.get() + m_nPos, n);
-            m_nPos += n;
-            done += static_cast<int32_t>(n);
-        }
-        m_nConsumed += done;
-        if (done < count)
-            m_bCameShort = true;
-        return done;
-    }
-    int64_t Consumed() const { return m_nConsumed; }
-    bool CameShort() const { return m_bCameShort; }
-
-private:
-    bool Refill() {
-        if (m_bEnded)
-            return false;
-        m_in.read(reinterpret_cast<char*>(m_block.get()),
-                  static_cast<std::streamsize>(m_nBlockSize));
-        m_nFilled = static_cast<size_t>(m_in.gcount());
-        m_nPos = 0;
-        if (m_nFilled < m_nBlockSize)
-            m_bEnded = true;
-        return m_nFilled > 0;
-    }
-
-    std::istream& m_in;
-    struct PoolFree {
-        void operator()(uint8_t* p) const noexcept { vekpool::Free(p); }
-    };
-    std::unique_ptr<uint8_t, PoolFree> m_block;  // not cleared: only bytes the stream gave are read
-    size_t m_nBlockSize;
-    size_t m_nFilled = 0;
-    size_t m_nPos = 0;
-    int64_t m_nConsumed = 0;
-    bool m_bEnded = false;
-    bool m_bCameShort = false;
 };
