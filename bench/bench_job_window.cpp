@@ -20,8 +20,6 @@
 #include <unordered_map>
 
 #include "core/CIniFile.h"
-#include "core/EventLog.h"
-#include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "jobs/CWVXDoc.h"
 #include "jobs/JobWaveFilter.h"
@@ -33,6 +31,7 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "settings/COptions.h"
 #include "settings/CWaveCtrlOptions.h"
+#include "tests/jobs/autogauge/ui/AGSettingsScope.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -48,19 +47,8 @@ public:
         SetMessageBoxHandler([](const std::string&, unsigned type, const unsigned*) {
             return MessageBoxDefaultButton(type);
         });
-        const std::string folder = m_dir.path().toStdString();
-        EventLog::SetLogPath(folder + "/Events.log");
-        COptions::AutogaugeEnabled = 1;
-        COptions::AutogaugeAdvancedLayout = 1;
+        // The dialog opens on its calibration-file page.
         COptions::AutogaugeSourceTab = 1;
-        COptions::LpfCutoff = -3;
-        COptions::ShowAutogaugeConfidence = 0;
-        const std::string ini = folder + "/Autogage.ini";
-        std::ofstream(ini) << "[*]\n";
-        g_strAutogaugeIniPath = ini;
-        COptions::AutogaugeIniFiles = {ini};
-        COptions::AutogaugeIniIndex = 0;
-        CWVXDoc::SetDialogFactory(&CAGDlg::Create);
         for (int id : {CWVXDoc::kTemplateWv2, CWVXDoc::kTemplateWv3}) {
             CDocTemplate::Strings strings;
             strings.extension = id == CWVXDoc::kTemplateWv2 ? ".wv2" : ".wv3";
@@ -118,6 +106,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    AGSettingsScope m_settings{m_dir.path().toStdString(), 1};
     CIniFile m_ini;
     int32_t m_lpf = 0;
     CDocManager m_manager;
