@@ -191,6 +191,9 @@ TEST_F(GaugeMenu, FirmwareSentKeepsTheCommandDisabled) {
     }));
     ExpectGaugeCommands(false);
     picker->setDirectory(QString::fromStdString(local.Path()));
+    // The name box takes a selected file only while it has no focus.
+    if (QWidget* focused = picker->focusWidget())
+        focused->clearFocus();
     picker->selectFile(QStringLiteral("fw_1.iua"));
     static_cast<QDialog*>(picker)->accept();
     CDlgFirmwareUpg* upgrade = nullptr;

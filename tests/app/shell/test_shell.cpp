@@ -516,14 +516,29 @@ TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
     CTrovShell shell(app);
     BoxRecorder boxes;
     ASSERT_TRUE(shell.InitInstance({}, dir.path() + "/run"));
-    // The person picks the file in the dialog.
+    // The person picks the file in the dialog. The dialog's name box takes a selected file only
+    // while it has no focus, and focus arrives when the window system gets to it: each tick
+    // that still finds the dialog picks the file again, so it is taken whenever focus came.
     QTimer pick;
     pick.setInterval(10);
+    int picks = 0;
     QObject::connect(&pick, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            if (modal) {
+                ADD_FAILURE() << "a box of the file dialog: " << modal->windowTitle().toStdString();
+                modal->close();
+            }
             return;
-        pick.stop();
+        }
+        if (++picks > 100) {
+            ADD_FAILURE() << "the file dialog did not take the file";
+            dialog->reject();
+            return;
+        }
+        if (QWidget* focused = dialog->focusWidget())
+            focused->clearFocus();
         dialog->selectFile(fifo);
         QMetaObject::invokeMethod(dialog, "accept");
     });

@@ -59,6 +59,9 @@ TEST_F(ExportRun, FilesLandInTheirFoldersWithTheirTimes) {
     EXPECT_NE(std::find(captions.begin(), captions.end(), "Close"), captions.end());
     EXPECT_EQ(std::find(captions.begin(), captions.end(), "Cancel"), captions.end());
     dialog->setDirectory(QString::fromStdString(local.Path()));
+    // The name box takes a selected file only while it has no focus.
+    if (QWidget* focused = dialog->focusWidget())
+        focused->clearFocus();
     dialog->selectFile(QStringLiteral("Job 1.wv3"));
     static_cast<QDialog*>(dialog)->accept();
     ASSERT_TRUE(PassDone(*run));
