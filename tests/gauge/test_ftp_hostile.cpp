@@ -18,17 +18,6 @@ using namespace nsFtpClient;
 
 namespace {
 
-int StartHostile(trovtest::ServerProcess& p, const std::string& mode,
-                 const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> argv{"/usr/bin/python3",
-                                  std::string(TROV_SOURCE_DIR) + "/tests/gauge/hostile_ftp.py",
-                                  mode, "--lifetime", "40"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    if (!p.Start(argv))
-        return 0;
-    return p.ReadAnnouncedPort();
-}
-
 // Resident memory of this process in KiB.
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -81,7 +70,7 @@ TEST(FtpHostileServer, RepliesThatNeverEndMeetTheirBounds) {
     };
     for (const Case& c : cases) {
         trovtest::ServerProcess server;
-        const int port = StartHostile(server, c.mode, c.extra);
+        const int port = trovtest::StartHostileFtp(server, c.mode, c.extra);
         ASSERT_NE(port, 0) << c.mode;
         CFTPclient client;
         client.SetTimeouts({2000, 1500, 2000, 1000});
@@ -106,7 +95,7 @@ TEST(FtpHostileServer, AnEndlessListingIsRefusedAtItsBound) {
     };
     for (const Case& c : cases) {
         trovtest::ServerProcess server;
-        const int port = StartHostile(server, "endless-list");
+        const int port = trovtest::StartHostileFtp(server, "endless-list");
         ASSERT_NE(port, 0);
         CFTPclient client;
         client.SetTimeouts({2000, 2000, 2000, 1000});
@@ -133,7 +122,7 @@ TEST(FtpHostileServer, AnEndlessListingIsRefusedAtItsBound) {
 // keeps its logs bounded however much the server sends.
 TEST(FtpHostileServer, TheGaugeConnectionOffersNothingFromAnEndlessListing) {
     trovtest::ServerProcess server;
-    const int port = StartHostile(server, "endless-list");
+    const int port = trovtest::StartHostileFtp(server, "endless-list");
     ASSERT_NE(port, 0);
     trovtest::TempDir data;
     trovtest::SilentCommUi ui;
