@@ -2,9 +2,17 @@
 // read of the same bytes. The job reader should reach at least half the plain read's speed. Both
 // use memory that is already mapped: the plain read its one buffer, the job reader the blocks
 // its pool keeps from the job read before.
+//
+// Run on its own, the plain read finds the file's bytes and its buffer still in the processor's
+// cache from the round before, when that cache is larger than about twice the file; a job read
+// cannot, since the records it makes take more memory than the file. The alternating benchmark
+// takes one plain read and one job read in each round, so that both start from the same cache,
+// and reports both times and their ratio.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -87,6 +95,46 @@ void BM_JobFileRead(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_JobFileRead)->Unit(benchmark::kMillisecond);
+
+void BM_JobFileReadAlternatingWithRawRead(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const JobFile& file = Sample();
+    std::vector<char> buffer(static_cast<size_t>(file.Size()));
+    Clock::duration rawTime{};
+    Clock::duration readTime{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        {
+            std::ifstream is(file.Path(), std::ios::binary);
+            is.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            benchmark::DoNotOptimize(buffer.data());
+            if (is.gcount() != file.Size())
+                state.SkipWithError("short read");
+        }
+        const Clock::time_point rawDone = Clock::now();
+        RefPtr<VekWV3> job(new VekWV3);
+        {
+            std::ifstream is(file.Path(), std::ios::binary);
+            job->Read(is);
+            if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
+                job->GetRecordCount() != kRecords)
+                state.SkipWithError("the job did not read whole");
+            benchmark::DoNotOptimize(job.Get());
+        }
+        const Clock::time_point readDone = Clock::now();
+        job = nullptr;
+        rawTime += rawDone - start;
+        readTime += readDone - rawDone;
+    }
+    const auto ms = [&state](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count() /
+               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    };
+    state.counters["raw_ms"] = ms(rawTime);
+    state.counters["read_ms"] = ms(readTime);
+    state.counters["ratio"] = rawTime.count() > 0 ? ms(readTime) / ms(rawTime) : 0.0;
+}
+BENCHMARK(BM_JobFileReadAlternatingWithRawRead)->Unit(benchmark::kMillisecond);
 
 void BM_JobFileWrite(benchmark::State& state) {
     const JobFile& file = Sample();
