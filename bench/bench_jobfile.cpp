@@ -60,16 +60,32 @@ const JobFile& Sample() {
     return file;
 }
 
+// A plain read of the whole file into `buffer`.
+void RawRead(const JobFile& file, std::vector<char>& buffer, benchmark::State& state) {
+    std::ifstream is(file.Path(), std::ios::binary);
+    is.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    benchmark::DoNotOptimize(buffer.data());
+    if (is.gcount() != file.Size())
+        state.SkipWithError("short read");
+}
+
+// The job read as the job document reads it: the standard-stream form over a binary file stream.
+RefPtr<VekWV3> JobRead(const JobFile& file, benchmark::State& state) {
+    RefPtr<VekWV3> job(new VekWV3);
+    std::ifstream is(file.Path(), std::ios::binary);
+    job->Read(is);
+    if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
+        job->GetRecordCount() != kRecords)
+        state.SkipWithError("the job did not read whole");
+    benchmark::DoNotOptimize(job.Get());
+    return job;
+}
+
 void BM_JobFileRawRead(benchmark::State& state) {
     const JobFile& file = Sample();
     std::vector<char> buffer(static_cast<size_t>(file.Size()));
-    for (auto _ : state) {
-        std::ifstream is(file.Path(), std::ios::binary);
-        is.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        benchmark::DoNotOptimize(buffer.data());
-        if (is.gcount() != file.Size())
-            state.SkipWithError("short read");
-    }
+    for (auto _ : state)
+        RawRead(file, buffer, state);
     state.SetBytesProcessed(state.iterations() * file.Size());
 }
 BENCHMARK(BM_JobFileRawRead)->Unit(benchmark::kMillisecond);
@@ -77,16 +93,7 @@ BENCHMARK(BM_JobFileRawRead)->Unit(benchmark::kMillisecond);
 void BM_JobFileRead(benchmark::State& state) {
     const JobFile& file = Sample();
     for (auto _ : state) {
-        RefPtr<VekWV3> job(new VekWV3);
-        {
-            // As the job document reads: the standard-stream form over a binary file stream.
-            std::ifstream is(file.Path(), std::ios::binary);
-            job->Read(is);
-            if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
-                job->GetRecordCount() != kRecords)
-                state.SkipWithError("the job did not read whole");
-            benchmark::DoNotOptimize(job.Get());
-        }
+        RefPtr<VekWV3> job = JobRead(file, state);
         // Freeing the job is the document's closing, not the reading.
         state.PauseTiming();
         job = nullptr;
@@ -104,23 +111,9 @@ void BM_JobFileReadAlternatingWithRawRead(benchmark::State& state) {
     Clock::duration readTime{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        {
-            std::ifstream is(file.Path(), std::ios::binary);
-            is.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            benchmark::DoNotOptimize(buffer.data());
-            if (is.gcount() != file.Size())
-                state.SkipWithError("short read");
-        }
+        RawRead(file, buffer, state);
         const Clock::time_point rawDone = Clock::now();
-        RefPtr<VekWV3> job(new VekWV3);
-        {
-            std::ifstream is(file.Path(), std::ios::binary);
-            job->Read(is);
-            if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
-                job->GetRecordCount() != kRecords)
-                state.SkipWithError("the job did not read whole");
-            benchmark::DoNotOptimize(job.Get());
-        }
+        RefPtr<VekWV3> job = JobRead(file, state);
         const Clock::time_point readDone = Clock::now();
         job = nullptr;
         rawTime += rawDone - start;
