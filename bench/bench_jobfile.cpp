@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/RegularFile.h"
 #include "core/VekStream.h"
 #include "core/VekWV3.h"
 #include "tools/SampleGen.h"
@@ -69,10 +70,10 @@ void RawRead(const JobFile& file, std::vector<char>& buffer, benchmark::State& s
         state.SkipWithError("short read");
 }
 
-// The job read as the job document reads it: the standard-stream form over a binary file stream.
+// The job read as the job document reads it: the standard-stream form over the file.
 RefPtr<VekWV3> JobRead(const JobFile& file, benchmark::State& state) {
     RefPtr<VekWV3> job(new VekWV3);
-    std::ifstream is(file.Path(), std::ios::binary);
+    RegularFileInput is(file.Path());
     job->Read(is);
     if (!is.good() || job->GetReadOutcome() != VekReadOutcome::Complete ||
         job->GetRecordCount() != kRecords)

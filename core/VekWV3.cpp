@@ -673,13 +673,10 @@ std::istream& VekWV3::Read(std::istream& is) {
     }
     is.clear();
     is.seekg(start);
-    VekPoolScope pool;
     VekWV3FileBytes file(is, left, m_sampleMemory);
     const int count = ReadHeader(file);
     if (count >= 0)
         ReadRecords(file, &file, static_cast<uint32_t>(count));
-    else
-        file.DropOwnMemory();  // the job stays as it was
     if (file.CameShort()) {
         is.setstate(std::ios::eofbit | std::ios::failbit);
     } else {
@@ -743,11 +740,7 @@ int VekWV3::ReadHeader(VekIStream& is) {
 
 int VekWV3::ReadRecords(VekIStream& is, VekWV3FileBytes* file, uint32_t count) {
     LetGoOfRecords(0);
-    // No record refers to the sample memory of an earlier read now.
-    if (file)
-        file->DropEarlierMemory();
-    else
-        m_sampleMemory.clear();
+    m_sampleMemory.clear();  // no record refers to an earlier read's samples now
     // The count comes from the file: room for more records is made as they arrive.
     constexpr uint32_t kFirstRoom = 64;
     m_records.reserve(std::min(count, kFirstRoom));
@@ -820,7 +813,7 @@ RefPtr<VekWVX::Record> VekWV3::GetRecord(int32_t index) const {
 // File bytes
 
 VekWV3FileBytes::VekWV3FileBytes(std::istream& in, int64_t left, VekWV3::SampleMemory& memory)
-    : m_in(in), m_left(left), m_memory(memory), m_firstBlock(memory.size()) {}
+    : m_in(in), m_left(left), m_memory(memory) {}
 
 bool VekWV3FileBytes::AtEnd() {
     return m_pos == m_end && m_ended;
@@ -874,17 +867,6 @@ uint8_t* VekWV3FileBytes::Keep(const uint8_t* bytes, size_t n) {
         std::memcpy(kept, bytes, n);
     m_blockUsed += n;
     return kept;
-}
-
-void VekWV3FileBytes::DropEarlierMemory() {
-    m_memory.erase(m_memory.begin(), m_memory.begin() + static_cast<std::ptrdiff_t>(m_firstBlock));
-    m_firstBlock = 0;
-}
-
-void VekWV3FileBytes::DropOwnMemory() {
-    m_memory.resize(m_firstBlock);
-    m_block = nullptr;
-    m_blockSize = m_blockUsed = 0;
 }
 
 bool VekWV3FileBytes::Fill(size_t need) {

@@ -300,11 +300,6 @@ public:
     // for the life of that memory; returns where they now lie.
     uint8_t* Keep(const uint8_t* bytes, size_t n);
 
-    // The job no longer needs the sample memory of its earlier reads; or this read's, when it
-    // kept nothing.
-    void DropEarlierMemory();
-    void DropOwnMemory();
-
     // Bytes taken by Read and Skip; whether a Read got fewer bytes than it asked for.
     int64_t Consumed() const { return m_consumed; }
     bool CameShort() const { return m_cameShort; }
@@ -322,7 +317,6 @@ private:
     std::istream& m_in;
     int64_t m_left;  // bytes the stream holds beyond those read in; -1: unknown
     VekWV3::SampleMemory& m_memory;
-    size_t m_firstBlock;  // the first block of this read in the memory
     uint8_t* m_block = nullptr;
     size_t m_blockSize = 0;
     size_t m_blockUsed = 0;
