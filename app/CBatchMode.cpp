@@ -468,9 +468,7 @@ bool CBatchMode::WriteLog(const std::string& text) const {
     // Whoever runs the batch learns that its log misses lines, whatever the run's result.
     std::fprintf(stderr, "Error: the batch log '%s' could not be written: %s\n",
                  Shown(m_settings.logPath).c_str(),
-                 error == kNotRegularFileErrno ? "not a regular file"
-                 : error != 0                  ? std::strerror(error)
-                                               : "write failed");
+                 error != 0 ? OpenErrorText(error).c_str() : "write failed");
     std::fflush(stderr);
     errno = error;
     return false;

@@ -20,10 +20,6 @@ FileReplace Fail(std::string* problem, FileReplace result, const std::string& wh
     return result;
 }
 
-std::string ErrnoText(int error) {
-    return error == kNotRegularFileErrno ? "not a regular file" : std::strerror(error);
-}
-
 // Writes all of data; false (errno set) when the file takes less.
 bool WriteAll(int fd, std::string_view data) {
     while (!data.empty()) {
@@ -52,6 +48,10 @@ std::string RandomSuffix() {
 }
 
 }  // namespace
+
+std::string OpenErrorText(int error) {
+    return error == kNotRegularFileErrno ? "not a regular file" : std::strerror(error);
+}
 
 int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
     if (path.empty()) {
@@ -157,7 +157,7 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return Fail(problem, FileReplace::kNotOpened,
-                    ErrnoText(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFileErrno));
+                    OpenErrorText(S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFileErrno));
     if (exists && IsWriteProtectedFile(target))
         return Fail(problem, FileReplace::kNotOpened, "the file is write protected");
 

@@ -17,6 +17,8 @@
 
 // The errno of a file that exists but is not a regular file (a FIFO, a socket, a device).
 inline constexpr int kNotRegularFileErrno = EINVAL;
+// The text of an errno left by the opens below: "not a regular file" for kNotRegularFileErrno.
+std::string OpenErrorText(int error);
 
 // Opens path with the open(2) flags (O_RDONLY, O_WRONLY | O_APPEND | O_CREAT, O_RDWR | O_CREAT,
 // ...) when it is a regular file, or when it does not exist and O_CREAT makes one. The

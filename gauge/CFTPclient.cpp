@@ -596,8 +596,8 @@ bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteN
     m_lastFailure = FtpFailure::None;
     m_strFailureDetail.clear();
     m_file = OpenRegularFile(localPath, O_RDONLY);
-    if (m_file < 0 || ::fstat(m_file, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const std::string why = m_file < 0 ? std::strerror(errno) : "not a regular file";
+    if (m_file < 0 || ::fstat(m_file, &st) != 0) {
+        const std::string why = OpenErrorText(errno);
         if (m_file >= 0)
             ::close(m_file);
         m_file = -1;

@@ -590,8 +590,7 @@ void COptions::Load() {
     }
     // Read only when it is a regular file: a FIFO in its place would keep the start waiting.
     if (!OpenRegularQFile(file, QIODevice::ReadWrite)) {
-        ShowFileFailure(kMessageCannotOpen, errno == kNotRegularFileErrno ? "not a regular file"
-                                                                          : std::strerror(errno));
+        ShowFileFailure(kMessageCannotOpen, OpenErrorText(errno));
         return;
     }
     s_bFileOpen = true;

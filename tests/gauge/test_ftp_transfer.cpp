@@ -1,6 +1,7 @@
 // Listings, downloads and uploads against the fake gauge: byte for byte, file times, cancel,
 // refusals, a dropped connection and a server that stops sending.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -140,8 +141,22 @@ TEST_F(FakeGaugeTransfer, DownloadAndUploadByteForByteWithTimes) {
     ASSERT_TRUE(c.Download("Settings/EMPTY.ini", local / "back.ini"));
     EXPECT_EQ(trovtest::ReadFile(local / "back.ini"), "");
 
-    EXPECT_FALSE(c.Upload(local / "missing.wv3", "jobs/missing.wv3"));
-    EXPECT_EQ(c.m_strMessage, "Unable to open file on local machine");
+    // A local file that cannot be sent says why, and the session goes on.
+    ASSERT_EQ(::mkfifo((local / "pipe.wv3").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        const char* detail;
+    } unsendable[] = {
+        {"missing.wv3", "No such file or directory"},
+        {"pipe.wv3", "not a regular file"},
+    };
+    for (const auto& u : unsendable) {
+        SCOPED_TRACE(u.name);
+        EXPECT_FALSE(c.Upload(local / u.name, std::string("jobs/") + u.name));
+        EXPECT_EQ(c.m_strMessage, "Unable to open file on local machine");
+        EXPECT_EQ(c.LastFailure(), FtpFailure::LocalFile);
+        EXPECT_EQ(c.FailureDetail(), u.detail);
+    }
     EXPECT_TRUE(c.SendCommand("NOOP", 2));
 }
 
