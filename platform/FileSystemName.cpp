@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <cerrno>
+#include <cstdlib>
 
 #include "core/RegularFile.h"
 
@@ -125,6 +127,19 @@ std::string ShownFileNameBytes(std::string_view bytes) {
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
         .toUtf8()
         .toStdString();
+}
+
+QString AbsoluteFileName(const QString& path) {
+    if (QDir::isAbsolutePath(path))
+        return QDir::cleanPath(path);
+    QString folder;
+    if (char* cwd = ::getcwd(nullptr, 0)) {
+        folder = FileNameFromBytes(cwd);
+        std::free(cwd);
+    } else {
+        folder = QDir::currentPath();
+    }
+    return QDir::cleanPath(folder + QLatin1Char('/') + path);
 }
 
 QString FileNameFromUrl(const QUrl& url) {

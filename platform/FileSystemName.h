@@ -23,6 +23,10 @@ QString ShownFileName(const QString& name);
 // The same for a name as bytes, given back as UTF-8 for a log line or a message.
 std::string ShownFileNameBytes(std::string_view bytes);
 
+// The path made absolute against the current folder, as text: neither the folder's name nor the
+// path's loses a byte that is not UTF-8.
+QString AbsoluteFileName(const QString& path);
+
 // The local file a "file:" URL names (a drop from a file manager), with its name's bytes as the
 // URL's percent-encoding holds them; empty for any other URL.
 QString FileNameFromUrl(const QUrl& url);

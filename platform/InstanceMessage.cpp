@@ -1,17 +1,11 @@
 #include "platform/InstanceMessage.h"
 
-#include <QDir>
-
 #include "platform/FileSystemName.h"
 
 QByteArray EncodeInstanceMessage(const QString& path) {
     if (path.isEmpty())
         return {};
-    // Made absolute as text: Qt's own file information would lose the bytes of a name that is
-    // not UTF-8.
-    const QString absolute = QDir::cleanPath(
-        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
-    const std::string bytes = FileNameToBytes(absolute);
+    const std::string bytes = FileNameToBytes(AbsoluteFileName(path));
     if (bytes.size() + 1 > static_cast<size_t>(kMaxInstanceMessageBytes))
         return {};
     QByteArray message(bytes.data(), static_cast<qsizetype>(bytes.size()));

@@ -1,6 +1,5 @@
 #include "platform/docview/CDocManager.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdlib>
@@ -53,8 +52,7 @@ QString CDocManager::NormalisePath(const QString& path) {
         std::free(resolved);
         return canonical;
     }
-    return QDir::cleanPath(
-        QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path);
+    return AbsoluteFileName(path);
 }
 
 CDocument* CDocManager::FindOpenDocument(const QString& path) const {

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <string>
 
 #include "core/RegularFile.h"
@@ -107,6 +108,24 @@ TEST(FileSystemName, ANameShownWithAReplacementFindsItsFile) {
     QFile file(FindShownFile(shown));
     ASSERT_TRUE(OpenRegularQFile(file, QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("data"));
+}
+
+// A relative name is made absolute against a current folder whose name is not UTF-8 without
+// losing that name's bytes.
+TEST(FileSystemName, ARelativeNameKeepsTheBytesOfTheCurrentFolder) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = Bytes(dir.path()) + "/caf\xE9";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    char* before = ::getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    const std::string relative = Bytes(AbsoluteFileName(FileNameFromBytes("sub/../t\xE9st.wv3")));
+    const std::string absolute = Bytes(AbsoluteFileName(FileNameFromBytes("/tmp/./a.wv3")));
+    EXPECT_EQ(::chdir(before), 0);
+    std::free(before);
+    EXPECT_EQ(relative, folder + "/t\xE9st.wv3");
+    EXPECT_EQ(absolute, "/tmp/a.wv3");
 }
 
 TEST(FileSystemName, AQFileOpensOnlyARegularFile) {
