@@ -115,7 +115,7 @@ RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
     const uint64_t size = static_cast<uint64_t>(st.st_size);
 
     Step step = kNotLoggedOn;
-    status("Logging in");
+    status(kLoggingInStatus);
     bool ok =
         client.Logon(host, account.port, account.user, account.password, "", "", "", "", 0, 0);
     for (;;) {

@@ -28,6 +28,9 @@ enum Step : int32_t {
     kSent = 4,
 };
 
+// The status while the upgrade logs on to the gauge, before the first step's outcome.
+inline constexpr const char* kLoggingInStatus = "Logging in";
+
 // What follows a step: the next step, whether the sequence ends there, and the status text.
 struct Transition {
     Step next;

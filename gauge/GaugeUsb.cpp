@@ -10,6 +10,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/Cp1252.h"
 #include "core/VekStringTable.h"
 
 GaugeUsbInfo g_gaugeUsbInfo;
@@ -281,8 +282,7 @@ std::string GaugeNotFoundText(int32_t deviceCount, std::string_view productText)
         if (c >= 0x20 && c < 0x7F) {
             shown += static_cast<char>(c);
         } else if (c >= 0xA0) {
-            shown += static_cast<char>(0xC0 | (c >> 6));
-            shown += static_cast<char>(0x80 | (c & 0x3F));
+            cp1252::AppendUtf8(shown, c);
         } else {
             shown += '?';
         }

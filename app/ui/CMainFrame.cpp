@@ -380,19 +380,21 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
     // its command is disabled.
     // The override goes to the focus widget first (or to the window without one) and then up
     // through its parents: the key's commands are routed once, at the first of these.
-    const QWidget* focus = QApplication::focusWidget();
-    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty() &&
-        (focus ? watched == focus : watched->isWindowType())) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QKeySequence pressed(
-            QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
-        for (const auto& [id, sequence] : m_keys)
-            if (sequence == pressed)
-                if (QAction* action = Action(id))
-                    RefreshAction(id, action);
-    }
-    if (event->type() == QEvent::Hide)
+    // The filter sees every event of the program: only these two types are looked at further.
+    if (event->type() == QEvent::ShortcutOverride && !m_keys.empty()) {
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus ? watched == focus : watched->isWindowType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QKeySequence pressed(
+                QKeyCombination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key())));
+            for (const auto& [id, sequence] : m_keys)
+                if (sequence == pressed)
+                    if (QAction* action = Action(id))
+                        RefreshAction(id, action);
+        }
+    } else if (event->type() == QEvent::Hide) {
         TakeBackKeyboardAfter(watched);
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -79,9 +79,8 @@ QPixmap Canvas(int width, int height) {
 QStringList CCalForm::SourceFileFilters() {
     // Every kind of file the form calibrates from is listed at first; the older job form too,
     // which the form takes as well as the newer one.
-    const QString all = QStringLiteral("Job and CSV Log Files|*.wv3;*.wv2;*.csv|");
-    const QString olderJobs = QStringLiteral("Wave Files (*.wv2)|*.wv2|");
-    return QtFileDialogFilters(all + Str(kStrFilterWave) + olderJobs + Str(kStrFilterCsv));
+    return QtFileDialogFilters(Str(kStrFilterJobsAndLogs) + Str(kStrFilterWave) +
+                               Str(kStrFilterOlderWave) + Str(kStrFilterCsv));
 }
 
 CCalForm::Prompts CCalForm::SetPrompts(Prompts prompts) {

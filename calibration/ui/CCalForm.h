@@ -52,6 +52,8 @@ public:
     static constexpr uint32_t kStrChooseTitle = 9470;
     static constexpr uint32_t kStrFilterWave = 9500;
     static constexpr uint32_t kStrFilterCsv = 9507;
+    static constexpr uint32_t kStrFilterJobsAndLogs = 9769;
+    static constexpr uint32_t kStrFilterOlderWave = 9770;
     // The form's own texts: dialog 164 x 100000 + control id.
     static constexpr uint32_t kDialogText = 16400000;
 

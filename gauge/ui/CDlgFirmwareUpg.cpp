@@ -13,11 +13,20 @@
 #include "gauge/CFTPclient.h"
 #include "gauge/ui/GaugeTaskRunner.h"
 
+namespace {
+
+// The dialog's own status texts; StatusLines lists them for the dialog's width.
+const char* const kStatusWaiting = "Gauge Firmware Upgrade Will Begin Automatically";
+const char* const kStatusStopping = "Stopping the transfer...";
+const char* const kStatusBytes = "Bytes Transfered: %1";
+
+}  // namespace
+
 QStringList CDlgFirmwareUpg::StatusLines() {
-    QStringList lines = {QStringLiteral("Gauge Firmware Upgrade Will Begin Automatically"),
-                         QStringLiteral("Logging in"), QStringLiteral("Stopping the transfer..."),
-                         QStringLiteral("Bytes Transfered: 4294967295"),
-                         QString::fromStdString(VekLoadString(9767))};
+    QStringList lines = {
+        QString::fromUtf8(kStatusWaiting), QString::fromUtf8(firmware::kLoggingInStatus),
+        QString::fromUtf8(kStatusStopping), QString::fromUtf8(kStatusBytes).arg(4294967295u),
+        QString::fromStdString(VekLoadString(9767))};
     for (const firmware::Step step : {firmware::kNotLoggedOn, firmware::kLoggedOn,
                                       firmware::kInUpgradeFolder, firmware::kSending}) {
         for (const bool ok : {true, false})
@@ -57,7 +66,7 @@ CDlgFirmwareUpg::CDlgFirmwareUpg(const GaugeCommandContext& context, std::string
     layout->addWidget(m_status);
     layout->addWidget(m_progress);
     layout->addWidget(m_start, 0, Qt::AlignRight);
-    SetStatus(QStringLiteral("Gauge Firmware Upgrade Will Begin Automatically"));
+    SetStatus(QString::fromUtf8(kStatusWaiting));
 
     m_startTimer.setSingleShot(true);
     m_startTimer.setInterval(50);
@@ -104,7 +113,7 @@ void CDlgFirmwareUpg::OnStartUpgrade() {
             };
             events.bytes = [this, runner](uint64_t done, uint64_t size) {
                 runner->Post([this, done, size] {
-                    SetStatus(QStringLiteral("Bytes Transfered: %1").arg(done));
+                    SetStatus(QString::fromUtf8(kStatusBytes).arg(done));
                     if (size > 0)
                         m_progress->setValue(firmware::ProgressPercent(done, size));
                 });
@@ -132,7 +141,7 @@ void CDlgFirmwareUpg::CloseWhenStopped(int result) {
     // Closing during the send only asks it to stop; the dialog goes once it has.
     m_closeResult = result;
     m_runner->RequestCancel();
-    SetStatus(QStringLiteral("Stopping the transfer..."));
+    SetStatus(QString::fromUtf8(kStatusStopping));
 }
 
 void CDlgFirmwareUpg::reject() {
