@@ -22,7 +22,7 @@
 #include "calibration/ui/CCaxCtrl.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
-#include "settings/CCaxCtrlOptions.h"
+#include "tests/calibration/CalUiTestSupport.h"
 
 namespace {
 
@@ -86,9 +86,7 @@ TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
     boxes.texts.clear();  // the start's own notes
     // Calibration layers may be changed.
-    int32_t editable = 0;
-    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
-    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    ReadOnlyOption editable(0);
     CMainFrame& frame = *shell.MainFrame();
     auto* window = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
     ASSERT_NE(window, nullptr);
@@ -151,7 +149,6 @@ TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     EXPECT_EQ(SavedRecords(cal), (std::vector<std::string>{"/0", "/0", "B/1", "C/0", "/0"}));
     EXPECT_EQ(doc->GetFile()->GetRecord(2)->GetGuideWave(0)->GetNsPerDivision(), 77);
 
-    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
     app.DocManager().CloseAllDocuments(false);
     frame.close();
 }

@@ -25,7 +25,7 @@
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
-#include "settings/CCaxCtrlOptions.h"
+#include "tests/calibration/CalUiTestSupport.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -89,9 +89,7 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
     CTrovShell shell(app);
     YesToEverything boxes;
     ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
-    int32_t editable = 0;
-    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
-    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    ReadOnlyOption editable(0);
     CMainFrame& frame = *shell.MainFrame();
     auto* window = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
     ASSERT_NE(window, nullptr);
@@ -128,7 +126,6 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(doc->GetRecordCount(), count - 1);
 
-    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
     app.DocManager().CloseAllDocuments(false);
     frame.close();
 }
