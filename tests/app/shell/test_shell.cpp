@@ -48,6 +48,7 @@
 #include "platform/ui/SharedDialogs.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/FileDialogPick.h"
 
 namespace {
 
@@ -536,9 +537,7 @@ TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
             dialog->reject();
             return;
         }
-        if (QWidget* focused = dialog->focusWidget())
-            focused->clearFocus();
-        dialog->selectFile(fifo);
+        PickFile(*dialog, fifo);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     pick.start();
