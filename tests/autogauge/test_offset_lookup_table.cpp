@@ -3,11 +3,8 @@
 // and the SHAPE scores against their formulas. Everything goes in through the engine's own entry
 // points: an INI file loaded with LoadParameters, Initialise and PrepareTier, then the table.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,7 +13,6 @@
 #include "AGTestEngine.h"
 #include "autogauge/COffsetLookupTable.h"
 #include "autogauge/CPlacement.h"
-#include "core/CIniFile.h"
 #include "tools/SampleGen.h"
 
 using agtest::Guide;
@@ -57,10 +53,6 @@ std::vector<double> RecordB(int count = 66) {
                 count);
 }
 
-bool LoadIni(RunEngine& engine, const std::string& text) {
-    return agtest::LoadIniText(engine, text);
-}
-
 // Group parameters for every calibration record, plain parameters.
 std::string Group(const std::string& lines) {
     return "[* Group Config]\n" + lines;
@@ -79,7 +71,7 @@ Prepared Prepare(RunEngine& engine, const std::vector<double>& data, const Guide
                  const std::string& ini) {
     Prepared p;
     const int32_t markers = static_cast<int32_t>(guide.markers.size());
-    if (!ini.empty() && !LoadIni(engine, ini))
+    if (!ini.empty() && !agtest::LoadIniText(engine, ini))
         return p;
     engine.guides = {guide};
     engine.LoadData(data, markers);
@@ -283,7 +275,7 @@ TEST(OffsetLookupTable, OneCandidateLeftPerMarkerIsWhereTheRunPutsTheCalipers) {
     };
     for (const auto& r : runs) {
         RunEngine engine;
-        ASSERT_TRUE(LoadIni(engine, r.ini.empty() ? Plain("DiagFiles=0\n") : r.ini));
+        ASSERT_TRUE(agtest::LoadIniText(engine, r.ini.empty() ? Plain("DiagFiles=0\n") : r.ini));
         engine.guides = {SameAs(data, r.markers)};
         const int32_t markers = static_cast<int32_t>(r.markers.size());
         engine.LoadData(data, markers);

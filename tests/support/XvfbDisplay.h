@@ -27,8 +27,7 @@ public:
         while (!m_server.canReadLine() && !deadline.hasExpired())
             m_server.waitForReadyRead(500);
         const QByteArray number = m_server.readLine().trimmed();
-        m_name = number.isEmpty() ? QString() : ":" + QString::fromLatin1(number);
-        return m_name;
+        return number.isEmpty() ? QString() : ":" + QString::fromLatin1(number);
     }
 
     void Stop() {
@@ -38,9 +37,6 @@ public:
         }
     }
 
-    const QString& Name() const { return m_name; }
-
 private:
     QProcess m_server;
-    QString m_name;
 };

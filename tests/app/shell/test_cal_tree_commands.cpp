@@ -9,7 +9,6 @@
 #include <QMdiArea>
 #include <QTemporaryDir>
 #include <fstream>
-#include <sstream>
 
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
@@ -20,31 +19,11 @@
 #include "calibration/ui/CCaXFrame.h"
 #include "calibration/ui/CCaXTreeView.h"
 #include "calibration/ui/CCaxCtrl.h"
-#include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
-#include "settings/CCaxCtrlOptions.h"
+#include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/calibration/CalUiTestSupport.h"
 
 namespace {
-
-// Records A, B (two guide waves) and C.
-QString WriteCalibration(const QTemporaryDir& dir) {
-    VekCa2 file;
-    const char* ids[] = {"A", "B", "C"};
-    for (int r = 0; r < 3; ++r) {
-        file.InsertRecord(static_cast<int16_t>(r));
-        file.GetCa2Record(r)->SetRecordId(ids[r]);
-    }
-    file.GetCa2Record(1)->SetGuideWaveCount(2);
-    file.GetCa2Record(1)->GetGuideWave(1)->SetNsPerDivision(77);
-    std::ostringstream out;
-    VekCOStream stream(out);
-    file.Write(stream);
-    const QString path = dir.filePath("Tree.ca2");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(QByteArray::fromStdString(out.str()));
-    return path;
-}
 
 // The saved file's records as "id/guide waves".
 std::vector<std::string> SavedRecords(const QString& path) {
@@ -61,34 +40,18 @@ std::vector<std::string> SavedRecords(const QString& path) {
     return out;
 }
 
-struct YesToEverything {
-    YesToEverything() {
-        m_old = SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
-            texts.push_back(text);
-            return kIdYes;
-        });
-    }
-    ~YesToEverything() { SetMessageBoxHandler(m_old); }
-    std::vector<std::string> texts;
-
-private:
-    MessageBoxHandler m_old;
-};
-
 }  // namespace
 
 TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     QTemporaryDir dir;
-    const QString cal = WriteCalibration(dir);
+    const QString cal = WriteCalibration(dir, QStringLiteral("Tree.ca2"), true);
     CTrovConnectApp app;
     CTrovShell shell(app);
     YesToEverything boxes;
     ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
     boxes.texts.clear();  // the start's own notes
     // Calibration layers may be changed.
-    int32_t editable = 0;
-    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
-    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    ReadOnlyOption editable(0);
     CMainFrame& frame = *shell.MainFrame();
     auto* window = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
     ASSERT_NE(window, nullptr);
@@ -151,7 +114,6 @@ TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     EXPECT_EQ(SavedRecords(cal), (std::vector<std::string>{"/0", "/0", "B/1", "C/0", "/0"}));
     EXPECT_EQ(doc->GetFile()->GetRecord(2)->GetGuideWave(0)->GetNsPerDivision(), 77);
 
-    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
     app.DocManager().CloseAllDocuments(false);
     frame.close();
 }

@@ -28,6 +28,7 @@
 #include "settings/COptions.h"
 #include "tests/gauge/GaugeTestUtil.h"
 #include "tests/gauge/ServerProcess.h"
+#include "tests/support/FileDialogPick.h"
 
 namespace {
 
@@ -191,10 +192,7 @@ TEST_F(GaugeMenu, FirmwareSentKeepsTheCommandDisabled) {
     }));
     ExpectGaugeCommands(false);
     picker->setDirectory(QString::fromStdString(local.Path()));
-    // The name box takes a selected file only while it has no focus.
-    if (QWidget* focused = picker->focusWidget())
-        focused->clearFocus();
-    picker->selectFile(QStringLiteral("fw_1.iua"));
+    PickFile(*picker, QStringLiteral("fw_1.iua"));
     static_cast<QDialog*>(picker)->accept();
     CDlgFirmwareUpg* upgrade = nullptr;
     ASSERT_TRUE(WaitUntil([&] {

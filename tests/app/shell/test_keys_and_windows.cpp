@@ -5,12 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sstream>
 
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
@@ -20,12 +18,11 @@
 #include "calibration/ui/CCaXDataView.h"
 #include "calibration/ui/CCaXFrame.h"
 #include "calibration/ui/CCaXTreeView.h"
-#include "core/ShowMessageBox.h"
-#include "core/VekStream.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
-#include "settings/CCaxCtrlOptions.h"
+#include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/calibration/CalUiTestSupport.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -36,36 +33,6 @@ void Settle() {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
-
-// Records A, B and C, one layer each.
-QString WriteCalibration(const QTemporaryDir& dir) {
-    VekCa2 file;
-    const char* ids[] = {"A", "B", "C"};
-    for (int r = 0; r < 3; ++r) {
-        file.InsertRecord(static_cast<int16_t>(r));
-        file.GetCa2Record(r)->SetRecordId(ids[r]);
-    }
-    std::ostringstream out;
-    VekCOStream stream(out);
-    file.Write(stream);
-    const QString path = dir.filePath("Keys.ca2");
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::fromStdString(out.str()));
-    return path;
-}
-
-// Answers every question with Yes.
-struct YesToEverything {
-    YesToEverything() {
-        m_old = SetMessageBoxHandler(
-            [](const std::string&, unsigned, const unsigned*) { return kIdYes; });
-    }
-    ~YesToEverything() { SetMessageBoxHandler(m_old); }
-
-private:
-    MessageBoxHandler m_old;
-};
 
 // A click on a tree item, as the pointer gives it.
 void ClickItem(CCaXTreeView& tree, QTreeWidgetItem* item) {
@@ -84,14 +51,12 @@ bool Holds(const QWidget* outer, const QWidget* inner) {
 // the menus or the toolbar in between.
 TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
     QTemporaryDir dir;
-    const QString cal = WriteCalibration(dir);
+    const QString cal = WriteCalibration(dir, QStringLiteral("Keys.ca2"), false);
     CTrovConnectApp app;
     CTrovShell shell(app);
     YesToEverything boxes;
     ASSERT_TRUE(shell.InitInstance({cal}, dir.path() + "/run"));
-    int32_t editable = 0;
-    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
-    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
+    ReadOnlyOption editable(0);
     CMainFrame& frame = *shell.MainFrame();
     auto* window = qobject_cast<CCaXFrame*>(frame.MdiArea()->subWindowList().value(0));
     ASSERT_NE(window, nullptr);
@@ -128,7 +93,6 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
     QTest::keyClick(&tree, Qt::Key_Delete);
     EXPECT_EQ(doc->GetRecordCount(), count - 1);
 
-    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
     app.DocManager().CloseAllDocuments(false);
     frame.close();
 }

@@ -46,8 +46,9 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
-#include "settings/CCaxCtrlOptions.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/FileDialogPick.h"
 
 namespace {
 
@@ -251,24 +252,23 @@ TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
     EXPECT_EQ(opened->DataView()->CurrentRecord(), 0);
 
     // Typing into the Record ID marks the document; the toolbar's Paste then pastes into it.
-    int32_t editable = 0;
-    int32_t* oldOption = CCaxCtrlOptions::Instance()->m_pReadOnly;
-    CCaxCtrlOptions::Instance()->m_pReadOnly = &editable;
-    CCaxCtrl& cax = opened->DataView()->Editor();
-    frame.activateWindow();
-    QApplication::setActiveWindow(&frame);
-    frame.MdiArea()->setActiveSubWindow(opened);
-    cax.RecordIdEdit()->setFocus();
-    cax.RecordIdEdit()->selectAll();
-    QApplication::clipboard()->setText(QStringLiteral("FROMCLIP"));
-    frame.RefreshCommands();
-    ASSERT_TRUE(frame.Action(cmd::kEditPaste)->isEnabled());
-    frame.Action(cmd::kEditPaste)->trigger();
-    auto* doc = qobject_cast<CCaXDoc*>(opened->GetDocument());
-    ASSERT_NE(doc, nullptr);
-    EXPECT_STREQ(doc->GetRecordId(0), "FROMCLIP");
-    EXPECT_TRUE(doc->IsModified());
-    CCaxCtrlOptions::Instance()->m_pReadOnly = oldOption;
+    {
+        ReadOnlyOption editable(0);
+        CCaxCtrl& cax = opened->DataView()->Editor();
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        frame.MdiArea()->setActiveSubWindow(opened);
+        cax.RecordIdEdit()->setFocus();
+        cax.RecordIdEdit()->selectAll();
+        QApplication::clipboard()->setText(QStringLiteral("FROMCLIP"));
+        frame.RefreshCommands();
+        ASSERT_TRUE(frame.Action(cmd::kEditPaste)->isEnabled());
+        frame.Action(cmd::kEditPaste)->trigger();
+        auto* doc = qobject_cast<CCaXDoc*>(opened->GetDocument());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_STREQ(doc->GetRecordId(0), "FROMCLIP");
+        EXPECT_TRUE(doc->IsModified());
+    }
 
     // Maximising the calibration window makes the next document window open maximised.
     opened->showMaximized();
@@ -537,9 +537,7 @@ TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
             dialog->reject();
             return;
         }
-        if (QWidget* focused = dialog->focusWidget())
-            focused->clearFocus();
-        dialog->selectFile(fifo);
+        PickFile(*dialog, fifo);
         QMetaObject::invokeMethod(dialog, "accept");
     });
     pick.start();

@@ -20,6 +20,7 @@
 using namespace calmgr;
 using trovtest::App;
 using trovtest::CalRecord;
+using trovtest::ScriptedBoxes;
 
 namespace {
 
@@ -224,12 +225,7 @@ TEST_F(CalMgrDialog, OkKeepsTheDialogOpenWhileAShownTextIsOverItsLimit) {
 
 TEST(CalMgrDialogLoad, APcRecordWithoutLayersKeepsTheDialogShut) {
     App();
-    std::vector<std::string> boxes;
-    const MessageBoxHandler previous =
-        SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
-            boxes.push_back(text);
-            return kIdOk;
-        });
+    ScriptedBoxes boxes;
     CalRecList pc, gauge;
     pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
     pc.Append(1, "Empty.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 0);
@@ -241,18 +237,17 @@ TEST(CalMgrDialogLoad, APcRecordWithoutLayersKeepsTheDialogShut) {
         EXPECT_TRUE(dialog.ComputerListFailed());
         EXPECT_EQ(dialog.exec(), QDialog::Rejected);
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(boxes,
+        EXPECT_EQ(boxes.texts,
                   std::vector<std::string>{
                       "Error - could not load cal file due to incomplete or corrupted data."});
     }
-    boxes.clear();
+    boxes.texts.clear();
     pc.Clear();
     pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
     CDlgCalMgr dialog(pc, gauge, 5);
     EXPECT_FALSE(dialog.ComputerListFailed());
     EXPECT_EQ(dialog.List(CDlgCalMgr::kGaugeList)->topLevelItemCount(), 2);
     EXPECT_EQ(dialog.Model().Image(kGauge, 0), kImageUnusable);
-    SetMessageBoxHandler(previous);
 }
 
 TEST_F(CalMgrDialog, ARightClickCancelsTheDrag) {

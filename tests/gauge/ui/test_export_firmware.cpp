@@ -10,6 +10,7 @@
 #include "gauge/ui/GaugeTaskRunner.h"
 #include "platform/ui/CVekFileDialog.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
+#include "tests/support/FileDialogPick.h"
 
 using namespace trovtest;
 namespace fs = std::filesystem;
@@ -59,10 +60,7 @@ TEST_F(ExportRun, FilesLandInTheirFoldersWithTheirTimes) {
     EXPECT_NE(std::find(captions.begin(), captions.end(), "Close"), captions.end());
     EXPECT_EQ(std::find(captions.begin(), captions.end(), "Cancel"), captions.end());
     dialog->setDirectory(QString::fromStdString(local.Path()));
-    // The name box takes a selected file only while it has no focus.
-    if (QWidget* focused = dialog->focusWidget())
-        focused->clearFocus();
-    dialog->selectFile(QStringLiteral("Job 1.wv3"));
+    PickFile(*dialog, QStringLiteral("Job 1.wv3"));
     static_cast<QDialog*>(dialog)->accept();
     ASSERT_TRUE(PassDone(*run));
     EXPECT_EQ(ReadFile(Jobs("Job_1.wv3")), ReadFile(local / "Job 1.wv3"));

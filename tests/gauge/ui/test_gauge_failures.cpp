@@ -5,7 +5,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTreeWidgetItem>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "gauge/ui/CGaugeExportRun.h"
 #include "gauge/ui/CImportFromDlg.h"
@@ -40,10 +43,17 @@ class GaugeFailures : public GaugeUiTest {
 protected:
     void SetUp() override {
         GaugeUiTest::SetUp();
+        if (const char* old = ::getenv("TMPDIR"))
+            oldTmpdir = old;
         ::setenv("TMPDIR", tmp.Path().c_str(), 1);
         jobsFolder = local.Path();
     }
-    void TearDown() override { ::unsetenv("TMPDIR"); }
+    void TearDown() override {
+        if (oldTmpdir)
+            ::setenv("TMPDIR", oldTmpdir->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
 
     // The box that is not the "exists" question.
     std::string FailureBox() const {
@@ -110,6 +120,7 @@ protected:
     }
 
     TempDir tmp;
+    std::optional<std::string> oldTmpdir;  // TMPDIR before the test; none when it was unset
 };
 
 }  // namespace
