@@ -73,6 +73,19 @@ protected:
             QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
+    // Six gauged records of four layers (two samples of three trials), saved under name in the
+    // test's folder and opened; null when either failed.
+    CWVXDoc* OpenTrialJob(const char* name) {
+        samplegen::Options options;
+        options.records = 6;
+        options.layerCounts = {4};
+        options.gauged = true;
+        samplegen::Job job = samplegen::MakeJob(options);
+        const QString path = m_dir.filePath(name);
+        std::string problem;
+        EXPECT_TRUE(samplegen::SaveFile(*job.file, path.toStdString(), &problem)) << problem;
+        return qobject_cast<CWVXDoc*>(m_app.OpenDocumentFile(path));
+    }
     // Tools > Calibrate from the menu bar, and the form that opened.
     CCalFormFrame* Calibrate() {
         QAction* item = nullptr;
@@ -126,16 +139,7 @@ protected:
 };
 
 TEST_F(CalFormShellTest, TheActiveJobGivesTheTrialsAndTheVelocitiesFollowItsTimes) {
-    // Six gauged records of four layers: two samples of three trials.
-    samplegen::Options options;
-    options.records = 6;
-    options.layerCounts = {4};
-    options.gauged = true;
-    samplegen::Job job = samplegen::MakeJob(options);
-    const QString path = m_dir.filePath("Trial.wv3");
-    std::string problem;
-    ASSERT_TRUE(samplegen::SaveFile(*job.file, path.toStdString(), &problem)) << problem;
-    auto* doc = qobject_cast<CWVXDoc*>(m_app.OpenDocumentFile(path));
+    auto* doc = OpenTrialJob("Trial.wv3");
     ASSERT_NE(doc, nullptr);
     Settle();
 
@@ -214,15 +218,7 @@ TEST_F(CalFormShellTest, ALogChosenInTheFileDialogGivesTheKnownAnswers) {
 }
 
 TEST_F(CalFormShellTest, KeysOfTheWindowNeverBecomeCellTextAndTypedValuesStay) {
-    samplegen::Options options;
-    options.records = 6;
-    options.layerCounts = {4};
-    options.gauged = true;
-    samplegen::Job job = samplegen::MakeJob(options);
-    const QString path = m_dir.filePath("Keys.wv3");
-    std::string problem;
-    ASSERT_TRUE(samplegen::SaveFile(*job.file, path.toStdString(), &problem)) << problem;
-    ASSERT_NE(m_app.OpenDocumentFile(path), nullptr);
+    ASSERT_NE(OpenTrialJob("Keys.wv3"), nullptr);
     Settle();
     m_boxes.Answer(kIdYes);
     CCalFormFrame* frame = Calibrate();
