@@ -59,7 +59,7 @@ void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>
 }
 
 short AmplitudeToSample(double y) {
-    const double counts = std::round(y * 2048.0);
+    const double counts = std::trunc(y * 2048.0);
     if (!(counts >= -32768.0))
         return -32768;
     if (counts > 32767.0)

@@ -50,6 +50,5 @@ struct WaveTimeWindow {
 void WaveToPoints(const Data<double>& wave, int windowStart, std::vector<double>* x,
                   std::vector<double>* y);
 
-// A chart amplitude back to sample counts, rounded to the nearest count and kept in the 16-bit
-// range.
+// A chart amplitude back to sample counts, truncated toward zero and kept in the 16-bit range.
 short AmplitudeToSample(double y);

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "JobsTestSupport.h"
@@ -154,6 +156,19 @@ TEST_F(WaveCtrlTest, WaveGoesInAndComesBackSampleForSample) {
     EXPECT_DOUBLE_EQ(shown->interval, 0.5e-9);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(shown->samples[i], wave.samples[i]) << i;
+
+    // A filtered wave has fractional counts: each comes back as its whole part, and counts
+    // past the 16-bit range as the range's edge.
+    const double fractional[] = {1023.6, -1023.6, 0.7, -0.7, -1.2, 2.5, 40000.4, -40000.4};
+    const short truncated[] = {1023, -1023, 0, 0, -1, 2, 32767, -32768};
+    Data<double> filtered(8);
+    filtered.interval = 0.5e-9;
+    std::copy(std::begin(fractional), std::end(fractional), filtered.samples);
+    ctrl->LoadWave(filtered);
+    shown = ctrl->GetDisplayedWave();
+    ASSERT_EQ(shown->count, 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(shown->samples[i], truncated[i]) << fractional[i];
 
     // A single sample still knows its interval.
     Data<double> one(1);

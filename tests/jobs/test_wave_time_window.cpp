@@ -95,16 +95,22 @@ TEST(WaveConversion, PointsCarryTimeInNanosecondsAndAmplitudeInFullScale) {
     EXPECT_DOUBLE_EQ(y[11], -1.0);
 }
 
-TEST(WaveConversion, AmplitudeBackToSamplesIsRounded) {
+TEST(WaveConversion, AmplitudeBackToSamplesIsTruncatedTowardZero) {
+    // A guide wave taken from a filtered chart has fractional counts; each keeps its whole part.
     struct Case {
         double y;
         short want;
     } cases[] = {
         {0.5, 1024},
-        {1023.6 / 2048, 1024},  // truncation would give 1023
-        {-1023.6 / 2048, -1024},
+        {1023.6 / 2048, 1023},
+        {-1023.6 / 2048, -1023},
         {1023.4 / 2048, 1023},
-        {-0.1 / 2048, 0},
+        {-1023.4 / 2048, -1023},
+        {0.9 / 2048, 0},
+        {-0.9 / 2048, 0},
+        {-1.0 / 2048, -1},
+        {32767.9 / 2048, 32767},
+        {-32768.9 / 2048, -32768},
         {20.0, 32767},  // outside the 16-bit range: kept at its edge
         {-20.0, -32768},
     };
