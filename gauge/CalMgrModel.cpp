@@ -1,5 +1,6 @@
 #include "gauge/CalMgrModel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -104,8 +105,8 @@ RowTexts CalMgrModel::RecordRow(Side side, int32_t index) const {
     std::string substrate;
     if (layers > 0)
         substrate = rec.GetLayer(static_cast<int16_t>(layers - 1))->GetName();
-    return {list.GetDisplayName(index), substrate, e->name, std::to_string(layers - 2),
-            rec.GetExpirationDate()};
+    return {list.GetDisplayName(index), substrate, e->name,
+            std::to_string(std::max<int32_t>(layers - 2, 0)), rec.GetExpirationDate()};
 }
 
 std::vector<RowTexts> CalMgrModel::LayerRows(Side side, int32_t index) const {
@@ -312,6 +313,8 @@ CellColour CalMgrModel::FieldColour(Side side, int32_t index, int field, int32_t
 
 std::string CalMgrModel::LayerCountText(int32_t layerCount) {
     const int32_t coating = layerCount - 2;
+    if (coating < 0)
+        return "0";  // a record without its air and substrate layers has no coating to count
     return std::to_string(coating == 0 ? 1 : coating);
 }
 

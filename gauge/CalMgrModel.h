@@ -169,7 +169,8 @@ public:
                                int32_t otherIndex, bool pairShown) const;
     CellColour FieldColour(Side side, int32_t index, int field, int32_t otherIndex) const;
 
-    // "# of Layers" shown in a record box: the coating layers, 1 when there are none.
+    // "# of Layers" shown in a record box: the coating layers, 1 when there are none; 0 for a
+    // record that lacks even its air and substrate layers.
     static std::string LayerCountText(int32_t layerCount);
     // The gauge record's time-stamp text: "(not set)", or the C library's date form.
     static std::string TimeStampText(int64_t timeStamp);

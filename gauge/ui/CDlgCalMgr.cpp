@@ -227,6 +227,9 @@ int CDlgCalMgr::exec() {
 }
 
 void CDlgCalMgr::accept() {
+    // The record boxes only show the selected records: a limit is checked only where the user can
+    // type, so that no shown value the user cannot change keeps OK from closing the dialog.
+    auto editable = [](const QLineEdit* edit) { return edit && !edit->isReadOnly(); };
     struct Limit {
         QLineEdit* edit;
         int most;
@@ -239,7 +242,7 @@ void CDlgCalMgr::accept() {
         {m_fields[kGauge][2], 16},    {m_fileName[kGauge], 64},     {m_timeStamp, 32},
     };
     for (const Limit& limit : limits) {
-        if (limit.edit && limit.edit->text().size() > limit.most) {
+        if (editable(limit.edit) && limit.edit->text().size() > limit.most) {
             ShowMessageBox(
                 "Please enter no more than " + std::to_string(limit.most) + " characters.",
                 kMbOk | kMbIconExclamation);
@@ -250,6 +253,8 @@ void CDlgCalMgr::accept() {
     }
     for (Side side : {kComputer, kGauge}) {
         QLineEdit* count = m_fields[side][4];
+        if (!editable(count))
+            continue;
         bool number = false;
         const int layers = count->text().isEmpty() ? 0 : count->text().toInt(&number);
         if ((!count->text().isEmpty() && !number) || layers < 0 || layers > 255) {

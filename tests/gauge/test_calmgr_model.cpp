@@ -216,8 +216,14 @@ TEST(CalMgrModel, RowTextsAndLayerRows) {
     EXPECT_EQ(rows[3][0], "");
     EXPECT_TRUE(model.LayerRows(kComputer, 5).empty());
 
-    EXPECT_EQ(CalMgrModel::LayerCountText(2), "1");
-    EXPECT_EQ(CalMgrModel::LayerCountText(5), "3");
+    // Coating layers: the air and substrate layers do not count, none shows as one, and a record
+    // without layers shows none rather than a negative count.
+    const std::pair<int32_t, const char*> counts[] = {
+        {5, "3"}, {3, "1"}, {2, "1"}, {1, "0"}, {0, "0"}};
+    for (const auto& [layers, text] : counts)
+        EXPECT_EQ(CalMgrModel::LayerCountText(layers), text) << layers;
+    gauge.Append(0, "Bare.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 0);
+    EXPECT_EQ(model.RecordRow(kGauge, 0), (RowTexts{"(No Name)", "", "Bare.ca2", "0", ""}));
     EXPECT_EQ(CalMgrModel::TimeStampText(0), "(not set)");
     EXPECT_EQ(CalMgrModel::TimeStampText(1700000000).size(), 24u);
 }

@@ -198,7 +198,9 @@ TEST_F(CalMgrDialog, DragToTheBinMarksGaugeRecordsAndRefusesPcRecords) {
     EXPECT_EQ(boxes, std::vector<std::string>{kTextGaugeToPc});
 }
 
-TEST_F(CalMgrDialog, OkKeepsTheDialogOpenWhileAShownTextIsOverItsLimit) {
+TEST_F(CalMgrDialog, OkIsNotRefusedOverAShownTextTheUserCannotChange) {
+    // The record boxes only show the selected records: a file name longer than the box's limit
+    // is the record's own and cannot be typed over, so OK goes through.
     const std::string longName = std::string(61, 'x') + ".ca2";  // 65 characters
     pc.Append(3, longName.c_str(), CalRecord("L", "Long", 4), 0);
     CDlgCalMgr wide(pc, gauge, 5);
@@ -210,17 +212,48 @@ TEST_F(CalMgrDialog, OkKeepsTheDialogOpenWhileAShownTextIsOverItsLimit) {
 
     Click(list->viewport(), list->visualItemRect(list->FindItemByEntry(3)).center());
     ASSERT_EQ(wide.Field(1188)->text().size(), 65);
+    ASSERT_TRUE(wide.Field(1188)->isReadOnly());
     buttons->button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(boxes, std::vector<std::string>{"Please enter no more than 64 characters."});
-    EXPECT_TRUE(wide.isVisible());
-    EXPECT_NE(wide.result(), QDialog::Accepted);
-
-    // Another record shown: OK goes through.
-    Click(list->viewport(), list->visualItemRect(list->FindItemByEntry(1)).center());
-    buttons->button(QDialogButtonBox::Ok)->click();
-    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(wide.isVisible());
     EXPECT_EQ(wide.result(), QDialog::Accepted);
+}
+
+TEST(CalMgrDialogBareRecord, ALoneGaugeRecordWithoutLayersCanBeBinnedAndOkClosesTheDialog) {
+    App();
+    ScriptedBoxes boxes;
+    CalRecList pc, gauge;
+    pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+    gauge.Append(0, "Bare.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 0);
+    CDlgCalMgr dialog(pc, gauge, 5);
+    dialog.resize(1000, 640);
+    dialog.show();
+    QApplication::processEvents();
+    CCa2RecListCtrl* list = dialog.List(CDlgCalMgr::kGaugeList);
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->FindItemByEntry(0)->text(3), "0");
+
+    QWidget* vp = list->viewport();
+    const QPoint row = list->visualItemRect(list->FindItemByEntry(0)).center();
+    Click(vp, row);
+    EXPECT_EQ(dialog.Field(1199)->text(), "0");  // # of Layers
+
+    // Into the bin: marked, and selected again.
+    Press(vp, row);
+    MoveHeld(vp, row + QPoint(8, 0));
+    ASSERT_TRUE(list->IsDragging());
+    QLabel* bin = dialog.RecycleBin();
+    const QPoint binCentre = vp->mapFromGlobal(bin->mapToGlobal(bin->rect().center()));
+    MoveHeld(vp, binCentre);
+    ReleaseLeft(vp, binCentre);
+    EXPECT_EQ(gauge.GetEntry(0)->stateFlags & kMarkedForDeletion, kMarkedForDeletion);
+    EXPECT_EQ(dialog.SelectedEntry(kGauge), 0);
+    EXPECT_EQ(dialog.Field(1199)->text(), "0");
+
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(CalMgrDialogLoad, APcRecordWithoutLayersKeepsTheDialogShut) {
