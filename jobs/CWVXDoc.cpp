@@ -518,6 +518,7 @@ void CWVXDoc::TakeBackups() {
     }
     m_backups.clear();
     m_backups.resize(n);
+    ++m_restorePointGeneration;
 }
 
 void CWVXDoc::BackupRecord(int record) {
@@ -545,6 +546,11 @@ void CWVXDoc::BackupRecord(int record) {
 bool CWVXDoc::GetGaugedBackup(int record) const {
     return record >= 0 && record < static_cast<int>(m_gaugedBackup.size()) &&
            m_gaugedBackup[static_cast<size_t>(record)] != 0;
+}
+
+bool CWVXDoc::HasRestorePoint(int record) const {
+    return record >= 0 && record < static_cast<int>(m_backups.size()) &&
+           m_backups[static_cast<size_t>(record)];
 }
 
 bool CWVXDoc::IsRecordChanged(int record) const {
@@ -602,6 +608,7 @@ void CWVXDoc::RestoreRecord(int record) {
     emit viewStatus(kStatusRestored, static_cast<qint64>(std::trunc(lpf)));
     if (IsStoredStateUnchanged())
         SetModifiedFlag(false);
+    emit recordRestored(record);
 }
 
 // ---------------------------------------------------------------------------------------------

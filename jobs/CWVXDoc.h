@@ -136,6 +136,11 @@ public:
     // data calls it first: the document's own setters do, and so must whoever changes a record
     // through the job file.
     void BackupRecord(int record);
+    // The record's restore point is written down (it changed since the last open, new or save).
+    bool HasRestorePoint(int record) const;
+    // Counts the times every record's restore point was made anew (open, new, save): a restore
+    // point written down under another count belongs to an earlier state of the job.
+    uint64_t RestorePointGeneration() const { return m_restorePointGeneration; }
     // A caliper or a layer confidence differs from the restore point.
     bool IsRecordChanged(int record) const;
     // Puts the record back to the restore point; the document is no longer modified when no
@@ -223,6 +228,8 @@ signals:
     void viewStatus(int code, qint64 value);
     // The record tree puts " *" on its selected record's label (true) or takes it off.
     void markSelectedItem(bool modified);
+    // The record was put back to its restore point; the views have not shown it again yet.
+    void recordRestored(int record);
 
 private:
     int LayerCount(const VekWVX::Record& record) const;
@@ -269,6 +276,7 @@ private:
     // Whether each record was gauged at the first open or new; taken once.
     std::vector<int32_t> m_gaugedBackup;
     bool m_backupsMade = false;
+    uint64_t m_restorePointGeneration = 0;
 
     std::vector<int32_t> m_images;
     std::vector<int32_t> m_savedImages;

@@ -92,18 +92,9 @@ JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool auto
 
     // A record the gauge finished without placing its echoes gets the markers as its calipers,
     // so that its layers have thicknesses from the start.
-    const int32_t revision = jobwave::RevisionNumber(rec->GetRevision());
-    if (rec->IsDone() && !rec->IsGauged() &&
-        (!jobwave::IsLocationRevision(revision) || rec->GetLayerCount() > 1)) {
-        for (size_t i = 0; i < positions.size(); ++i) {
-            const int boundary = static_cast<int>(i);
-            // A position past the 16-bit caliper range is not stored (it would wrap negative).
-            if (!m_doc.SetCaliper(record, boundary, positions[i]))
-                continue;
-            shown.calipersWritten = true;
-            if (rec->IsGauged())
-                Remember(boundary, m_doc.GetCaliper(record, boundary));
-        }
+    if (TakesMarkersAsCalipers(*rec)) {
+        NoteRestorePoint(record);
+        shown.calipersWritten = WriteMarkersAsCalipers(record, positions);
     }
 
     shown.done = rec->IsDone();
@@ -117,10 +108,64 @@ JobWaveModel::Shown JobWaveModel::Show(int record, int32_t lpfSetting, bool auto
     return shown;
 }
 
+bool JobWaveModel::TakesMarkersAsCalipers(const VekWVX::Record& record) {
+    const int32_t revision = jobwave::RevisionNumber(record.GetRevision());
+    return record.IsDone() && !record.IsGauged() &&
+           (!jobwave::IsLocationRevision(revision) || record.GetLayerCount() > 1);
+}
+
+bool JobWaveModel::WriteMarkersAsCalipers(int record, const std::vector<int>& positions) {
+    const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
+    bool written = false;
+    for (size_t i = 0; rec && i < positions.size(); ++i) {
+        const int boundary = static_cast<int>(i);
+        // A position past the 16-bit caliper range is not stored (it would wrap negative).
+        if (!m_doc.SetCaliper(record, boundary, positions[i]))
+            continue;
+        written = true;
+        if (rec->IsGauged())
+            Remember(boundary, m_doc.GetCaliper(record, boundary));
+    }
+    return written;
+}
+
+void JobWaveModel::NoteRestorePoint(int record) {
+    if (m_doc.HasRestorePoint(record))
+        return;
+    RestoreMarkers& kept = m_restoreMarkers[record];
+    kept.generation = m_doc.RestorePointGeneration();
+    kept.atRestorePoint = m_aLastMarkers;
+    kept.moved = false;
+}
+
+void JobWaveModel::RecordRestored(int record) {
+    const auto it = m_restoreMarkers.find(record);
+    const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
+    if (it == m_restoreMarkers.end() || !rec ||
+        it->second.generation != m_doc.RestorePointGeneration() || rec->IsGauged())
+        return;
+    RestoreMarkers& kept = it->second;
+    const Markers before = kept.moved ? kept.beforeMove : m_aLastMarkers;
+    kept.moved = false;
+    // From the markers remembered at the restore point the record gets the same calipers that
+    // showing it wrote before the move.
+    m_aLastMarkers = kept.atRestorePoint;
+    if (TakesMarkersAsCalipers(*rec))
+        WriteMarkersAsCalipers(record, MarkerPositions(record));
+    m_aLastMarkers = before;
+}
+
 bool JobWaveModel::MarkersMoved(int record, const std::vector<int>& positions) {
     const RefPtr<VekWVX::Record> rec = m_doc.GetRecord(record);
     if (!rec)
         return false;
+    NoteRestorePoint(record);
+    const auto kept = m_restoreMarkers.find(record);
+    if (kept != m_restoreMarkers.end() && !kept->second.moved &&
+        kept->second.generation == m_doc.RestorePointGeneration()) {
+        kept->second.moved = true;
+        kept->second.beforeMove = m_aLastMarkers;
+    }
     m_doc.BackupRecord(record);
     if (!rec->IsGauged())
         rec->SetGauged(1);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Data.h"
@@ -62,14 +63,39 @@ public:
 
     const std::array<int32_t, kRememberedBoundaries>& LastMarkers() const { return m_aLastMarkers; }
 
+    // The document put the record back to its restore point. A record that was not gauged there
+    // gets its markers back where they stood before the user moved them (written as its calipers
+    // again, as showing it wrote them), and the remembered markers go back to what they were
+    // before the first move, so that no record shown later starts from an undone move.
+    void RecordRestored(int record);
+
     // The cut-off for the shown waveform of a record (jobwave::kNoLpf when none).
     static int32_t LpfCutoff(int32_t lpfSetting, const VekWVX::Record& record);
     // Takes the baseline off: subtracts the samples' median, truncated toward zero.
     static void RemoveBaseline(Data<double>& samples);
 
 private:
+    using Markers = std::array<int32_t, kRememberedBoundaries>;
+
     void Remember(int boundary, int32_t caliper);
+    // A record the gauge finished without placing its echoes takes its markers as calipers.
+    static bool TakesMarkersAsCalipers(const VekWVX::Record& record);
+    // Stores the positions as the record's calipers; true when any was stored.
+    bool WriteMarkersAsCalipers(int record, const std::vector<int>& positions);
+    // Called before the model changes a record: when the change writes the record's restore
+    // point, the remembered markers of that moment are kept with it.
+    void NoteRestorePoint(int record);
+
+    // What the remembered markers were at a record's restore point and just before the user
+    // first moved its markers after it.
+    struct RestoreMarkers {
+        uint64_t generation = 0;  // the document's restore-point generation they belong to
+        Markers atRestorePoint{};
+        bool moved = false;
+        Markers beforeMove{};
+    };
 
     CWVXDoc& m_doc;
-    std::array<int32_t, kRememberedBoundaries> m_aLastMarkers;
+    Markers m_aLastMarkers;
+    std::unordered_map<int, RestoreMarkers> m_restoreMarkers;
 };

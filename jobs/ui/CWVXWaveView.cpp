@@ -53,6 +53,9 @@ bool CWVXWaveView::Create(int style) {
     m_wndLog->SetFamily(m_pDoc ? m_pDoc->GetTemplateId() : 0);
 
     connect(m_wndWave, &CWaveCtrl::markersChanged, this, &CWVXWaveView::OnMarkersChanged);
+    if (m_pDoc)
+        connect(m_pDoc, &CWVXDoc::recordRestored, this,
+                [this](int record) { m_model.RecordRestored(record); });
     CWaveChart& chart = m_wndWave->Chart();
     connect(&chart, &CWaveChart::toggleViewFocus, this, &CWVXWaveView::toggleViewFocus);
     connect(&chart, &CWaveChart::stepRecord, this, &CWVXWaveView::stepRecord);

@@ -207,6 +207,53 @@ TEST_F(JobFrameTest, AMarkerMovedWithTheKeysBecomesTheRecordsCaliper) {
     EXPECT_EQ(Calipers(*doc, 1), otherRecord);
 }
 
+TEST_F(JobFrameTest, UndoOnARecordNobodyGaugedPutsItsMarkersAndTheRememberedOnesBack) {
+    // The gauge finished these records without placing their echoes: showing one writes its
+    // markers as its calipers. The first record is shown as the job opens.
+    CWVXDoc* doc = Open(WriteGenerated(QStringLiteral("never.wv3"), 4, {4}, false));
+    ASSERT_NE(doc, nullptr);
+    CWVXFrame* frame = FrameOf(doc);
+    ASSERT_NE(frame, nullptr);
+    CWVXWaveView& view = *frame->WaveView();
+    ASSERT_EQ(frame->GetShownRecord(), 0);
+    CWaveChart& chart = view.WaveCtrl().Chart();
+    const std::vector<int> before = Calipers(*doc, 0);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_GT(before[0], 0);
+    auto thicknesses = [&](int record) {
+        std::vector<float> t;
+        for (int j = 0; j < doc->GetLayerCount(record); ++j)
+            t.push_back(doc->GetLayerThickness(record, j));
+        return t;
+    };
+    const std::vector<float> thicknessBefore = thicknesses(0);
+    const auto rememberedBefore = view.Model().LastMarkers();
+    const std::vector<int> nextRecord = view.Model().MarkerPositions(1);
+
+    // Marker 1 two steps left, committed with Enter.
+    Key(chart, Qt::Key_1, QStringLiteral("1"));
+    Key(chart, Qt::Key_Left);
+    Key(chart, Qt::Key_Left);
+    Key(chart, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_NE(Calipers(*doc, 0), before);
+    ASSERT_NE(thicknesses(0), thicknessBefore);
+    ASSERT_NE(view.Model().LastMarkers(), rememberedBefore);
+
+    ASSERT_TRUE(frame->OnCommand(kEditUndo));
+    EXPECT_EQ(Calipers(*doc, 0), before);
+    EXPECT_EQ(chart.GetMarkers(), before);
+    EXPECT_EQ(thicknesses(0), thicknessBefore);
+    EXPECT_EQ(view.Model().LastMarkers(), rememberedBefore);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_FALSE(doc->GetTitle().endsWith(QStringLiteral(" *")));
+    EXPECT_FALSE(frame->TreeView()->RecordItem(0)->text(0).endsWith(QStringLiteral(" *")));
+
+    // The next record nobody visited starts where it would have without the undone move.
+    ASSERT_TRUE(frame->SelectRecord(1));
+    EXPECT_EQ(Calipers(*doc, 1), nextRecord);
+    EXPECT_EQ(chart.GetMarkers(), nextRecord);
+}
+
 TEST_F(JobFrameTest, RecordsAreVerifiedAndTheJobSavedAndOpenedAgain) {
     const QString path = WriteGenerated(QStringLiteral("fresh.wv3"), 4, {3, 4}, false);
     CWVXDoc* doc = Open(path);
