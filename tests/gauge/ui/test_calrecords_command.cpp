@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <filesystem>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/CalRecDatabase.h"
+#include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CCalRecordsCommand.h"
 #include "gauge/ui/CDlgCalMgr.h"
 #include "gauge/ui/GaugeTaskRunner.h"
@@ -137,6 +139,31 @@ TEST_F(CalRecordsCommand, AddsAndDeletesRecordsOnTheGauge) {
     // The next run's file dialog opens where these files were chosen.
     EXPECT_EQ(QString::fromStdString(ReadRememberedFolder(kFolderCalibration)),
               QString::fromStdString(local.Path() + "/"));
+}
+
+TEST_F(CalRecordsCommand, AGaugeRecordWithoutLayersIsBinnedAndTheRestSent) {
+    CalRecList withBare;
+    withBare.Append(0, "Bare.ca2", RefPtr<VekCa2Record>(new VekCa2Record()), 1400000000);
+    withBare.Append(1, "Old1.ca2", CalRecord("R1", "Sedan", 4), 1500000000);
+    trovtest::WriteFile(remote, Bytes(withBare));
+    StartGauge();
+    auto c = Context();
+    c.chooseFiles = [](const QString&) -> std::optional<QStringList> { return std::nullopt; };
+    c.runManager = [](CDlgCalMgr& dialog) {
+        dialog.show();
+        CCa2RecListCtrl* list = dialog.List(CDlgCalMgr::kGaugeList);
+        list->setCurrentItem(list->FindItemByEntry(0));
+        EXPECT_EQ(dialog.Field(1199)->text(), "0");
+        dialog.Model().DropInBin(0);
+        dialog.accept();  // OK
+        return dialog.result();
+    };
+    Run(c);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Changes to uTROV-ts Complete.    (0 Cal Records "
+                                              "Added, 1 Cal Records Deleted.)"});
+    CalRecList rest;
+    rest.Append(1, "Old1.ca2", CalRecord("R1", "Sedan", 4), 1500000000);
+    EXPECT_EQ(trovtest::ReadFile(remote), Bytes(rest));
 }
 
 TEST_F(CalRecordsCommand, ARefusedUploadLeavesTheGaugeAsItWas) {
