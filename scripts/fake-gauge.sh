@@ -30,7 +30,9 @@ until PROGRAM ends).
 With a sample-data generator built (the first build/*/tools/trov-samplegen, or the one the
 environment variable TROV_SAMPLEGEN names), the gauge starts with three demonstration jobs and
 a calibration-record database (Settings/CalRecords.blob, two records of 3 and 4 layers) for
-Gauge > Cal Records. Files already in the folder are kept.
+Gauge > Cal Records; jobs and a database already in the folder are kept. The demonstration
+calibration ./run.sh makes (~/TROVData/Cal/Demo.ca2) holds the same two records and one more
+that can be added to the gauge.
 
 File names that make the gauge misbehave, to try how the program copes:
   *hang_*       a command naming it gets no answer at all
