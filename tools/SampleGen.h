@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/CalRecList.h"
 #include "core/VekCa2.h"
 #include "core/VekLoX.h"
 #include "core/VekWV3.h"
@@ -65,6 +66,16 @@ RefPtr<Data<short>> MakeWave(int32_t samples, std::vector<Echo>& echoes, uint64_
 // appear, each with one guide wave whose markers sit on its echo peaks.
 RefPtr<VekCa2> MakeCalibration(const Options& options);
 Job MakeJob(const Options& options);
+
+// The gauge's calibration-record database ("CalRecords.blob") as it holds the calibration's
+// records after they were copied to it: each entry named kCalRecordsSource, numbered by its
+// index and stamped kCalRecordsTime.
+constexpr const char* kCalRecordsSource = "Sample.ca2";
+constexpr int64_t kCalRecordsTime = 1772436600;  // 2 March 2026 07:30:00 UTC
+void MakeCalRecords(const Options& options, CalRecList* list);
+// The database's bytes: the entry count, then every entry in list order; false with a reason
+// when an entry cannot be written.
+bool CalRecordsBytes(const CalRecList& list, std::string* bytes, std::string* problem);
 
 // A measurement log of the job the options make, as the gauge logs a gauged job: per record
 // its identity, per layer the coating, velocity, the echo interval (ns) and thickness of the

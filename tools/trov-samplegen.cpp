@@ -1,5 +1,6 @@
 // trov-samplegen: writes a synthetic job (".wv3") with its known answers beside it, the
-// matching calibration (".ca2") and the measurement log of that job gauged (".prn" or ".csv").
+// matching calibration (".ca2"), the gauge's calibration-record database holding that
+// calibration's records, and the measurement log of that job gauged (".prn" or ".csv").
 // The same arguments give the same bytes.
 #include <cctype>
 #include <cstdio>
@@ -18,10 +19,12 @@ void Usage(FILE* to) {
     std::fputs(
         "usage: trov-samplegen [-seed N] [-records N] [-layers 3,4,5] [-samples N] [-gauged]\n"
         "                      [-job FILE.wv3] [-answers FILE] [-cal FILE.ca2]\n"
-        "                      [-log FILE.prn|FILE.csv] [-decimalcomma]\n"
+        "                      [-calrecords FILE.blob] [-log FILE.prn|FILE.csv] [-decimalcomma]\n"
         "Writes a synthetic job, its known echo positions and thicknesses (beside the job as\n"
-        "NAME.answers.txt unless -answers says otherwise), the matching calibration and the\n"
-        "log of the job gauged (with -decimalcomma: ';' between fields, ',' in numbers).\n",
+        "NAME.answers.txt unless -answers says otherwise), the matching calibration, the\n"
+        "gauge's calibration-record database (CalRecords.blob) holding that calibration's\n"
+        "records, and the log of the job gauged (with -decimalcomma: ';' between fields, ','\n"
+        "in numbers).\n",
         to);
 }
 
@@ -68,7 +71,7 @@ bool EnsureFolder(const std::string& path) {
 
 int main(int argc, char** argv) {
     samplegen::Options options;
-    std::string jobPath, answersPath, calPath, logPath;
+    std::string jobPath, answersPath, calPath, calRecordsPath, logPath;
     bool decimalComma = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -100,13 +103,15 @@ int main(int argc, char** argv) {
             answersPath = argv[++i];
         } else if (arg == "-cal" && hasValue) {
             calPath = argv[++i];
+        } else if (arg == "-calrecords" && hasValue) {
+            calRecordsPath = argv[++i];
         } else {
             std::fprintf(stderr, "trov-samplegen: bad argument \"%s\"\n", argv[i]);
             Usage(stderr);
             return 2;
         }
     }
-    if (jobPath.empty() && calPath.empty() && logPath.empty()) {
+    if (jobPath.empty() && calPath.empty() && calRecordsPath.empty() && logPath.empty()) {
         Usage(stderr);
         return 2;
     }
@@ -130,6 +135,18 @@ int main(int argc, char** argv) {
     if (!calPath.empty()) {
         RefPtr<VekCa2> cal = samplegen::MakeCalibration(options);
         if (!EnsureFolder(calPath) || !samplegen::SaveFile(*cal, calPath, &problem)) {
+            std::fprintf(stderr, "trov-samplegen: %s\n",
+                         problem.empty() ? "cannot create the folder" : problem.c_str());
+            return 1;
+        }
+    }
+    if (!calRecordsPath.empty()) {
+        CalRecList records;
+        samplegen::MakeCalRecords(options, &records);
+        std::string bytes;
+        if (!samplegen::CalRecordsBytes(records, &bytes, &problem) ||
+            !EnsureFolder(calRecordsPath) ||
+            !samplegen::SaveText(bytes, calRecordsPath, &problem)) {
             std::fprintf(stderr, "trov-samplegen: %s\n",
                          problem.empty() ? "cannot create the folder" : problem.c_str());
             return 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/VekStream.h"
+#include "gauge/CalRecDatabase.h"
 #include "tests/core/JobTestBytes.h"
 #include "tools/SampleGen.h"
 
@@ -164,6 +165,38 @@ TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
                       .c_str())),
               0);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.wv3"));
+    std::filesystem::remove_all(dir);
+}
+
+// The database is one the program takes from a gauge: read as strictly as a download, it holds
+// the calibration's records, each under the sample name, its index and the sample time.
+TEST(SampleGen, ProgramWritesTheGaugeCalRecordDatabase) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("samplegen-blob-" + std::to_string(getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "Settings/CalRecords.blob").string();
+    const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
+    const int status =
+        std::system((program + " -seed 3 -layers 4,3,4 -calrecords " + path).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    CalRecList list;
+    std::string error;
+    ASSERT_TRUE(calrecdb::ReadDatabaseFile(path, list, error)) << error;
+    samplegen::Options options;
+    options.seed = 3;
+    options.layerCounts = {4, 3};
+    const auto cal = samplegen::MakeCalibration(options);
+    ASSERT_EQ(list.GetCount(), 2);
+    for (int32_t i = 0; i < 2; ++i) {
+        const CalRecList::Entry* entry = list.GetEntry(i);
+        EXPECT_EQ(entry->name, "Sample.ca2");
+        EXPECT_EQ(entry->recordNumber, i);
+        EXPECT_EQ(entry->timeStamp, samplegen::kCalRecordsTime);
+        EXPECT_EQ(entry->record->GetLayerCount(), 4 - i);
+        EXPECT_TRUE(Bytes(*entry->record) == Bytes(*cal->GetCa2Record(i))) << i;
+    }
     std::filesystem::remove_all(dir);
 }
 

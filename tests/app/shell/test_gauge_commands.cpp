@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <sstream>
 
@@ -19,6 +20,8 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekWV3.h"
 #include "gauge/GaugeUsb.h"
+#include "gauge/ui/CCa2RecListCtrl.h"
+#include "gauge/ui/CDlgCalMgr.h"
 #include "gauge/ui/CDlgFirmwareUpg.h"
 #include "gauge/ui/CGaugeExportRun.h"
 #include "gauge/ui/CImportFromDlg.h"
@@ -74,6 +77,20 @@ protected:
         trovtest::WriteFile(gaugeRoot / "Storage Card/TROV/jobs/RUN1.WV3", out.str());
         port = trovtest::StartFakeGauge(server, gaugeRoot.Path(), {"--vek-password", "4321"});
         ASSERT_NE(port, 0);
+        StartProgram();
+    }
+    // The stand-in gauge as a person starts it: scripts/fake-gauge.sh over a folder of its own,
+    // with its USB tree, its gauge files and this build's sample generator.
+    void LaunchStandIn() {
+        port = trovtest::FreeLoopbackPort();
+        ::setenv("TROV_SAMPLEGEN", TROV_BINARY_DIR "/tools/trov-samplegen", 1);
+        ASSERT_TRUE(server.Start({"/bin/bash", TROV_SOURCE_DIR "/scripts/fake-gauge.sh", "-d",
+                                  standIn.Path(), "-p", std::to_string(port), "-w", "4321"}));
+        ASSERT_TRUE(server.WaitForPort(port));
+        ::setenv(gaugeusb::kSysfsRootVariable, (standIn / "usb").c_str(), 1);
+        StartProgram();
+    }
+    void StartProgram() {
         ASSERT_TRUE(shell.InitInstance({}, QString::fromStdString(run.Path())));
         CIniFile& ini = app.ApplicationIni();
         ini.SetValue("Ftp Client", "Port", std::to_string(port), true);
@@ -85,6 +102,7 @@ protected:
     }
     void TearDown() override {
         ::unsetenv(gaugeusb::kSysfsRootVariable);
+        ::unsetenv("TROV_SAMPLEGEN");
         if (shell.MainFrame())
             shell.MainFrame()->close();
     }
@@ -101,7 +119,7 @@ protected:
         return qobject_cast<T*>(shell.GaugeWindows()->CurrentWindow());
     }
 
-    trovtest::TempDir gaugeRoot, sysfs, local, run;
+    trovtest::TempDir gaugeRoot, sysfs, local, run, standIn;
     trovtest::ServerProcess server;
     int port = 0;
     Boxes boxes;
@@ -206,6 +224,50 @@ TEST_F(GaugeMenu, FirmwareSentKeepsTheCommandDisabled) {
               trovtest::ReadFile(local / "fw_1.iua"));
     EXPECT_TRUE(Enabled(cmd::kGaugeImport));
     EXPECT_FALSE(Enabled(cmd::kGaugeFirmware));
+}
+
+// Gauge > Cal Records with the stand-in gauge: the file dialog cancelled, the manager lists
+// the records of the gauge's database on the gauge side.
+TEST_F(GaugeMenu, TheStandInGaugesCalRecordsAreListedInTheManager) {
+    LaunchStandIn();
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> recordIds;
+    int computerRows = -1;
+    // The file dialog and the manager run modally: each tick answers the one that is up.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->reject();
+        } else if (auto* manager = qobject_cast<CDlgCalMgr*>(modal)) {
+            QTreeWidget* gauge = manager->List(CDlgCalMgr::kGaugeList);
+            for (int i = 0; i < gauge->topLevelItemCount(); ++i) {
+                std::vector<std::string> row;
+                for (int c = 0; c < gauge->columnCount(); ++c)
+                    row.push_back(gauge->topLevelItem(i)->text(c).toStdString());
+                rows.push_back(row);
+            }
+            const CalRecList& list = manager->Model().List(calmgr::kGauge);
+            for (int32_t i = 0; i < list.GetCount(); ++i)
+                recordIds.push_back(list.GetEntry(i)->record->GetRecordId());
+            computerRows = manager->List(CDlgCalMgr::kComputerList)->topLevelItemCount();
+            manager->reject();
+        }
+    });
+    answer.start();
+    shell.MainFrame()->Action(cmd::kGaugeCalRecords)->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return app.IsGaugeIdle(); }));
+    answer.stop();
+    const std::vector<std::vector<std::string>> expected = {
+        {"SAMPLE", "Steel", "Sample.ca2", "1", "2099-12-31"},
+        {"SAMPLE", "Steel", "Sample.ca2", "2", "2099-12-31"},
+    };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(recordIds, (std::vector<std::string>{"SAMPLE3", "SAMPLE4"}));
+    EXPECT_EQ(computerRows, 0);
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_TRUE(Enabled(cmd::kGaugeCalRecords));
 }
 
 // Run by hand under a display to look at the dialog: QT_QPA_PLATFORM=xcb, TROV_SHOT=<png path>,
