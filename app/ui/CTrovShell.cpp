@@ -31,6 +31,7 @@
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/FileSystemName.h"
+#include "platform/PlatformNotices.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -290,6 +291,8 @@ int RunTrovManager(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Standard error carries the program's own lines, not the display plugin's notices.
+    InstallPlatformNoticeFilter();
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
