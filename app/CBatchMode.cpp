@@ -34,6 +34,17 @@ bool IsExtension(const std::string& path, const std::string& extension) {
     return ::strcasecmp(FileExtension(path).c_str(), extension.c_str()) == 0;
 }
 
+// The path made absolute against the current folder; empty stays empty.
+std::string AbsolutePath(const std::string& path) {
+    return path.empty() ? path : FileNameToBytes(AbsoluteFileName(FileNameFromBytes(path)));
+}
+
+// Whether two absolute paths name one file: the same device and inode where both exist (links
+// followed), otherwise the same name.
+bool IsSameFileOrName(const std::string& a, const std::string& b) {
+    return !a.empty() && !b.empty() && (a == b || IsSameFile(a, b));
+}
+
 bool IsExistingFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -105,7 +116,31 @@ bool AppendToBatchLogFile(const std::string& path, const std::string& text) {
 }
 
 CBatchMode::CBatchMode(BatchSettings settings, BatchHost& host)
-    : m_settings(std::move(settings)), m_host(host) {}
+    : m_settings(std::move(settings)), m_files(m_settings), m_host(host) {
+    for (std::string* path : {&m_files.jobPath, &m_files.calFile, &m_files.savePath,
+                              &m_files.logPath, &m_files.comparePath})
+        *path = AbsolutePath(*path);
+    const std::pair<const std::string*, const char*> inputs[] = {
+        {&m_files.jobPath, "job file"},
+        {&m_files.calFile, "AutogaugeCalFile"},
+        {&m_files.comparePath, "AutogaugeCompareFile"},
+    };
+    for (const auto& [path, name] : inputs)
+        if (IsSameFileOrName(m_files.logPath, *path)) {
+            m_logIsInput = name;
+            break;
+        }
+}
+
+bool CBatchMode::CheckLogPath() {
+    if (m_logIsInput.empty())
+        return true;
+    // The log takes nothing from here on, so the text goes to standard error alone.
+    Fail(kOutputIsInput,
+         VekFormat("Batch Mode Fail: BatchLogfilePath '%s' is the %s; nothing is written to it.",
+                   Shown(m_settings.logPath).c_str(), m_logIsInput.c_str()));
+    return false;
+}
 
 void CBatchMode::Step() {
     // A step that lets window messages through (a box, the dialog's work) must not be entered
@@ -155,10 +190,12 @@ void CBatchMode::Step() {
 void CBatchMode::Prepare() {
     m_host.SetEnvironment(kResultVariable, "0");
     m_host.SetEnvironment(kMessageVariable, "(No Message)");
-    const std::string& compare = m_settings.comparePath;
+    if (!CheckLogPath())
+        return;
+    const std::string& compare = m_files.comparePath;
     if (!compare.empty() && (!IsExistingFile(compare) || !IsExtension(compare, ".wv3"))) {
         Fail(kNoDocument, VekFormat("Batch Mode Fail: AutogaugeCompareFile '%s' does not exist.",
-                                    Shown(compare).c_str()));
+                                    Shown(m_settings.comparePath).c_str()));
         return;
     }
     // The job is held from here on: another window activated during the run changes nothing.
@@ -170,22 +207,28 @@ void CBatchMode::Prepare() {
     }
     // The saved file must be readable as what its name says, so a job is saved only under its
     // own extension; checked before anything is gauged.
-    const std::string& save = m_settings.savePath;
+    const std::string& save = m_files.savePath;
     if (!save.empty() && !IsExtension(save, m_job->GetFileExtension())) {
         Fail(kSaveFileExtension,
              VekFormat("Batch Mode Fail: AutoSaveFile '%s' is not a '%s' file like the job.",
-                       Shown(save).c_str(), m_job->GetFileExtension().c_str()));
+                       Shown(m_settings.savePath).c_str(), m_job->GetFileExtension().c_str()));
         return;
     }
-    // The files the run reads are never what it writes: saving over the job or the reference
-    // would destroy what the next run needs (a reference overwritten compares with itself).
-    const bool saveIsJob = IsSameFile(save, m_job->GetPathName());
-    if (saveIsJob || IsSameFile(save, compare)) {
-        Fail(kSaveFileIsInput,
-             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the %s; it is not overwritten.",
-                       Shown(save).c_str(), saveIsJob ? "job file" : "AutogaugeCompareFile"));
-        return;
-    }
+    // The files the run reads are never what it writes: saving over the job, the calibration
+    // or the reference would destroy what the next run needs (a reference overwritten compares
+    // with itself).
+    const std::pair<std::string, const char*> inputs[] = {
+        {m_job->GetPathName(), "job file"},
+        {m_files.calFile, "AutogaugeCalFile"},
+        {compare, "AutogaugeCompareFile"},
+    };
+    for (const auto& [input, name] : inputs)
+        if (IsSameFile(save, input)) {
+            Fail(kOutputIsInput,
+                 VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the %s; it is not overwritten.",
+                           Shown(m_settings.savePath).c_str(), name));
+            return;
+        }
     if (!compare.empty())
         m_job->LoadCompareFile(compare);
     // The flag first: the dialog is made in batch mode and writes its warnings into its message.
@@ -256,6 +299,12 @@ void CBatchMode::Wait() {
             m_host.PrintToStdout(line);
             Log("Warning: Error message from AGDlg: " + line);
         }
+        // The dialog reads its file again when it changes on disk: one that went or was damaged
+        // during the run leaves it nothing to gauge with, which is no success.
+        if (m_settings.guideWaveList.empty() && !m_job->IsCalibrationFileRead()) {
+            CalFileUnreadable();
+            return;
+        }
     }
     if (m_job->IsAutogaugeRunning())
         return;
@@ -270,7 +319,7 @@ void CBatchMode::SaveAndCompare() {
         return;
     // Closing must not ask to save the gauged job.
     m_job->SetUnmodified();
-    if (!m_settings.savePath.empty()) {
+    if (!m_files.savePath.empty()) {
         Log(VekFormat("Saving Autogauged job to '%s'\n", Shown(m_settings.savePath).c_str()));
         const int saved = SaveJob();
         if (saved == kSaveOpenFailed)
@@ -278,7 +327,7 @@ void CBatchMode::SaveAndCompare() {
         if (saved == kSaveWriteFailed)
             Fail(kSaveWriteFailed, "Write failure of autosave file.");
     }
-    if (!m_settings.comparePath.empty()) {
+    if (!m_files.comparePath.empty()) {
         // A comparison never turns an earlier error into a success, nor replaces it.
         const bool failedBefore = m_result < 0;
         switch (m_job->CompareAutogaugeResult()) {
@@ -388,9 +437,10 @@ void CBatchMode::SelectionError(int code) {
 }
 
 void CBatchMode::BatchSetCalFile() {
-    const std::string& path = m_settings.calFile;
+    const std::string& given = m_settings.calFile;
+    const std::string& path = m_files.calFile;
     if (!IsExistingFile(path)) {
-        Fail(kCalFileNotFound, VekFormat("Cal (ca2) File Not Found '%s'", Shown(path).c_str()));
+        Fail(kCalFileNotFound, VekFormat("Cal (ca2) File Not Found '%s'", Shown(given).c_str()));
         return;
     }
     if (!IsExtension(path, ".ca2")) {
@@ -399,17 +449,28 @@ void CBatchMode::BatchSetCalFile() {
         return;
     }
     if (!IsUsableCalibrationFile(path)) {
-        Fail(kCalFileUnreadable,
-             VekFormat("Cal (ca2) File could not be read '%s'", Shown(path).c_str()));
+        CalFileUnreadable();
         return;
     }
     if (!DialogStillOpen())
         return;
+    // The dialog gets the file checked here by its absolute path: it would look for a bare name
+    // in the data folder, and the remembered choice must name the same file from anywhere.
     m_job->ShowSourcePage(1);
     m_job->SetCalibrationFile(path);
     m_host.RememberCalibrationFile(path);
     m_job->SyncToCurrentRecord();
+    // It may have gone or changed since it was checked: nothing is gauged against less.
+    if (!m_job->IsCalibrationFileRead()) {
+        CalFileUnreadable();
+        return;
+    }
     m_state = kStartAll;
+}
+
+void CBatchMode::CalFileUnreadable() {
+    Fail(kCalFileUnreadable,
+         VekFormat("Cal (ca2) File could not be read '%s'", Shown(m_settings.calFile).c_str()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -459,10 +520,10 @@ void CBatchMode::ReportError(const std::string& text) {
 }
 
 bool CBatchMode::WriteLog(const std::string& text) const {
-    if (m_settings.logPath.empty())
+    if (m_files.logPath.empty() || !m_logIsInput.empty())
         return false;
     errno = 0;
-    if (AppendToBatchLogFile(m_settings.logPath, text))
+    if (AppendToBatchLogFile(m_files.logPath, text))
         return true;
     const int error = errno;
     // Whoever runs the batch learns that its log misses lines, whatever the run's result.
@@ -479,7 +540,7 @@ void CBatchMode::Log(const std::string& text) const {
 }
 
 void CBatchMode::AppendBatchLog(const std::string& text) const {
-    if (m_settings.logPath.empty())
+    if (m_files.logPath.empty() || !m_logIsInput.empty())
         return;
     if (!WriteLog(text + "\r\n"))
         m_host.PrintToStdout(VekFormat("Error: %d", errno));
@@ -501,7 +562,7 @@ int CBatchMode::SaveJob() {
     // Through a temporary file renamed over the path: a failed save leaves an older file whole.
     if (!serialised)
         return kSaveWriteFailed;
-    switch (ReplaceFileContents(m_settings.savePath, data)) {
+    switch (ReplaceFileContents(m_files.savePath, data)) {
         case FileReplace::kDone:
             return 0;
         case FileReplace::kNotOpened:

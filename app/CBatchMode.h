@@ -8,6 +8,10 @@
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
 // reference, -10 (246) to -26 (230) the errors below.
+//
+// Every file named on the command line is taken relative to the folder the program was started
+// in, whatever folder a later step looks from: the run works on those absolute paths, while its
+// log lines and messages name each file as the command line gave it.
 
 #include <cstdint>
 #include <ctime>
@@ -44,6 +48,8 @@ public:
     virtual void SetCalibrationFile(const std::string& path) = 0;
     // The dialog refreshes its record and calibration fit.
     virtual void SyncToCurrentRecord() = 0;
+    // The dialog holds the file of its calibration-file field, read whole and with records.
+    virtual bool IsCalibrationFileRead() const = 0;
     virtual void StartAutogaugeAll() = 0;
     virtual bool IsAutogaugeRunning() const = 0;
     // The message the dialog wrote instead of a box; taking it clears it.
@@ -83,6 +89,8 @@ public:
 // The command-line values batch mode reads.
 struct BatchSettings {
     bool batch = false;
+    // The job file named on the command line (opened by the shell, not by batch mode).
+    std::string jobPath;
     std::string guideWaveList;
     std::string calFile;
     std::string savePath;
@@ -124,15 +132,22 @@ public:
     // A message that would have waited for an answer: nobody is there to give one, so the run
     // ends with the message as its error.
     static constexpr int kUnattendedMessage = -23;
-    // The calibration file holds no usable calibration (empty, damaged, no record).
+    // The calibration file holds no usable calibration (empty, damaged, no record), or the
+    // Autogauge dialog could not read it.
     static constexpr int kCalFileUnreadable = -24;
     // The save path's extension names another file form than the job's.
     static constexpr int kSaveFileExtension = -25;
-    // The save path is the job file or the compare file (links followed): the run would write
-    // over what it reads.
-    static constexpr int kSaveFileIsInput = -26;
+    // A file the run writes is one it reads (links followed): the save path is the job, the
+    // calibration or the compare file, or the batch log is one of those.
+    static constexpr int kOutputIsInput = -26;
 
+    // Takes the command line's files relative to the current folder.
     CBatchMode(BatchSettings settings, BatchHost& host);
+
+    // A batch log that is one of the run's inputs is refused before anything is written: the
+    // run ends with kOutputIsInput, its text on standard error. False then; the log is never
+    // written either way.
+    bool CheckLogPath();
 
     // One tick; a tick that arrives while a step still runs is skipped.
     void Step();
@@ -164,6 +179,7 @@ private:
 
     void BatchSelectGuideWaves();
     void BatchSetCalFile();
+    void CalFileUnreadable();
     void ParseGuideWaveList();
     // A guide wave's record could not be selected.
     void SelectionError(int code);
@@ -182,7 +198,11 @@ private:
     // 0, kSaveOpenFailed or kSaveWriteFailed.
     int SaveJob();
 
+    // As given, for the texts; the files the run works on.
     BatchSettings m_settings;
+    BatchSettings m_files;
+    // What the batch log is when it is one of the inputs ("job file", ...); empty otherwise.
+    std::string m_logIsInput;
     BatchHost& m_host;
     BatchJob* m_job = nullptr;
 

@@ -63,15 +63,19 @@ CTrovConnectApp* CTrovConnectApp::Get() {
     return g_app;
 }
 
-void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
+bool CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     std::vector<std::string> args;
     for (const QString& a : arguments)
         args.push_back(FileNameToBytes(a));
     m_cmdInfo.ParseArguments(args);
     m_batch = std::make_unique<CBatchMode>(
-        BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile,
-                      m_cmdInfo.m_savePath, m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
+        BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_strFileName,
+                      m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile, m_cmdInfo.m_savePath,
+                      m_cmdInfo.m_batchLogPath, m_cmdInfo.m_comparePath},
         static_cast<BatchHost&>(*this));
+    // Before anything of the run can write to its log.
+    if (IsBatch() && !m_batch->CheckLogPath())
+        return false;
     // From here on no box of the run can wait for a person: each one ends the run instead.
     if (IsBatch() && !m_batchBoxesInstalled) {
         m_boxesBeforeBatch =
@@ -80,6 +84,7 @@ void CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
             });
         m_batchBoxesInstalled = true;
     }
+    return true;
 }
 
 int CTrovConnectApp::OnBatchMessage(const std::string& text, unsigned type) {

@@ -30,8 +30,10 @@ public:
 
     // --- start-up, in the order the shell runs it ---------------------------------------
     // All parameters after the program name. A batch run neither forwards its file nor owns
-    // the single-instance channel, so it is parsed before the channel is made.
-    void ParseCommandLine(const QStringList& arguments);
+    // the single-instance channel, so it is parsed before the channel is made. False when a
+    // batch run is refused at once (its log would be one of its inputs): the process ends with
+    // the batch result.
+    bool ParseCommandLine(const QStringList& arguments);
     // Decides whether this process is the first instance. folder: where the channel lives
     // (empty: the user's runtime folder).
     void CreateInstancePipe(const QString& folder = QString());

@@ -46,6 +46,11 @@ void CWVXBatchJob::SyncToCurrentRecord() {
         dialog->SyncToCurrentRecord();
 }
 
+bool CWVXBatchJob::IsCalibrationFileRead() const {
+    const JobAutogaugeDialog* dialog = Dialog();
+    return dialog && dialog->IsCalibrationFileRead();
+}
+
 std::string CWVXBatchJob::TakeDialogMessage() {
     JobAutogaugeDialog* dialog = Dialog();
     return dialog ? dialog->TakeBatchMessage() : std::string();

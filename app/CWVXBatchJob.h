@@ -23,6 +23,7 @@ public:
     void AddGuideWave() override;
     void SetCalibrationFile(const std::string& path) override;
     void SyncToCurrentRecord() override;
+    bool IsCalibrationFileRead() const override;
     void StartAutogaugeAll() override { m_doc->AutogaugeJob(); }
     bool IsAutogaugeRunning() const override { return m_doc->IsAutogaugeRunning(); }
     std::string TakeDialogMessage() override;

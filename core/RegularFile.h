@@ -50,8 +50,9 @@ private:
 };
 
 // Replaces the file at path with data through a temporary file in the same folder renamed over
-// it, so a failed save leaves the old file whole. A symbolic link is followed and stays a link;
-// an existing file keeps its permission bits, and one without any write bit is not replaced.
+// it, so a failed save leaves the old file whole. A symbolic link is followed and stays a link,
+// also when its target does not exist yet (the target is made); an existing file keeps its
+// permission bits, and one without any write bit is not replaced.
 // The data reach the disk before the rename. A short reason goes to *problem (when given) on
 // failure.
 enum class FileReplace {

@@ -161,6 +161,8 @@ public:
     virtual void ShowSourcePage(int32_t page) = 0;
     // Puts a calibration-file path into the calibration-file field (caret after its end).
     virtual void SetCalibrationFilePath(const std::string& path) = 0;
+    // The file of the calibration-file field is held, read whole and with at least one record.
+    virtual bool IsCalibrationFileRead() const = 0;
     // The message the dialog wrote instead of showing a box (batch); taking it clears it.
     virtual std::string TakeBatchMessage() = 0;
     // The record the dialog is gauging or gauged last; -1 before the first.

@@ -31,6 +31,7 @@
 #include "jobs/ui/CWVXFrame.h"
 #include "platform/FileDialogFilter.h"
 #include "platform/FileSystemName.h"
+#include "platform/PlatformNotices.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
@@ -84,7 +85,8 @@ CTrovShell::~CTrovShell() {
 
 bool CTrovShell::InitInstance(const QStringList& arguments, const QString& channelFolder) {
     // The command line first: a batch run neither forwards its file nor owns the channel.
-    m_app.ParseCommandLine(arguments);
+    if (!m_app.ParseCommandLine(arguments))
+        return false;
     m_app.CreateInstancePipe(channelFolder);
     m_app.AddStartupTemplates();
     InstallAutogauge(m_app);
@@ -107,10 +109,13 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     if (m_app.IsFirstInstance())
         m_frame->PollCallback = [this] { m_app.OnPollTimer(); };
     m_frame->RestoreWindowPlacement(&ReadPlacementValue);
-    m_frame->SavePlacement = [](const windowplacement::Rect& r, int showCmd) {
-        for (const auto& value : windowplacement::ToStore(r, showCmd))
-            WriteRegistryString(windowplacement::kKey, value.name, value.text);
-    };
+    // A batch run's window (offscreen, as often as not) is nobody's: the placement the user left
+    // stays for the next ordinary start.
+    if (!m_app.IsBatch())
+        m_frame->SavePlacement = [](const windowplacement::Rect& r, int showCmd) {
+            for (const auto& value : windowplacement::ToStore(r, showCmd))
+                WriteRegistryString(windowplacement::kKey, value.name, value.text);
+        };
     std::string look;
     int lookId = kDefaultLook;
     if (ReadRegistryString(kProfileKey, "ApplicationLook", look) && !look.empty())
@@ -290,6 +295,8 @@ int RunTrovManager(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Standard error carries the program's own lines, not the display plugin's notices.
+    InstallPlatformNoticeFilter();
     QApplication qapp(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));

@@ -8,6 +8,7 @@
 #include "core/CIniFile.h"
 #include "core/RegularFile.h"
 #include "core/VekFormatMessage.h"
+#include "core/VekStream.h"
 #include "core/VekStringTable.h"
 #include "core/WildcardMatch.h"
 #include "settings/COptions.h"
@@ -164,6 +165,7 @@ void CAGCalSource::ShowPage(int page) {
 
 void CAGCalSource::ForgetFile() {
     m_fileLoaded = false;
+    m_readWhole = false;
     m_loadedPath.clear();
     m_loadedTime = 0;
 }
@@ -175,6 +177,10 @@ std::string CAGCalSource::ResolvedPath() const {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder + "Cal/" + m_fieldText;
+}
+
+bool CAGCalSource::IsFileReadWhole() const {
+    return m_fileLoaded && m_readWhole && m_calFile && m_calFile->GetRecordCount() > 0;
 }
 
 bool CAGCalSource::LoadCalFile(const VekWVX& job, int32_t record) {
@@ -192,6 +198,7 @@ bool CAGCalSource::LoadCalFile(const VekWVX& job, int32_t record) {
             return false;
         }
         m_fileLoaded = true;
+        m_readWhole = false;
         m_loadedPath = path;
         m_loadedTime = time;
         m_calFile = new VekCa2;
@@ -206,7 +213,9 @@ bool CAGCalSource::LoadCalFile(const VekWVX& job, int32_t record) {
             ForgetFile();
             return false;
         }
-        m_calFile->Read(in);  // a file read in part offers the records read
+        VekCIStream stream(in);
+        // A file read in part offers the records read.
+        m_readWhole = m_calFile->Read(stream) != 0;
         m_rememberedRecord = -1;
         readNow = true;
     }

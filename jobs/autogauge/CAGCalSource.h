@@ -63,6 +63,9 @@ public:
     // Where the field's file is: a bare name lies in the data folder's "Cal" folder.
     std::string ResolvedPath() const;
     bool IsFileLoaded() const { return m_fileLoaded; }
+    // The loaded file was read to its end and holds at least one record; a file read in part
+    // still offers the records read, but is not this.
+    bool IsFileReadWhole() const;
     const std::string& GetLoadedPath() const { return m_loadedPath; }
     // On the calibration-file page: reads the file when the field or the file changed, and
     // refills the record choice for job record `record`. A field that is empty or does not end
@@ -134,6 +137,7 @@ private:
 
     std::string m_fieldText;
     bool m_fileLoaded = false;
+    bool m_readWhole = false;
     std::string m_loadedPath;
     int64_t m_loadedTime = 0;
     int32_t m_rememberedRecord = -1;

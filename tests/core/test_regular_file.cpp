@@ -195,29 +195,42 @@ TEST_F(RegularFileTest, ReplacingKeepsTheOldFileLinksAndPermissions) {
          },
          FileReplace::kNotOpened},
         {"FIFO", [&] { return Fifo("fifo.wv3"); }, FileReplace::kNotOpened},
+        // A relative target is taken from the link's own folder and made there.
+        {"link whose target does not exist yet", [&] { return Link("dangling.wv3", "made.wv3"); },
+         FileReplace::kDone},
+        {"links that go round",
+         [&] {
+             Link("round-b.wv3", Path("round-a.wv3"));
+             return Link("round-a.wv3", "round-b.wv3");
+         },
+         FileReplace::kNotOpened},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = c.make();
+        const fs::file_type type = fs::symlink_status(path).type();
         const bool existed = fs::exists(fs::symlink_status(path));
-        const std::string before = existed && fs::is_regular_file(path) ? Read(path) : "";
+        std::error_code loop;  // links that go round have no status of their own
+        const bool regular = fs::is_regular_file(path, loop);
+        const std::string before = regular ? Read(path) : "";
         std::string problem;
         EXPECT_EQ(ReplaceFileContents(path, "written", &problem), c.result);
+        // Whatever happened, a link is still a link and nothing else changed its kind.
+        if (existed) {
+            EXPECT_EQ(fs::symlink_status(path).type(), type);
+        }
         if (c.result == FileReplace::kDone) {
             EXPECT_EQ(Read(path), "written");
         } else {
             EXPECT_FALSE(problem.empty());
-            if (existed && fs::is_regular_file(path)) {
+            if (regular) {
                 EXPECT_EQ(Read(path), before);
-            }
-            if (existed) {
-                EXPECT_EQ(fs::symlink_status(path).type(), std::string(c.what) == "FIFO"
-                                                               ? fs::file_type::fifo
-                                                               : fs::file_type::regular);
             }
         }
     }
-    EXPECT_EQ(Others({"job.wv3", "link.wv3", "fresh.wv3", "locked.wv3", "fifo.wv3"}),
+    EXPECT_EQ(Read(Path("made.wv3")), "written");
+    EXPECT_EQ(Others({"job.wv3", "link.wv3", "fresh.wv3", "locked.wv3", "fifo.wv3", "dangling.wv3",
+                      "made.wv3", "round-a.wv3", "round-b.wv3"}),
               std::vector<std::string>{});
 }
 

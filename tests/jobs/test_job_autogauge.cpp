@@ -210,6 +210,7 @@ public:
     bool GuideListContains(const std::string&) const override { return false; }
     void ShowSourcePage(int32_t) override {}
     void SetCalibrationFilePath(const std::string&) override {}
+    bool IsCalibrationFileRead() const override { return false; }
     std::string TakeBatchMessage() override { return {}; }
     int32_t GetGaugingRecord() const override { return -1; }
     bool running = false;

@@ -401,6 +401,25 @@ TEST_F(JobDocTest, ANameThatIsNotUtf8OpensShowsAndSaves) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// Save As onto a link whose target is not there yet makes the target and keeps the link (the name
+// the user chose in the dialog goes on naming the saved job).
+TEST_F(JobDocTest, SaveAsOntoALinkWritesItsTarget) {
+    CWVXDoc* doc = Open(WriteSimpleJob("src.wv3"));
+    ASSERT_NE(doc, nullptr);
+    const QString link = PathOf("linked.wv3");
+    ASSERT_TRUE(QFile::link("results/made.wv3", link));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("results"));
+    doc->SetCaliper(0, 0, 141);
+    ASSERT_TRUE(m_manager.SaveDocumentAs(*doc, link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    VekWV3 saved;
+    RegularFileInput in(FileNameToBytes(PathOf("results/made.wv3")));
+    saved.Read(in);
+    ASSERT_EQ(saved.GetRecordCount(), 3);
+    EXPECT_EQ(saved.GetRecord(0)->GetLayer(0)->GetPeakIndex(), 141);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 // An older ".wv2" job cut inside its header or inside its only record is refused like a ".wv3"
 // one (the application then says it could not open it); cut inside a later record it opens with
 // what was read and the warning.

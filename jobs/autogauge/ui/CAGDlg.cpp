@@ -469,6 +469,10 @@ void CAGDlg::SetCalibrationFilePath(const std::string& path) {
     m_controller->SetCalibrationFilePath(path);
 }
 
+bool CAGDlg::IsCalibrationFileRead() const {
+    return m_controller->Source().IsFileReadWhole();
+}
+
 void CAGDlg::OnBrowse() {
     const QString filter = Text(kCaFilter) + Text(kAllFilter);
     QFileDialog dialog(this, QString(), FromPath(ReadRememberedFolder(kFolderCalibration)));

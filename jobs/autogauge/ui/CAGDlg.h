@@ -68,6 +68,7 @@ public:
     bool GuideListContains(const std::string& text) const override;
     void ShowSourcePage(int32_t page) override;
     void SetCalibrationFilePath(const std::string& path) override;
+    bool IsCalibrationFileRead() const override;
     std::string TakeBatchMessage() override;
     int32_t GetGaugingRecord() const override;
 

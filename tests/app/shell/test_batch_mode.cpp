@@ -1,5 +1,6 @@
 // Batch mode's state machine stepped tick by tick against a job and a process made in the test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +42,7 @@ public:
     void AddGuideWave() override { guideWaves.push_back(selected); }
     void SetCalibrationFile(const std::string& path) override { calFile = path; }
     void SyncToCurrentRecord() override { ++syncs; }
+    bool IsCalibrationFileRead() const override { return calibrationRead; }
     void StartAutogaugeAll() override {
         ++starts;
         if (onStart)
@@ -75,6 +77,7 @@ public:
     mutable int runningTicks = 0;
     bool writes = true;
     int32_t compareResult = 1;
+    bool calibrationRead = true;
     std::string comparisonMessage;
     std::deque<std::string> messages;
     std::function<void()> onStart;
@@ -361,6 +364,129 @@ TEST_F(BatchModeTest, CalibrationFiles) {
             EXPECT_TRUE(m_host.remembered.empty());
             EXPECT_EQ(m_job.starts, 0);
         }
+    }
+}
+
+// The dialog reads the file again itself: a file it cannot read when it is handed over, or that
+// goes while the job is gauged, leaves nothing to gauge with and ends the run with -24. Nothing
+// is saved and nothing passes as a success.
+TEST_F(BatchModeTest, ACalibrationFileTheDialogCannotReadEndsTheRun) {
+    const std::string error = "Cal (ca2) File could not be read '" + m_calFile + "'";
+    struct Case {
+        const char* what;
+        bool readWhenHandedOver;
+        int starts;
+    };
+    for (const Case& c : {Case{"not read when handed over", false, 0},
+                          Case{"gone while the job is gauged", true, 1}}) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(QString::fromStdString(m_settings.logPath));
+        m_job = FakeJob();
+        m_job.calibrationRead = c.readWhenHandedOver;
+        m_job.runningTicks = 5;
+        m_job.onStart = [this] { m_job.calibrationRead = false; };
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.calFile = m_calFile;
+        m_settings.savePath = Path("out.wv3").toStdString();
+        CBatchMode batch(m_settings, m_host);
+        const std::vector<int> states = Run(batch);
+        EXPECT_EQ(batch.GetResult(), CBatchMode::kCalFileUnreadable);
+        EXPECT_EQ(batch.GetMessage(), error);
+        EXPECT_EQ(states.back(), CBatchMode::kCloseAfterError);
+        EXPECT_EQ(m_job.starts, c.starts);
+        EXPECT_EQ(Count(states, CBatchMode::kSaveAndCompare), 0);
+        EXPECT_FALSE(QFile::exists(Path("out.wv3")));
+        const std::string log = Log();
+        EXPECT_EQ(log.substr(log.size() - std::min(log.size(), ErrorBlock(error).size())),
+                  ErrorBlock(error));
+        EXPECT_EQ(log.find("Autogauge Done"), std::string::npos);
+    }
+}
+
+// What the run writes is never what it reads. A batch log that is the job, the calibration or
+// the compare file (by a link, another name of the same file, or the name of one not there yet)
+// is refused before the first line: the error goes to standard error alone. A save path that
+// is the calibration file is refused like one that is the job.
+TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
+    const QByteArray calBytes = NewCalibrationFileBytes();
+    const std::string job = Touch("Door.wv3", "job bytes of the input");
+    const std::string reference = Touch("Door-ref.wv3", "reference bytes");
+    const std::string linkToCal = Path("cal-link.log").toStdString();
+    ASSERT_EQ(QFile::link(QString::fromStdString(m_calFile), QString::fromStdString(linkToCal)),
+              true);
+    const std::string otherName = Path("job-hard.log").toStdString();
+    ASSERT_EQ(::link(job.c_str(), otherName.c_str()), 0);
+    const std::string saveLink = Path("cal-link.wv3").toStdString();
+    ASSERT_EQ(QFile::link(QString::fromStdString(m_calFile), QString::fromStdString(saveLink)),
+              true);
+    const std::string logRefused = "Batch Mode Fail: BatchLogfilePath '";
+    struct Case {
+        const char* what;
+        std::string jobPath;
+        std::string logPath;
+        std::string savePath;
+        std::string error;  // empty: the run goes on
+    };
+    const std::vector<Case> cases = {
+        {"log is the job", job, job, "",
+         logRefused + job +
+             "' is the job file; nothing is "
+             "written to it."},
+        {"log is the calibration file", job, m_calFile, "",
+         logRefused + m_calFile + "' is the AutogaugeCalFile; nothing is written to it."},
+        {"log is the compare file", job, reference, "",
+         logRefused + reference + "' is the AutogaugeCompareFile; nothing is written to it."},
+        {"log links to the calibration file", job, linkToCal, "",
+         logRefused + linkToCal + "' is the AutogaugeCalFile; nothing is written to it."},
+        {"log is another name of the job", job, otherName, "",
+         logRefused + otherName + "' is the job file; nothing is written to it."},
+        {"log names the job that is not there", Path("Gone.wv3").toStdString(),
+         Path("Gone.wv3").toStdString(), "",
+         logRefused + Path("Gone.wv3").toStdString() +
+             "' is the job file; nothing is written to "
+             "it."},
+        {"save path links to the calibration file", job, Path("batch.log").toStdString(), saveLink,
+         "Batch Mode Fail: AutoSaveFile '" + saveLink +
+             "' is the AutogaugeCalFile; it is not overwritten."},
+        {"log and save elsewhere", job, Path("batch.log").toStdString(),
+         Path("out.wv3").toStdString(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(Path("batch.log"));
+        m_job = FakeJob();
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.jobPath = c.jobPath;
+        m_settings.calFile = m_calFile;
+        m_settings.comparePath = reference;
+        m_settings.logPath = c.logPath;
+        m_settings.savePath = c.savePath;
+        CBatchMode batch(m_settings, m_host);
+        const bool logRefusedHere = c.error.rfind(logRefused, 0) == 0;
+        EXPECT_EQ(batch.CheckLogPath(), !logRefusedHere);
+        Run(batch);
+        if (c.error.empty()) {
+            EXPECT_EQ(batch.GetResult(), 1);
+            EXPECT_NE(Log().find("Autogauge All Starting"), std::string::npos);
+        } else {
+            EXPECT_EQ(batch.GetResult(), CBatchMode::kOutputIsInput);
+            EXPECT_EQ(batch.GetMessage(), c.error);
+            EXPECT_EQ(m_job.starts, 0);
+            // Refused at the first look, before the job's dialog was even opened.
+            EXPECT_TRUE(m_job.batchFlags.empty());
+            if (logRefusedHere) {
+                EXPECT_EQ(m_host.errors, std::vector<std::string>{c.error});
+            } else {
+                EXPECT_EQ(Log(), ErrorBlock(c.error));
+            }
+        }
+        // No input changed by a byte, and no file was made under the missing job's name.
+        EXPECT_EQ(ReadFile(QString::fromStdString(job)), "job bytes of the input");
+        EXPECT_EQ(ReadFile(QString::fromStdString(reference)), "reference bytes");
+        EXPECT_EQ(ReadFile(QString::fromStdString(m_calFile)), calBytes.toStdString());
+        EXPECT_FALSE(QFile::exists(Path("Gone.wv3")));
     }
 }
 

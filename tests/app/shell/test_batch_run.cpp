@@ -8,9 +8,12 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -232,6 +235,111 @@ TEST_F(BatchRun, GaugesAGeneratedJobAndComparesItWithAReference) {
 
 namespace {
 
+// Every caliper of the job, record by record.
+std::vector<int16_t> Calipers(const QString& path) {
+    const RefPtr<VekWV3> job = ReadJob(path);
+    std::vector<int16_t> calipers;
+    for (int r = 0; r < job->GetRecordCount(); ++r) {
+        const auto record = job->GetRecord(r);
+        for (int b = 0; b + 1 < record->GetLayerCount(); ++b)
+            calipers.push_back(record->GetLayer(b)->GetPeakIndex());
+    }
+    return calipers;
+}
+
+// A value of the user's settings store, its key's parts matched without regard to case as the
+// program matches them; empty when it is not there.
+QString StoredValue(const QString& store, const QStringList& key, const QString& name) {
+    QSettings settings(store, QSettings::IniFormat);
+    for (const QString& part : key) {
+        QString found;
+        for (const QString& group : settings.childGroups())
+            if (group.compare(part, Qt::CaseInsensitive) == 0)
+                found = group;
+        if (found.isEmpty())
+            return {};
+        settings.beginGroup(found);
+    }
+    return settings.value(name).toString();
+}
+
+}  // namespace
+
+// The README's example as a user types it in the job's folder. Bare names are the files of that
+// folder, also when the data folder's "Cal" holds a calibration of the same name (one that gauges
+// otherwise): the run gauges exactly as the run with absolute paths. Every run remembers the
+// calibration by its absolute path, leaves the placement the user's own window had, and writes
+// nothing but its own lines on standard error.
+TEST_F(BatchRun, TheReadmeExampleGaugesWithTheFilesItNames) {
+    const QString otherCal = m_dir.filePath("TROVData/Cal/Door.ca2");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(otherCal).absolutePath()));
+    {
+        QProcess gen;
+        gen.start(TROV_BINARY_DIR "/tools/trov-samplegen",
+                  {"-seed", "77", "-records", "6", "-layers", "3,4", "-job",
+                   m_dir.filePath("Other.wv3"), "-cal", otherCal});
+        ASSERT_TRUE(gen.waitForFinished(30000));
+        ASSERT_EQ(gen.exitCode(), 0);
+    }
+    const QString store = m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini");
+    const QStringList placementKey{"SOFTWARE", "ZOM", "TrovManager", "WindowPos"};
+    const QStringList placement{"40", "30", "1240", "930", "1"};
+    const QStringList names{"MAINWND_LEFT", "MAINWND_TOP", "MAINWND_RIGHT", "MAINWND_BOTTOM",
+                            "MAINWND_SHOWCMD"};
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.beginGroup(placementKey.join('/'));
+        for (int i = 0; i < names.size(); ++i)
+            settings.setValue(names[i], placement[i]);
+    }
+
+    struct Case {
+        const char* what;
+        QStringList args;
+        QString saved;
+    } const cases[] = {
+        {"absolute paths",
+         {m_job, "-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + m_dir.filePath("absolute.wv3"),
+          "-BatchLogfilePath=" + m_log},
+         m_dir.filePath("absolute.wv3")},
+        {"bare names in the job's folder",
+         {"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-AutoSaveFile=Door-gauged.wv3",
+          "-BatchLogfilePath=batch.log"},
+         m_dir.filePath("Door-gauged.wv3")},
+        {"names through the current folder",
+         {"./Door.wv3", "-AutogaugeCalFile=./Door.ca2", "-AutoSaveFile=./dot.wv3",
+          "-BatchLogfilePath=./batch.log"},
+         m_dir.filePath("dot.wv3")},
+    };
+    std::vector<int16_t> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(m_log);
+        const Outcome run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, 1) << Log() << run.err;
+        EXPECT_EQ(run.err, "");
+        const std::string log = Log();
+        EXPECT_EQ(log.find("Could not find a matching cal"), std::string::npos) << log;
+        EXPECT_EQ(run.out.find("Could not find a matching cal"), std::string::npos) << run.out;
+        const std::vector<int16_t> calipers = Calipers(c.saved);
+        ASSERT_FALSE(calipers.empty());
+        if (expected.empty()) {
+            expected = calipers;
+            EXPECT_GT(std::count_if(expected.begin(), expected.end(),
+                                    [](int16_t caliper) { return VekIsPeakPlaced(caliper); }),
+                      0);
+        }
+        EXPECT_EQ(calipers, expected);
+        EXPECT_EQ(StoredValue(store, {"SOFTWARE", "ZOM", "TrovManager"}, "AutogaugeCalFile"),
+                  m_cal);
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(StoredValue(store, placementKey, names[i]), placement[i])
+                << names[i].toStdString();
+    }
+}
+
+namespace {
+
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -381,7 +489,9 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
     const std::string oddSaved = dir + "/r\xE9sultat.wv3";
     const std::string shownOdd = dir + "/caf\xEF\xBF\xBD.wv3";
 
+    const std::string calBytes = ReadBytes(cal);
     const std::string kSaveIsInput = "Batch Mode Fail: AutoSaveFile '";
+    const std::string kLogIsInput = "Batch Mode Fail: BatchLogfilePath '";
     struct Case {
         const char* what;
         std::function<void()> prepare;
@@ -428,6 +538,40 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
          kSaveIsInput + dir + "/link.wv3' is the AutogaugeCompareFile",
          "is the AutogaugeCompareFile",
          false},
+        // A log that is an input is refused before the first line; standard error says why.
+        {"log is the job",
+         [] {},
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + job, job},
+         230,
+         "",
+         kLogIsInput + job + "' is the job file; nothing is written to it.\n",
+         false},
+        {"log is the calibration file, named as in the job's folder",
+         [] {},
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=Door.ca2", job},
+         230,
+         "",
+         kLogIsInput + "Door.ca2' is the AutogaugeCalFile; nothing is written to it.\n",
+         false},
+        {"log links to the compare file",
+         [&] { ::symlink("reference.wv3", (dir + "/reference.log").c_str()); },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + dir + "/reference.log",
+          "-AutogaugeCompareFile=" + reference, job},
+         230,
+         "",
+         kLogIsInput + dir +
+             "/reference.log' is the AutogaugeCompareFile; nothing is written to "
+             "it.\n",
+         false},
+        // The link stays; the gauged job is made where it points.
+        {"save through a link whose target is not there yet",
+         [&] { ::symlink("pending-target.wv3", (dir + "/pending.wv3").c_str()); },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath,
+          "-AutoSaveFile=" + dir + "/pending.wv3", job},
+         1,
+         "Saving Autogauged job to '" + dir + "/pending.wv3'\r\n",
+         "",
+         true},
         {"a log that takes no line",
          [] {},
          {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + full, job},
@@ -472,7 +616,15 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
         // What the run reads stays as it was.
         EXPECT_TRUE(ReadBytes(job) == jobBytes);
         EXPECT_TRUE(ReadBytes(reference) == jobBytes);
+        EXPECT_TRUE(ReadBytes(cal) == calBytes);
+        // A refusal is all that standard error holds.
+        if (c.errLine.rfind(kLogIsInput, 0) == 0) {
+            EXPECT_EQ(run.err, c.errLine);
+        }
     }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir + "/pending.wv3"));
+    EXPECT_FALSE(ReadBytes(dir + "/pending-target.wv3").empty());
+    EXPECT_FALSE(ReadBytes(dir + "/pending-target.wv3") == jobBytes);
     // The gauged job went to the file with the name as given, not to one named with U+FFFD.
     EXPECT_FALSE(ReadBytes(oddSaved).empty());
     EXPECT_FALSE(ReadBytes(oddSaved) == jobBytes);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/ProgramConstants.h"
 #include "tests/jobs/autogauge/AGRunTestSupport.h"
 
@@ -267,21 +270,33 @@ TEST_F(AGSourceTest, WhichFieldTextsLoadAFile) {
     WriteCalFile(m_dataFolder + "/Cal/text.cal", {{kPaint, "text"}});
     const std::string full = PathOf("full.ca2").toStdString();
     WriteCalFile(full, {{kPaint, "full"}});
+    // Cut inside its guide wave, after the record's layers.
+    WriteCalFile(m_dataFolder + "/Cal/cut.ca2", {{kPaint, "cut"}});
+    std::filesystem::resize_file(m_dataFolder + "/Cal/cut.ca2",
+                                 std::filesystem::file_size(m_dataFolder + "/Cal/cut.ca2") - 2);
+    std::ofstream(m_dataFolder + "/Cal/empty.ca2", std::ios::binary).flush();
     CAGRunController& run = BindJob({kPaint});
     struct Case {
         std::string field;
         bool loaded;
+        bool whole;  // read to its end, with a record: what batch mode gauges with
         std::vector<std::string> entries;
     } const cases[] = {
-        {"bare.ca2", true, {"01: bare"}},  // a bare name lies in the data folder's "Cal"
-        {"upper.CA2", true, {"01: upper"}}, {full, true, {"01: full"}},
-        {"text.cal", false, {"01: full"}},  // ignored: the choice stays as it was
-        {"", false, {"01: full"}},          {"missing.ca2", false, {"01: full"}},
+        {"bare.ca2", true, true, {"01: bare"}},  // a bare name lies in the data folder's "Cal"
+        {"upper.CA2", true, true, {"01: upper"}},
+        {full, true, true, {"01: full"}},
+        {"text.cal", false, false, {"01: full"}},  // ignored: the choice stays as it was
+        {"", false, false, {"01: full"}},
+        {"missing.ca2", false, false, {"01: full"}},
+        // What was read is offered, but it is no whole calibration.
+        {"cut.ca2", true, false, {"01: cut"}},
+        {"empty.ca2", true, false, {"<None>"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
         UseCalFile(c.field);
         EXPECT_EQ(run.Source().IsFileLoaded(), c.loaded);
+        EXPECT_EQ(run.Source().IsFileReadWhole(), c.whole);
         EXPECT_EQ(run.Source().GetChoiceEntries(), c.entries);
         if (c.loaded) {
             // The file read becomes the remembered calibration file.
