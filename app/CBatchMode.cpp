@@ -229,6 +229,14 @@ void CBatchMode::Prepare() {
                            Shown(m_settings.savePath).c_str(), name));
             return;
         }
+    // Nor does the gauged job go where the log goes: the log's later lines would land in it.
+    if (IsSameFileOrName(save, m_files.logPath)) {
+        Fail(kOutputIsInput,
+             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the BatchLogfilePath; the job is "
+                       "not saved there.",
+                       Shown(m_settings.savePath).c_str()));
+        return;
+    }
     if (!compare.empty())
         m_job->LoadCompareFile(compare);
     // The flag first: the dialog is made in batch mode and writes its warnings into its message.

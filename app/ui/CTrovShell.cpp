@@ -120,15 +120,18 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     int lookId = kDefaultLook;
     if (ReadRegistryString(kProfileKey, "ApplicationLook", look) && !look.empty())
         lookId = std::atoi(look.c_str());
-    m_frame->SaveApplicationLook = [](int id) {
-        WriteRegistryString(kProfileKey, "ApplicationLook", std::to_string(id));
-    };
+    // Nor does a batch run store a look or add its job to the user's recent files.
+    if (!m_app.IsBatch())
+        m_frame->SaveApplicationLook = [](int id) {
+            WriteRegistryString(kProfileKey, "ApplicationLook", std::to_string(id));
+        };
     m_frame->OnApplicationLook(lookId);
 
     m_app.DocManager().RecentFiles().Load(ReadRecentFiles());
     m_frame->UpdateRecentFiles(m_app.DocManager().RecentFiles().Entries());
-    QObject::connect(&m_app.DocManager(), &CDocManager::recentFilesChanged, m_frame.get(),
-                     [this] { WriteRecentFiles(m_app.DocManager().RecentFiles().Entries()); });
+    if (!m_app.IsBatch())
+        QObject::connect(&m_app.DocManager(), &CDocManager::recentFilesChanged, m_frame.get(),
+                         [this] { WriteRecentFiles(m_app.DocManager().RecentFiles().Entries()); });
 
     m_app.m_raiseMainWindow = [this] {
         if (m_frame->isMinimized())

@@ -407,7 +407,7 @@ TEST_F(BatchModeTest, ACalibrationFileTheDialogCannotReadEndsTheRun) {
 // What the run writes is never what it reads. A batch log that is the job, the calibration or
 // the compare file (by a link, another name of the same file, or the name of one not there yet)
 // is refused before the first line: the error goes to standard error alone. A save path that
-// is the calibration file is refused like one that is the job.
+// is the calibration file is refused like one that is the job, and so is one that is the log.
 TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
     const QByteArray calBytes = NewCalibrationFileBytes();
     const std::string job = Touch("Door.wv3", "job bytes of the input");
@@ -449,12 +449,16 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         {"save path links to the calibration file", job, Path("batch.log").toStdString(), saveLink,
          "Batch Mode Fail: AutoSaveFile '" + saveLink +
              "' is the AutogaugeCalFile; it is not overwritten."},
+        {"save path is the log", job, Path("run.wv3").toStdString(), Path("run.wv3").toStdString(),
+         "Batch Mode Fail: AutoSaveFile '" + Path("run.wv3").toStdString() +
+             "' is the BatchLogfilePath; the job is not saved there."},
         {"log and save elsewhere", job, Path("batch.log").toStdString(),
          Path("out.wv3").toStdString(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(Path("batch.log"));
+        QFile::remove(Path("run.wv3"));
         m_job = FakeJob();
         m_host = FakeHost();
         m_host.job = &m_job;

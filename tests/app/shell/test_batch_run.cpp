@@ -268,8 +268,8 @@ QString StoredValue(const QString& store, const QStringList& key, const QString&
 // The README's example as a user types it in the job's folder. Bare names are the files of that
 // folder, also when the data folder's "Cal" holds a calibration of the same name (one that gauges
 // otherwise): the run gauges exactly as the run with absolute paths. Every run remembers the
-// calibration by its absolute path, leaves the placement the user's own window had, and writes
-// nothing but its own lines on standard error.
+// calibration by its absolute path, leaves the placement the user's own window had and the
+// user's recent files as they were, and writes nothing but its own lines on standard error.
 TEST_F(BatchRun, TheReadmeExampleGaugesWithTheFilesItNames) {
     const QString otherCal = m_dir.filePath("TROVData/Cal/Door.ca2");
     ASSERT_TRUE(QDir().mkpath(QFileInfo(otherCal).absolutePath()));
@@ -335,6 +335,14 @@ TEST_F(BatchRun, TheReadmeExampleGaugesWithTheFilesItNames) {
         for (int i = 0; i < names.size(); ++i)
             EXPECT_EQ(StoredValue(store, placementKey, names[i]), placement[i])
                 << names[i].toStdString();
+        // Nor is the job one of the user's recent files, or a look stored for the user.
+        EXPECT_EQ(
+            StoredValue(store, {"SOFTWARE", "ZOM", "TROVManager", "Recent File List"}, "File1")
+                .toStdString(),
+            "");
+        EXPECT_EQ(
+            StoredValue(store, {"SOFTWARE", "ZOM", "TROVManager"}, "ApplicationLook").toStdString(),
+            "");
     }
 }
 
