@@ -313,3 +313,27 @@ bool CalRecList::IsSameRecord(int32_t index, const CalRecList& other, int32_t ot
             return false;
     return true;
 }
+
+bool CalRecList::WriteDatabase(std::vector<uint8_t>& bytes, std::string& error) const {
+    bytes.clear();
+    VekOMemStream os;
+    const int32_t n = GetCount();
+    try {
+        CalRecBlobField(CalRecBlobField::kEntryCount, &n, 4).Write(os);
+        for (int32_t i = 0; i < n; ++i) {
+            if (WriteEntry(i, os) != 1) {
+                error = "entry " + std::to_string(i + 1) + " could not be written";
+                return false;
+            }
+        }
+    } catch (const ExceptionCalRec& e) {
+        error = e.what();
+        return false;
+    }
+    if (os.Failed()) {
+        error = "the database is too large";
+        return false;
+    }
+    bytes.assign(os.GetData(), os.GetData() + os.GetLength());
+    return true;
+}

@@ -112,6 +112,10 @@ public:
     // Returns 0 for an invalid index or when the stream failed; throws ExceptionCalRec for a
     // record too large for the blob.
     int WriteEntry(int32_t index, VekOStream& os) const;
+    // The gauge's calibration-record database ("CalRecords.blob") holding this list: the entry
+    // count, then every entry in list order. False with a reason in error when an entry cannot
+    // be written.
+    bool WriteDatabase(std::vector<uint8_t>& bytes, std::string& error) const;
 
     // Appends every record of a ".ca2" file, named after the file (without folders) and
     // numbered by their index in it. Returns false when the file cannot be opened or was not

@@ -179,27 +179,7 @@ bool ReadDatabaseFile(const std::string& path, CalRecList& list, std::string& er
 }
 
 bool WriteDatabase(const CalRecList& list, std::vector<uint8_t>& bytes, std::string& error) {
-    bytes.clear();
-    VekOMemStream os;
-    const int32_t n = list.GetCount();
-    try {
-        CalRecBlobField(CalRecBlobField::kEntryCount, &n, 4).Write(os);
-        for (int32_t i = 0; i < n; ++i) {
-            if (list.WriteEntry(i, os) != 1) {
-                error = "entry " + std::to_string(i + 1) + " could not be written";
-                return false;
-            }
-        }
-    } catch (const ExceptionCalRec& e) {
-        error = e.what();
-        return false;
-    }
-    if (os.Failed()) {
-        error = "the database is too large";
-        return false;
-    }
-    bytes.assign(os.GetData(), os.GetData() + os.GetLength());
-    return true;
+    return list.WriteDatabase(bytes, error);
 }
 
 bool SaveDatabaseFile(const std::string& path, const CalRecList& list, std::string& error) {

@@ -269,29 +269,6 @@ void MakeCalRecords(const Options& options, CalRecList* list) {
         list->Append(r, kCalRecordsSource, cal->GetCa2Record(r), kCalRecordsTime);
 }
 
-bool CalRecordsBytes(const CalRecList& list, std::string* bytes, std::string* problem) {
-    auto fail = [problem](const std::string& why) {
-        if (problem)
-            *problem = why;
-        return false;
-    };
-    VekOMemStream os;
-    const int32_t count = list.GetCount();
-    try {
-        CalRecBlobField(CalRecBlobField::kEntryCount, &count, 4).Write(os);
-        for (int32_t i = 0; i < count; ++i) {
-            if (list.WriteEntry(i, os) != 1)
-                return fail("cannot write calibration record " + std::to_string(i + 1));
-        }
-    } catch (const ExceptionCalRec& e) {
-        return fail(e.what());
-    }
-    if (os.Failed())
-        return fail("the calibration records are too large for a database");
-    bytes->assign(reinterpret_cast<const char*>(os.GetData()), static_cast<size_t>(os.GetLength()));
-    return true;
-}
-
 Job MakeJob(const Options& options) {
     static constexpr const char* kPanels[] = {"Hood",      "Roof",      "Door LF",  "Door RF",
                                               "Fender LR", "Fender RR", "Trunk lid"};

@@ -73,9 +73,6 @@ Job MakeJob(const Options& options);
 constexpr const char* kCalRecordsSource = "Sample.ca2";
 constexpr int64_t kCalRecordsTime = 1772436600;  // 2 March 2026 07:30:00 UTC
 void MakeCalRecords(const Options& options, CalRecList* list);
-// The database's bytes: the entry count, then every entry in list order; false with a reason
-// when an entry cannot be written.
-bool CalRecordsBytes(const CalRecList& list, std::string* bytes, std::string* problem);
 
 // A measurement log of the job the options make, as the gauge logs a gauged job: per record
 // its identity, per layer the coating, velocity, the echo interval (ns) and thickness of the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/VekCLocale.h"
 #include "core/VekLog.h"
@@ -143,10 +144,10 @@ int main(int argc, char** argv) {
     if (!calRecordsPath.empty()) {
         CalRecList records;
         samplegen::MakeCalRecords(options, &records);
-        std::string bytes;
-        if (!samplegen::CalRecordsBytes(records, &bytes, &problem) ||
-            !EnsureFolder(calRecordsPath) ||
-            !samplegen::SaveText(bytes, calRecordsPath, &problem)) {
+        std::vector<uint8_t> bytes;
+        if (!records.WriteDatabase(bytes, problem) || !EnsureFolder(calRecordsPath) ||
+            !samplegen::SaveText(std::string(bytes.begin(), bytes.end()), calRecordsPath,
+                                 &problem)) {
             std::fprintf(stderr, "trov-samplegen: %s\n",
                          problem.empty() ? "cannot create the folder" : problem.c_str());
             return 1;
