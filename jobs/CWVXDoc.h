@@ -226,7 +226,9 @@ signals:
     // The document's status for the main window: kStatusOpened after an open, kStatusRestored
     // with the restored low-pass setting after a restore.
     void viewStatus(int code, qint64 value);
-    // The record tree puts " *" on its selected record's label (true) or takes it off.
+    // The document became modified (true): the record tree puts " *" on its selected record's
+    // label. It is unmodified again (false): the job as stored is what every record shows, so
+    // the tree takes the mark off every label.
     void markSelectedItem(bool modified);
     // The record was put back to its restore point; the views have not shown it again yet.
     void recordRestored(int record);

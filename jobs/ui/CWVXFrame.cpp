@@ -83,7 +83,7 @@ bool CWVXFrame::OnCreateClient() {
     connect(tree, &CWVXTreeView::viewStatus, this, &CWVXFrame::viewStatus);
     connect(wave, &CWVXWaveView::viewStatus, this, &CWVXFrame::viewStatus);
     connect(&doc, &CWVXDoc::viewStatus, this, &CWVXFrame::viewStatus);
-    connect(&doc, &CWVXDoc::markSelectedItem, tree, &CWVXTreeView::MarkItemModified);
+    connect(&doc, &CWVXDoc::markSelectedItem, tree, &CWVXTreeView::OnDocumentModified);
 
     doc.SetJobView(this);
     return true;

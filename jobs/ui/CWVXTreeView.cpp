@@ -192,6 +192,8 @@ void CWVXTreeView::OnInitialUpdate() {
     m_pCurItem = nullptr;
     m_items.clear();
     m_entries.clear();
+    m_marked.clear();
+    m_markedCount = 0;
     m_bInSelection = false;
 
     m_nJobKind = wavetree::JobKind(m_doc);
@@ -211,6 +213,7 @@ void CWVXTreeView::OnInitialUpdate() {
     const bool locationJob = IsLocationJob();
     m_items.resize(static_cast<size_t>(count));
     m_entries.resize(static_cast<size_t>(count));
+    m_marked.assign(static_cast<size_t>(count), 0);
     QList<QTreeWidgetItem*> children;
     children.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -359,19 +362,45 @@ void CWVXTreeView::RefreshRecordImage(int record) {
 
 void CWVXTreeView::MarkItemModified(bool modified) {
     const int record = RecordOf(m_pCurItem);
-    if (record < 0)
+    if (record < 0 || static_cast<size_t>(record) >= m_marked.size())
+        return;
+    // Kept apart from the label, so that a record named with " *" at its end keeps its name.
+    char& marked = m_marked[static_cast<size_t>(record)];
+    if (modified == (marked != 0))
         return;
     std::string& label = m_entries[static_cast<size_t>(record)].label;
-    const bool marked = label.size() >= 2 && label.compare(label.size() - 2, 2, kModifiedMark) == 0;
-    if (modified == marked)
-        return;
-    if (modified)
+    marked = modified ? 1 : 0;
+    if (modified) {
         label += kModifiedMark;
-    else
+        ++m_markedCount;
+    } else {
         label.resize(label.size() - 2);
+        --m_markedCount;
+    }
     update(indexFromItem(m_pCurItem));
     if (modified)
         WidenColumnFor(m_pCurItem);
+}
+
+void CWVXTreeView::ClearModifiedMarks() {
+    if (m_markedCount == 0)
+        return;
+    for (size_t record = 0; record < m_marked.size(); ++record) {
+        if (!m_marked[record])
+            continue;
+        m_marked[record] = 0;
+        std::string& label = m_entries[record].label;
+        label.resize(label.size() - 2);
+    }
+    m_markedCount = 0;
+    viewport()->update();
+}
+
+void CWVXTreeView::OnDocumentModified(bool modified) {
+    if (modified)
+        MarkItemModified(true);
+    else
+        ClearModifiedMarks();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -71,6 +71,10 @@ public:
     int GetSelectedRecord() const;
     // Puts " *" on the selected record's label (true) or takes it off.
     void MarkItemModified(bool modified);
+    // Takes " *" off every record's label that carries it.
+    void ClearModifiedMarks();
+    // The document's modified flag: set marks the selected record, cleared takes every mark off.
+    void OnDocumentModified(bool modified);
 
     // Toggles the selected record's verified mark; marking moves on to the next record.
     void OnMarkAsVerified();
@@ -161,6 +165,8 @@ private:
     int m_cyWanted = 0;
     std::vector<QTreeWidgetItem*> m_items;   // by record
     std::vector<wavetree::Entry> m_entries;  // by record
+    std::vector<char> m_marked;              // by record: the label ends in kModifiedMark
+    size_t m_markedCount = 0;
     bool m_bSkipAutoMark = false;
     int m_nSortCommand = wavetree::kSortByRecord;
     wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd,

@@ -290,11 +290,35 @@ TEST_F(JobFrameTest, RecordsAreVerifiedAndTheJobSavedAndOpenedAgain) {
     for (int record = 0; record < 4; ++record)
         calipers.push_back(Calipers(*doc, record));
 
+    CWVXTreeView& tree = *frame->TreeView();
+    auto markedRecords = [&] {
+        std::vector<int> marked;
+        for (int record = 0; record < 4; ++record)
+            if (tree.RecordItem(record)->text(0).endsWith(QStringLiteral(" *")))
+                marked.push_back(record);
+        return marked;
+    };
+    ASSERT_EQ(markedRecords(), (std::vector<int>{0, 1, 2, 3}));
+
     m_boxes.clear();
     ASSERT_TRUE(frame->OnCommand(kFileSave));
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_NE(FileBytes(path), original);
+    // Saved, no record differs from the file: no label keeps its mark, the selected one or any
+    // other. A later change marks the record it is made on, as before.
+    EXPECT_EQ(markedRecords(), std::vector<int>{});
+    ASSERT_TRUE(frame->SelectRecord(1));
+    CWaveChart& chart = frame->WaveView()->WaveCtrl().Chart();
+    Key(chart, Qt::Key_1, QStringLiteral("1"));
+    Key(chart, Qt::Key_Left);
+    Key(chart, Qt::Key_Return, QStringLiteral("\r"));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(markedRecords(), std::vector<int>{1});
+    ASSERT_TRUE(frame->OnCommand(kFileSave));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(markedRecords(), std::vector<int>{});
+    calipers[1] = Calipers(*doc, 1);
 
     // Opened again: the calipers are there and every record counts as verified.
     ASSERT_TRUE(m_manager.CloseDocument(doc, false));

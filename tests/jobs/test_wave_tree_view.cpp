@@ -108,7 +108,7 @@ protected:
         QObject::connect(m_tree.get(), &CWVXTreeView::chartChar, [this](QChar c) { m_chart += c; });
         QObject::connect(m_tree.get(), &CWVXTreeView::toggleViewFocus, [this] { ++m_toggles; });
         QObject::connect(m_doc, &CWVXDoc::markSelectedItem, m_tree.get(),
-                         &CWVXTreeView::MarkItemModified);
+                         &CWVXTreeView::OnDocumentModified);
         m_tree->OnInitialUpdate();
         m_tree->resize(260, 400);
         m_tree->show();
