@@ -39,12 +39,6 @@ std::string AbsolutePath(const std::string& path) {
     return path.empty() ? path : FileNameToBytes(AbsoluteFileName(FileNameFromBytes(path)));
 }
 
-// Whether two absolute paths name one file: the same device and inode where both exist (links
-// followed), otherwise the same name.
-bool IsSameFileOrName(const std::string& a, const std::string& b) {
-    return !a.empty() && !b.empty() && (a == b || IsSameFile(a, b));
-}
-
 bool IsExistingFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
@@ -126,7 +120,7 @@ CBatchMode::CBatchMode(BatchSettings settings, BatchHost& host)
         {&m_files.comparePath, "AutogaugeCompareFile"},
     };
     for (const auto& [path, name] : inputs)
-        if (IsSameFileOrName(m_files.logPath, *path)) {
+        if (IsSameFileOrResolvedName(m_files.logPath, *path)) {
             m_logIsInput = name;
             break;
         }
@@ -223,14 +217,14 @@ void CBatchMode::Prepare() {
         {compare, "AutogaugeCompareFile"},
     };
     for (const auto& [input, name] : inputs)
-        if (IsSameFile(save, input)) {
+        if (IsSameFileOrResolvedName(save, input)) {
             Fail(kOutputIsInput,
                  VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the %s; it is not overwritten.",
                            Shown(m_settings.savePath).c_str(), name));
             return;
         }
     // Nor does the gauged job go where the log goes: the log's later lines would land in it.
-    if (IsSameFileOrName(save, m_files.logPath)) {
+    if (IsSameFileOrResolvedName(save, m_files.logPath)) {
         Fail(kOutputIsInput,
              VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the BatchLogfilePath; the job is "
                        "not saved there.",

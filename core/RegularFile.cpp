@@ -69,6 +69,88 @@ std::string FollowLinks(std::string path) {
     return {};
 }
 
+// Reads the whole regular file; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string* bytes) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    bytes->clear();
+    char buffer[kInputBufferBytes];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes->append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Writes data over the file from its start and cuts it to that length; errno, or 0.
+int OverwriteFile(int fd, std::string_view data) {
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, data) ||
+        ::ftruncate(fd, static_cast<off_t>(data.size())) != 0 || ::fsync(fd) != 0)
+        return errno;
+    return 0;
+}
+
+// The file rewritten where it stands, for a folder that takes no temporary file: it stays the
+// same file (owner, permissions, other names). The old content is read first, so that a write
+// that fails half way can put it back.
+FileReplace ReplaceInPlace(const std::string& target, std::string_view data, std::string* problem) {
+    std::string old;
+    const bool haveOld = ReadWholeFile(target, &old);
+    const int fd = OpenRegularFile(target, O_WRONLY);
+    if (fd < 0)
+        return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
+    int error = OverwriteFile(fd, data);
+    if (error && haveOld)
+        OverwriteFile(fd, old);
+    if (::close(fd) != 0 && !error) {
+        error = errno;
+        // What the closing lost may be the new content: the old goes back in its place.
+        if (haveOld) {
+            const int again = OpenRegularFile(target, O_WRONLY);
+            if (again >= 0) {
+                OverwriteFile(again, old);
+                ::close(again);
+            }
+        }
+    }
+    if (error)
+        return Fail(problem, FileReplace::kNotWritten, std::strerror(error));
+    return FileReplace::kDone;
+}
+
+// The path with its folder resolved through every link in it; the name stays as it is. A
+// folder that does not exist stays as written: nothing can be made in it.
+std::string WithResolvedFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return path;
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    const std::string name = path.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (!::realpath(folder.c_str(), resolved))
+        return path;
+    std::string result(resolved);
+    if (name.empty() || name == "." || name == "..") {
+        // The path names a folder; it is resolved whole.
+        if (::realpath(path.c_str(), resolved))
+            return resolved;
+        return path;
+    }
+    if (result.back() != '/')
+        result += '/';
+    return result + name;
+}
+
 }  // namespace
 
 std::string OpenErrorText(int error) {
@@ -195,6 +277,9 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
         // keeps its own, set below.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                     exists ? 0600 : 0666);
+        if (fd < 0 && (errno == EACCES || errno == EPERM) && exists &&
+            ::access(target.c_str(), W_OK) == 0)
+            return ReplaceInPlace(target, data, problem);
         if (fd < 0 && errno != EEXIST)
             return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
     }
@@ -230,4 +315,34 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string ResolvedFileName(const std::string& path) {
+    constexpr int kMaxLinks = 40;
+    std::string current = WithResolvedFolder(path);
+    for (int followed = 0; followed < kMaxLinks; ++followed) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<size_t>(length) >= target.size())
+            return current;
+        target.resize(static_cast<size_t>(length));
+        // A relative link is read from its own folder, which is resolved already.
+        if (target.front() != '/')
+            target = current.substr(0, current.rfind('/') + 1) + target;
+        current = WithResolvedFolder(target);
+    }
+    errno = ELOOP;
+    return {};
+}
+
+bool IsSameFileOrResolvedName(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty())
+        return false;
+    if (a == b || IsSameFile(a, b))
+        return true;
+    const std::string resolved = ResolvedFileName(a);
+    return !resolved.empty() && resolved == ResolvedFileName(b);
 }

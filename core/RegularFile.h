@@ -53,6 +53,9 @@ private:
 // it, so a failed save leaves the old file whole. A symbolic link is followed and stays a link,
 // also when its target does not exist yet (the target is made); an existing file keeps its
 // permission bits, and one without any write bit is not replaced.
+// Where the folder takes no new file but the file itself may be written, the file is written in
+// place instead (it stays the same file, with its owner, permissions and other names); should
+// that writing fail, the old content is put back as far as it can be.
 // The data reach the disk before the rename. A short reason goes to *problem (when given) on
 // failure.
 enum class FileReplace {
@@ -71,3 +74,12 @@ bool IsWriteProtectedFile(const std::string& path);
 // Whether the two paths name the same file (same device and inode, links followed). False when
 // either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The name of the file an absolute path leads to, whether or not that file exists yet: its folder
+// with every link in it resolved, then the links the name ends in followed, as opening or
+// replacing the file follows them. Empty for links that go round.
+std::string ResolvedFileName(const std::string& path);
+
+// Whether writing to one of the two absolute paths writes to the other: the same file where both
+// exist, else the same resolved name.
+bool IsSameFileOrResolvedName(const std::string& a, const std::string& b);

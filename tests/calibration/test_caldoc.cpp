@@ -18,6 +18,7 @@
 #include "core/VekStream.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/CDocManager.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -364,9 +365,10 @@ TEST_F(CalDocTest, AFailedSaveAsLeavesAWriteProtectedTargetIntact) {
     EXPECT_EQ(ReadAll(Path("orig.ca2")), original);
 }
 
-// Saves into a folder that cannot be written; true when it failed with 9273 and left the
-// original file and the folder as they were.
-bool SaveIntoReadOnlyFolderFails(const QString& folder, const std::string& original) {
+// Saves over a writable file in a folder that takes no new file; true when the save went through
+// without a message, wrote what an ordinary save writes in place of the old content, and left
+// nothing else in the folder.
+bool SaveIntoReadOnlyFolderWritesInPlace(const QString& folder) {
     std::vector<std::string> messages;
     SetMessageBoxHandler([&](const std::string& text, unsigned, const unsigned*) {
         messages.push_back(text);
@@ -380,34 +382,29 @@ bool SaveIntoReadOnlyFolderFails(const QString& folder, const std::string& origi
     doc.SetRecordId(0, "CHANGED");
     messages.clear();
     const bool saved = doc.OnFileSave();
-    return !saved && messages.size() == 1 &&
-           messages[0] ==
-               "Unable to save file.  The file may be write protected or inaccessible." &&
-           ReadAll(path) == original &&
-           QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1 && doc.IsModified();
+    return saved && messages.empty() && ReadAll(path) == Bytes(*doc.GetFile()) &&
+           QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1 && !doc.IsModified();
 }
 
-TEST_F(CalDocTest, AFailedSaveIntoAReadOnlyFolderLeavesTheOriginalIntact) {
+// The folder refuses the temporary file of a safe save, but the file itself may be written: the
+// file is written where it stands, as opening and writing it would.
+TEST_F(CalDocTest, ASaveIntoAReadOnlyFolderOverAWritableFileWritesItInPlace) {
     const std::string original = Bytes(MarkerFixture());
     WriteAll(Path("orig.ca2"), original);
-    // The file itself may be written: only its folder may not.
     ASSERT_EQ(chmod(QFile::encodeName(Path("orig.ca2")).constData(), 0666), 0);
     const QByteArray folder = QFile::encodeName(m_dir.path());
     ASSERT_EQ(chmod(folder.constData(), 0555), 0);
-    if (geteuid() != 0) {
-        EXPECT_TRUE(SaveIntoReadOnlyFolderFails(m_dir.path(), original));
-        return;
+    // File modes do not bind the super-user: as root, the save runs as an ordinary user.
+    bool written = false;
+    {
+        const Unprivileged user;
+        ASSERT_TRUE(user.Binds());
+        written = SaveIntoReadOnlyFolderWritesInPlace(m_dir.path());
     }
-    // File modes do not bind the super-user: the save runs as an ordinary user.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (setgid(65534) != 0 || setuid(65534) != 0)
-                std::_Exit(2);
-            std::_Exit(SaveIntoReadOnlyFolderFails(m_dir.path(), original) ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadAll(Path("orig.ca2")), original);
+    EXPECT_TRUE(written);
+    const std::string saved = ReadAll(Path("orig.ca2"));
+    EXPECT_NE(saved, original);
+    EXPECT_NE(saved.find("CHANGED"), std::string::npos);
 }
 
 }  // namespace

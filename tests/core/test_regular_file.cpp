@@ -3,6 +3,7 @@
 // old one whole on failure and keeps links and permission bits.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "core/RegularFile.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -234,6 +237,79 @@ TEST_F(RegularFileTest, ReplacingKeepsTheOldFileLinksAndPermissions) {
               std::vector<std::string>{});
 }
 
+// A folder that takes no new file leaves no room for the temporary file of a replace; a file in
+// it that may be written is then written where it stands. It stays the same file (its other
+// names, owner and permissions with it), and a write that fails half way puts the old content
+// back. Everywhere else the replace goes through a new file as before.
+TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
+    const std::string folder = Path("locked");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string job = Write("locked/job.wv3", "old bytes");
+    const std::string other = Path("locked/other-name.wv3");
+    ASSERT_EQ(::link(job.c_str(), other.c_str()), 0);
+    const std::string locked = Write("locked/locked.wv3", "locked bytes");
+    for (const std::string& file : {job, locked})
+        ASSERT_EQ(::chown(file.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(job.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0440), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(job.c_str(), &before), 0);
+    const std::string longer(64, 'n');
+
+    FileReplace written = FileReplace::kNotOpened;
+    FileReplace cut = FileReplace::kDone;
+    FileReplace refused = FileReplace::kDone;
+    std::string problem;
+    std::string afterCut;
+    {
+        const Unprivileged user;
+        ASSERT_TRUE(user.Binds());
+        // The folder really takes nothing new from this user.
+        ASSERT_NE(::access(folder.c_str(), W_OK), 0);
+        written = ReplaceFileContents(job, "new bytes, longer than the old");
+        refused = ReplaceFileContents(locked, "written");
+        // A file size limit below the new content stops the write half way.
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+        const rlimit small{16, limit.rlim_max};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        cut = ReplaceFileContents(job, longer, &problem);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        std::signal(SIGXFSZ, oldHandler);
+        afterCut = Read(job);
+    }
+    EXPECT_EQ(written, FileReplace::kDone);
+    EXPECT_EQ(refused, FileReplace::kNotOpened);
+    EXPECT_EQ(Read(locked), "locked bytes");
+    EXPECT_EQ(cut, FileReplace::kNotWritten);
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(afterCut, "new bytes, longer than the old");
+
+    struct stat after {};
+    ASSERT_EQ(::stat(job.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, Unprivileged::User());
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Read(other), "new bytes, longer than the old");
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_EQ(fs::directory_iterator(folder) == fs::directory_iterator(), false);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"job.wv3", "locked.wv3", "other-name.wv3"}));
+
+    // A folder that takes new files: the replace goes through one, and the other name keeps the
+    // old content.
+    EXPECT_EQ(ReplaceFileContents(job, "replaced"), FileReplace::kDone);
+    ASSERT_EQ(::stat(job.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(Read(other), "new bytes, longer than the old");
+}
+
 TEST_F(RegularFileTest, TheSameFileThroughLinks) {
     const std::string job = Write("job.wv3", "job");
     const std::string other = Write("other.wv3", "job");
@@ -247,4 +323,33 @@ TEST_F(RegularFileTest, TheSameFileThroughLinks) {
     EXPECT_FALSE(IsSameFile(job, Path("missing.wv3")));
     EXPECT_FALSE(IsSameFile(Path("missing.wv3"), Path("missing.wv3")));
     EXPECT_FALSE(IsSameFile(job, ""));
+
+    // Where one of them is not there yet, the names are the same once the folders' links and the
+    // links the names end in are followed, as a write would follow them.
+    Link("here", ".");
+    Link("to-new.wv3", "here/new.wv3");
+    Link("chain.wv3", "to-new.wv3");
+    Link("round-a.wv3", "round-b.wv3");
+    Link("round-b.wv3", "round-a.wv3");
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    } const cases[] = {
+        {Path("new.wv3"), Path("here/new.wv3"), true},
+        {Path("here/here/new.wv3"), Path("new.wv3"), true},
+        {Path("to-new.wv3"), Path("new.wv3"), true},
+        {Path("new.wv3"), Path("chain.wv3"), true},
+        {Path("here/chain.wv3"), Path("here/to-new.wv3"), true},
+        {soft, hard, true},
+        {Path("new.wv3"), Path("other-new.wv3"), false},
+        {Path("chain.wv3"), Path("here"), false},
+        {Path("round-a.wv3"), Path("round-b.wv3"), false},
+        {Path("new.wv3"), "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSameFileOrResolvedName(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(IsSameFileOrResolvedName(c.b, c.a), c.same) << c.b << " / " << c.a;
+    }
+    EXPECT_FALSE(fs::exists(Path("new.wv3")));
 }

@@ -12,6 +12,7 @@
 #include "JobDocFixture.h"
 #include "core/RegularFile.h"
 #include "platform/FileSystemName.h"
+#include "tests/support/Unprivileged.h"
 
 namespace {
 
@@ -420,6 +421,37 @@ TEST_F(JobDocTest, SaveAsOntoALinkWritesItsTarget) {
     EXPECT_TRUE(m_boxes.empty());
 }
 
+// A job in a folder that takes no new file, itself writable by the user, is saved over where it
+// stands with the bytes of an ordinary save; the folder gets nothing else.
+TEST_F(JobDocTest, SaveOverAWritableJobInAFolderThatTakesNoNewFile) {
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("locked"));
+    const QString path = WriteSimpleJob("locked/job.wv3");
+    const std::string bytes = FileNameToBytes(path);
+    const std::string folder = FileNameToBytes(PathOf("locked"));
+    ASSERT_EQ(::chmod(FileNameToBytes(m_dir.path()).c_str(), 0755), 0);
+    ASSERT_EQ(::chown(bytes.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(bytes.c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    CWVXDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    doc->SetCaliper(0, 0, 141);
+    doc->SetModifiedFlag(true);
+    bool saved = false;
+    {
+        const Unprivileged user;
+        ASSERT_TRUE(user.Binds());
+        saved = doc->OnSaveDocument(path);
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(FileBytes(path) == BytesOf(*doc->GetJobFile()));
+    EXPECT_EQ(
+        QDir(PathOf("locked")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"job.wv3"});
+}
+
 // An older ".wv2" job cut inside its header or inside its only record is refused like a ".wv3"
 // one (the application then says it could not open it); cut inside a later record it opens with
 // what was read and the warning.
@@ -487,8 +519,9 @@ TEST_F(JobDocTest, AFailedSaveLeavesTheOriginalAndTheEdits) {
     ExpectFailedSave(*doc, original, before, m_boxes);
     ASSERT_EQ(::chmod(QFile::encodeName(original).constData(), 0644), 0);
 
-    // A read-only folder: no temporary file can be made beside the original. The superuser
-    // writes anywhere, so the save then runs as an ordinary user in a child process.
+    // A read-only folder: no temporary file can be made beside the original, and the original
+    // (the superuser's) may not be written in place either. The superuser writes anywhere, so
+    // the save then runs as an ordinary user in a child process.
     ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     m_boxes.clear();

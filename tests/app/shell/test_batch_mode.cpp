@@ -407,7 +407,8 @@ TEST_F(BatchModeTest, ACalibrationFileTheDialogCannotReadEndsTheRun) {
 // What the run writes is never what it reads. A batch log that is the job, the calibration or
 // the compare file (by a link, another name of the same file, or the name of one not there yet)
 // is refused before the first line: the error goes to standard error alone. A save path that
-// is the calibration file is refused like one that is the job, and so is one that is the log.
+// is the calibration file is refused like one that is the job, and so is one that is the log,
+// however links lead from one to the other and whether or not the log is there yet.
 TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
     const QByteArray calBytes = NewCalibrationFileBytes();
     const std::string job = Touch("Door.wv3", "job bytes of the input");
@@ -420,7 +421,17 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
     const std::string saveLink = Path("cal-link.wv3").toStdString();
     ASSERT_EQ(QFile::link(QString::fromStdString(m_calFile), QString::fromStdString(saveLink)),
               true);
+    // A folder that links to the test's own, a link to a log not written yet, and a chain of
+    // links to a save file not written yet.
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), Path("d")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("o2.wv3"), Path("s.wv3")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("d/l2.wv3"), Path("l1.wv3")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("o3.wv3"), Path("l2.wv3")));
     const std::string logRefused = "Batch Mode Fail: BatchLogfilePath '";
+    const auto saveIsLog = [](const std::string& save) {
+        return "Batch Mode Fail: AutoSaveFile '" + save +
+               "' is the BatchLogfilePath; the job is not saved there.";
+    };
     struct Case {
         const char* what;
         std::string jobPath;
@@ -450,15 +461,23 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
          "Batch Mode Fail: AutoSaveFile '" + saveLink +
              "' is the AutogaugeCalFile; it is not overwritten."},
         {"save path is the log", job, Path("run.wv3").toStdString(), Path("run.wv3").toStdString(),
-         "Batch Mode Fail: AutoSaveFile '" + Path("run.wv3").toStdString() +
-             "' is the BatchLogfilePath; the job is not saved there."},
+         saveIsLog(Path("run.wv3").toStdString())},
+        {"save path reaches the log not there yet through a linked folder", job,
+         Path("o.wv3").toStdString(), Path("d/o.wv3").toStdString(),
+         saveIsLog(Path("d/o.wv3").toStdString())},
+        {"save path links to the log not there yet", job, Path("o2.wv3").toStdString(),
+         Path("s.wv3").toStdString(), saveIsLog(Path("s.wv3").toStdString())},
+        {"log links to the save path not there yet", job, Path("s.wv3").toStdString(),
+         Path("o2.wv3").toStdString(), saveIsLog(Path("o2.wv3").toStdString())},
+        {"log reaches the save path through a chain of links", job, Path("l1.wv3").toStdString(),
+         Path("d/d/o3.wv3").toStdString(), saveIsLog(Path("d/d/o3.wv3").toStdString())},
         {"log and save elsewhere", job, Path("batch.log").toStdString(),
          Path("out.wv3").toStdString(), ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QFile::remove(Path("batch.log"));
-        QFile::remove(Path("run.wv3"));
+        for (const char* written : {"batch.log", "run.wv3", "o.wv3", "o2.wv3", "o3.wv3"})
+            QFile::remove(Path(QString::fromLatin1(written)));
         m_job = FakeJob();
         m_host = FakeHost();
         m_host.job = &m_job;
