@@ -13,9 +13,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -59,6 +62,9 @@ enum ControlId {
     kThresholdLabel = 65535,
     kConfigLabel = 65534,
 };
+
+// The characters the two choice boxes have room for; longer entries show whole in their lists.
+constexpr int kChoiceCharacters = 16;
 
 constexpr uint32_t kNameColumn = 9148;
 constexpr uint32_t kGroupColumn = 9149;
@@ -166,6 +172,8 @@ CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
     m_calFile->setObjectName(QString::number(kCalFile));
     m_calRecords = new QComboBox(m_filePage);
     m_calRecords->setObjectName(QString::number(kCalRecords));
+    m_calRecords->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_calRecords->setMinimumContentsLength(kChoiceCharacters);
     auto* fileLayout = new QGridLayout(m_filePage);
     fileLayout->setContentsMargins(0, 0, 0, 0);
     fileLayout->addWidget(Label(kCalFileLabel, m_filePage), 0, 0, 1, 2);
@@ -194,6 +202,10 @@ CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
         QRegularExpression(QStringLiteral("[0-9]*%?")), m_threshold));
     m_configs = new QComboBox(m_advanced);
     m_configs->setObjectName(QString::number(kConfigs));
+    // A parameter file's whole path shows in the drop-down list (Initialise widens it to the
+    // longest); the box itself keeps its width, so a long path does not widen the dialog.
+    m_configs->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_configs->setMinimumContentsLength(kChoiceCharacters);
     auto* advancedLayout = new QGridLayout(m_advanced);
     advancedLayout->setContentsMargins(0, 0, 0, 0);
     advancedLayout->addWidget(Label(kThresholdLabel, m_advanced), 0, 0);
@@ -291,20 +303,85 @@ void CAGDlg::SetBatchMode(bool batch) {
 }
 
 void CAGDlg::PositionBesideFrame() {
+    KeepFullWidth();
     ApplyLayout();
     adjustSize();
     auto* frame = qobject_cast<QWidget*>(parent());
     if (!frame)
         return;
+    // The border and title, where the window system knows them before the window shows; the
+    // first show corrects for those it learns of only then.
+    const QSize outer = frameGeometry().size();
     const QRect frameRect(frame->mapToGlobal(QPoint(0, 0)), frame->frameGeometry().size());
     const QScreen* screen = frame->screen() ? frame->screen() : QGuiApplication::primaryScreen();
-    const int desktopRight =
-        screen ? screen->availableGeometry().right() + 1 : frameRect.right() + 1 + width();
+    const QRect desktop = screen ? screen->availableGeometry() : QRect();
     int left = frameRect.right() + 1;
-    if (width() > desktopRight - left)
-        left = desktopRight - width();
-    move(left, frameRect.top());
+    int top = frameRect.top();
+    if (!desktop.isEmpty()) {
+        if (outer.width() > desktop.right() + 1 - left)
+            left = desktop.right() + 1 - outer.width();
+        // Opened in the advanced layout low on a short desktop, the dialog rises until its last
+        // buttons can be reached.
+        if (top + outer.height() > desktop.bottom() + 1)
+            top = std::max(desktop.top(), desktop.bottom() + 1 - outer.height());
+    }
+    move(left, top);
     raise();
+    m_placed = true;
+}
+
+void CAGDlg::KeepFullWidth() {
+    // The widest of what the layouts and pages show, measured whether shown or not: the dialog
+    // then keeps one width, and showing more of it only makes it taller.
+    int width = 0;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QLayoutItem* item = layout()->itemAt(i);
+        const QWidget* part = item->widget();
+        width = std::max(width, part ? part->sizeHint().expandedTo(part->minimumSizeHint()).width()
+                                     : item->sizeHint().width());
+    }
+    m_progress->setMinimumWidth(width);
+}
+
+void CAGDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_placed || m_shown)
+        return;
+    m_shown = true;
+    // Once the window system has put the window up with its border, the dialog placed against
+    // the desktop's edge is brought inside it.
+    QTimer::singleShot(0, this, [this] {
+        const QSize size = frameGeometry().size();
+        ShiftOntoDesktop(size.width(), size.height());
+    });
+}
+
+void CAGDlg::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (!m_placed || !isVisible() || !event->oldSize().isValid())
+        return;
+    // A dialog that grows (the advanced layout, the other page) keeps its new part on the
+    // desktop: it moves back by as much as it grew past the desktop's right or bottom edge, and
+    // no further, so a place the user chose stays as near as it can.
+    ShiftOntoDesktop(event->size().width() - event->oldSize().width(),
+                     event->size().height() - event->oldSize().height());
+}
+
+void CAGDlg::ShiftOntoDesktop(int mostLeft, int mostUp) {
+    const QScreen* desktopScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!desktopScreen)
+        return;
+    const QRect desktop = desktopScreen->availableGeometry();
+    const QRect outer = frameGeometry();
+    QPoint shift;
+    if (mostLeft > 0 && outer.right() > desktop.right())
+        shift.rx() = -std::min({mostLeft, outer.right() - desktop.right(),
+                                std::max(0, outer.left() - desktop.left())});
+    if (mostUp > 0 && outer.bottom() > desktop.bottom())
+        shift.ry() = -std::min(
+            {mostUp, outer.bottom() - desktop.bottom(), std::max(0, outer.top() - desktop.top())});
+    if (!shift.isNull())
+        move(pos() + shift);
 }
 
 void CAGDlg::ApplyLayout() {

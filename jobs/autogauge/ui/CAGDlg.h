@@ -90,6 +90,8 @@ public:
 protected:
     void reject() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class OptionsWatcher : public CVekObserver {
@@ -100,6 +102,11 @@ private:
     };
 
     QPushButton* MakeButton(int id, QWidget* parent);
+    // Holds the dialog at the width of its widest layout and page.
+    void KeepFullWidth();
+    // Moves the dialog left and up, by at most the given amounts and never past the desktop's
+    // left or top edge, until its right and bottom edges lie on the desktop.
+    void ShiftOntoDesktop(int mostLeft, int mostUp);
     void Refresh();
     void RefreshGuideList();
     void OnBrowse();
@@ -119,6 +126,8 @@ private:
     std::unique_ptr<OptionsWatcher> m_watcher;
     bool m_closing = false;
     bool m_waitCursor = false;
+    bool m_placed = false;  // placed beside the frame: from then on growth stays on the desktop
+    bool m_shown = false;
 
     QTabBar* m_tabs = nullptr;
     QWidget* m_guidePage = nullptr;

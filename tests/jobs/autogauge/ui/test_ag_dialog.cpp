@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 
 #include "core/ProgramConstants.h"
@@ -120,15 +121,68 @@ TEST_F(AGDialogTest, PlacedBesideTheFrameAndInsideTheDesktop) {
         m_doc->OnToolsAutogauge();
         CAGDlg* dialog = Dialog();
         ASSERT_NE(dialog, nullptr);
+        QApplication::processEvents();
         const QPoint frameTopLeft = m_view.frame->mapToGlobal(QPoint(0, 0));
         EXPECT_EQ(dialog->pos().y(), frameTopLeft.y());
         if (c.atDesktopEdge)
-            EXPECT_EQ(dialog->pos().x() + dialog->width(), desktop.right() + 1);
+            EXPECT_EQ(dialog->frameGeometry().right(), desktop.right());
         else
             EXPECT_EQ(dialog->pos().x(), frameTopLeft.x() + m_view.frame->frameGeometry().width());
         dialog->OnCancel();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Whatever changes the dialog's size (the advanced layout, the other page), all of it stays on
+// the desktop: it keeps one width, however long a parameter file's path, and moves up by what it
+// grows past the desktop's bottom. A place the user chose is kept wherever the dialog fits.
+TEST_F(AGDialogTest, EveryLayoutAndPageStaysOnTheDesktop) {
+    ASSERT_NE(OpenWithView(WriteSimpleJob("grow.wv3")), nullptr);
+    COptions::AutogaugeIniFiles.push_back(m_dir.path().toStdString() + "/" + std::string(120, 'p') +
+                                          ".ini");
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    // A frame low at the desktop's right edge: there is room neither right of it nor below.
+    m_view.frame->setGeometry(QRect(desktop.right() - 310, desktop.bottom() - 300, 300, 200));
+    m_view.frame->show();
+    m_doc->OnToolsAutogauge();
+    CAGDlg* dialog = Dialog();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::processEvents();
+    const auto onDesktop = [&] { return desktop.contains(dialog->frameGeometry()); };
+    EXPECT_TRUE(onDesktop());
+    EXPECT_EQ(dialog->frameGeometry().right(), desktop.right());
+    const int width = dialog->width();
+    const int basicHeight = dialog->height();
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    } const steps[] = {
+        {"Advanced >>", [&] { dialog->Button(1002)->click(); }},
+        {"calibration file page", [&] { dialog->SourceTabs()->setCurrentIndex(1); }},
+        {"guide list page", [&] { dialog->SourceTabs()->setCurrentIndex(0); }},
+        {"<< Basic", [&] { dialog->Button(1004)->click(); }},
+        {"Advanced >> again", [&] { dialog->Button(1002)->click(); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QApplication::processEvents();
+        EXPECT_TRUE(onDesktop());
+        EXPECT_EQ(dialog->width(), width);
+    }
+    EXPECT_GT(dialog->height(), basicHeight);
+
+    // Put by the user at the desktop's top left, the dialog stays there as it grows.
+    dialog->Button(1004)->click();
+    QApplication::processEvents();
+    const QPoint chosen = desktop.topLeft() + QPoint(20, 20);
+    dialog->move(chosen);
+    QApplication::processEvents();
+    dialog->Button(1002)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog->pos(), chosen);
+    EXPECT_TRUE(onDesktop());
 }
 
 TEST_F(AGDialogTest, BasicAndAdvancedLayouts) {
