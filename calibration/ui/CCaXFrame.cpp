@@ -64,6 +64,12 @@ void CCaXFrame::InitialUpdateFrame() {
     if (m_pTreeView)
         m_pTreeView->OnInitialUpdate();
     FitToViews();
+    // Showing the first record moves the focus into the chart; the window opens with the tree
+    // as its active view and the keyboard in it, as the other document windows do.
+    if (m_pTreeView) {
+        m_pTreeView->setFocus(Qt::OtherFocusReason);
+        SetActiveView(m_pTreeView);
+    }
 }
 
 void CCaXFrame::FitToViews() {
@@ -105,14 +111,14 @@ void CCaXFrame::FitToViews() {
         setWindowTitle(windowTitle());
 }
 
-QSize CCaXFrame::minimumSizeHint() const {
+QSize CCaXFrame::WantedMinimumSize() const {
     if (m_cxWanted > 0 && m_cyWanted > 0)
         return {m_cxWanted, m_cyWanted};
-    return CDocFrame::minimumSizeHint();
+    return CDocFrame::WantedMinimumSize();
 }
 
 QSize CCaXFrame::sizeHint() const {
-    return minimumSizeHint();
+    return WantedMinimumSize();
 }
 
 void CCaXFrame::OnDocumentClosing(CDocument* doc) {

@@ -33,7 +33,7 @@ public:
     QSplitter* Splitter() const { return m_wndSplitter; }
     int WantedWidth() const { return m_cxWanted; }
     int WantedHeight() const { return m_cyWanted; }
-    QSize minimumSizeHint() const override;
+    QSize WantedMinimumSize() const override;
     QSize sizeHint() const override;
 
     bool OnCommand(int commandId) override;

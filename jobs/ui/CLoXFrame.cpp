@@ -124,9 +124,9 @@ void CLoXFrame::FitToViews() {
     updateGeometry();
 }
 
-QSize CLoXFrame::minimumSizeHint() const {
+QSize CLoXFrame::WantedMinimumSize() const {
     if (!m_pTreeView || !m_pDataView)
-        return CDocFrame::minimumSizeHint();
+        return CDocFrame::WantedMinimumSize();
     return WantedFrom(std::max(m_cxTreeWanted, m_pTreeView->WantedWidth()));
 }
 

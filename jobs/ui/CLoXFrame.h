@@ -50,7 +50,7 @@ public:
     int WantedWidth() const { return m_cxWanted; }
     int WantedHeight() const { return m_cyWanted; }
     int TreeColumnWidth() const { return m_cxTreeWanted; }
-    QSize minimumSizeHint() const override;
+    QSize WantedMinimumSize() const override;
     QSize sizeHint() const override;
 
     bool OnCommand(int commandId) override;

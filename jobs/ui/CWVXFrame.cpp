@@ -133,9 +133,9 @@ void CWVXFrame::FitToViews() {
     updateGeometry();
 }
 
-QSize CWVXFrame::minimumSizeHint() const {
+QSize CWVXFrame::WantedMinimumSize() const {
     if (!m_pTreeView || !m_pWaveView)
-        return CDocFrame::minimumSizeHint();
+        return CDocFrame::WantedMinimumSize();
     return WantedFrom(std::max(m_cxTreeWanted, m_pTreeView->WantedWidth()));
 }
 
@@ -149,7 +149,7 @@ QSize CWVXFrame::FirstSize(const QSize& area) const {
     QSize size = CDocFrame::FirstSize(area);
     // Room for the cascade of the windows that follow.
     size.setHeight(std::max(size.height(), area.height() * 9 / 10));
-    return size.boundedTo(area.expandedTo(minimumSizeHint()));
+    return size.boundedTo(area.expandedTo(WantedMinimumSize()));
 }
 
 void CWVXFrame::OnToggleViewFocus(QObject* sender) {

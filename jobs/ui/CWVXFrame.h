@@ -47,7 +47,7 @@ public:
     int WantedWidth() const { return m_cxWanted; }
     int WantedHeight() const { return m_cyWanted; }
     // The size the frame keeps at least: computed afresh from the views' present wanted sizes.
-    QSize minimumSizeHint() const override;
+    QSize WantedMinimumSize() const override;
     QSize sizeHint() const override;
     // The first size: the chart below the record table needs the height more than the views'
     // wanted sizes give it, so the window takes nearly the area's height.

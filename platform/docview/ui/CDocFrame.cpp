@@ -48,6 +48,16 @@ QSize CDocFrame::FirstSize(const QSize& area) const {
     return hint.expandedTo(least).expandedTo(QSize(320, 240));
 }
 
+QSize CDocFrame::minimumSizeHint() const {
+    if (isMinimized() || isShaded())
+        return QMdiSubWindow::minimumSizeHint();
+    return WantedMinimumSize();
+}
+
+QSize CDocFrame::WantedMinimumSize() const {
+    return QMdiSubWindow::minimumSizeHint();
+}
+
 int CDocFrame::MenuFamily() const {
     if (m_menuFamily >= 0)
         return m_menuFamily;

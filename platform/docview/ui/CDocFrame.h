@@ -33,6 +33,10 @@ public:
     // two thirds of the area, so that a window too small to work in is not.
     virtual QSize FirstSize(const QSize& area) const;
 
+    // The least size the user can drag the window to: what its views want. Minimised (or shaded)
+    // the window is its title bar alone, whatever its views want.
+    QSize minimumSizeHint() const final;
+
     // The menu family the window brings to the main frame's menu bar: the one set, else the
     // resource id of its document's family, else 0 (the menus without a document).
     int MenuFamily() const;
@@ -55,6 +59,9 @@ signals:
     void titleUpdated();
 
 protected:
+    // The least size of the window's views with its border; the plain window's own by default.
+    virtual QSize WantedMinimumSize() const;
+
     // The two panes of a document window: an empty splitter for its views, made before them so
     // that they are its children from the start.
     static std::unique_ptr<QSplitter> NewPaneSplitter();

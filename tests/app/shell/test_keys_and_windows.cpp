@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -151,6 +152,101 @@ TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
         EXPECT_EQ(frame.MdiArea()->activeSubWindow(), opened);
         EXPECT_TRUE(Holds(opened, QApplication::focusWidget()));
         EXPECT_EQ(frame.CurrentDocFrame(), opened);
+    }
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
+
+// A calibration window, opened from the command line or later (File > Open), has the keyboard in
+// its record tree at once, as a job or a log window has: Down moves to the next record, whose
+// fields show, and the tree's commands are there.
+TEST(NewWindows, ACalibrationWindowOpensWithTheKeyboardInItsRecordTree) {
+    QTemporaryDir dir;
+    const QString first = WriteCalibration(dir, QStringLiteral("First.ca2"), false);
+    const QString second = WriteCalibration(dir, QStringLiteral("Second.ca2"), false);
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    ASSERT_TRUE(shell.InitInstance({first}, dir.path() + "/run"));
+    ReadOnlyOption editable(0);
+    CMainFrame& frame = *shell.MainFrame();
+    QApplication::setActiveWindow(&frame);
+    Settle();
+
+    for (const QString& path : {first, second}) {
+        SCOPED_TRACE(path.toStdString());
+        CDocument* doc =
+            path == first ? frame.DocHost().ActiveDocument() : app.OpenDocumentFile(path);
+        ASSERT_NE(doc, nullptr);
+        Settle();
+        auto* window = qobject_cast<CCaXFrame*>(frame.DocHost().FindFrame(doc));
+        ASSERT_NE(window, nullptr);
+        CCaXTreeView& tree = *window->TreeView();
+        EXPECT_EQ(QApplication::focusWidget(), &tree);
+        ASSERT_EQ(tree.SelectedRecord(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(tree.SelectedRecord(), 1);
+        frame.RefreshCommands();
+        EXPECT_TRUE(frame.Action(cmd::kEditCopy)->isEnabled());
+    }
+    app.DocManager().CloseAllDocuments(false);
+    frame.close();
+}
+
+// A job, a log and a calibration window, each minimised in turn with the others open: it shrinks
+// to its title bar, covers none of the others, and restored it is where and as large as before.
+// Maximising and restoring it then work as before.
+TEST(NewWindows, AMinimisedWindowIsItsTitleBarAndComesBackAsItWas) {
+    QTemporaryDir dir;
+    samplegen::Options options;
+    options.records = 4;
+    options.layerCounts = {4};
+    options.gauged = true;
+    std::string problem;
+    samplegen::Job job = samplegen::MakeJob(options);
+    const QString jobPath = dir.filePath(QStringLiteral("Job.wv3"));
+    ASSERT_TRUE(samplegen::SaveFile(*job.file, jobPath.toStdString(), &problem)) << problem;
+    RefPtr<VekLoX> log = samplegen::MakeLog(options, false);
+    const QString logPath = dir.filePath(QStringLiteral("Log.prn"));
+    ASSERT_TRUE(samplegen::SaveFile(*log, logPath.toStdString(), &problem)) << problem;
+    const QString calPath = WriteCalibration(dir, QStringLiteral("Cal.ca2"), true);
+
+    CTrovConnectApp app;
+    CTrovShell shell(app);
+    ASSERT_TRUE(shell.InitInstance({jobPath}, dir.path() + "/run"));
+    CMainFrame& frame = *shell.MainFrame();
+    frame.resize(1400, 1000);
+    QApplication::setActiveWindow(&frame);
+    Settle();
+    ASSERT_NE(app.OpenDocumentFile(logPath), nullptr);
+    ASSERT_NE(app.OpenDocumentFile(calPath), nullptr);
+    Settle();
+    const QList<QMdiSubWindow*> windows = frame.MdiArea()->subWindowList();
+    ASSERT_EQ(windows.size(), 3);
+
+    for (QMdiSubWindow* window : windows) {
+        SCOPED_TRACE(window->windowTitle().toStdString());
+        const QRect before = window->geometry();
+        window->showMinimized();
+        Settle();
+        EXPECT_TRUE(window->isMinimized());
+        const int titleBar =
+            window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+        EXPECT_LE(window->height(),
+                  titleBar + 2 * window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth,
+                                                              nullptr, window));
+        EXPECT_LT(window->width(), before.width());
+        for (QMdiSubWindow* other : windows)
+            if (other != window)
+                EXPECT_FALSE(window->geometry().contains(other->geometry().center()));
+        window->showNormal();
+        Settle();
+        EXPECT_EQ(window->geometry(), before);
+        window->showMaximized();
+        Settle();
+        EXPECT_EQ(window->geometry(), frame.MdiArea()->viewport()->rect());
+        window->showNormal();
+        Settle();
+        EXPECT_EQ(window->geometry(), before);
     }
     app.DocManager().CloseAllDocuments(false);
     frame.close();
