@@ -46,29 +46,6 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-// The file a path names once the links it ends in are followed, also to a target that does not
-// exist yet (where realpath gives up). A relative link is read from its own folder. Empty, with
-// errno ELOOP, for links that go round.
-std::string FollowLinks(std::string path) {
-    constexpr int kMaxLinks = 40;
-    for (int followed = 0; followed < kMaxLinks; ++followed) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return path;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0 || static_cast<size_t>(length) >= target.size())
-            return path;
-        target.resize(static_cast<size_t>(length));
-        const size_t slash = path.rfind('/');
-        if (target.front() != '/' && slash != std::string::npos)
-            target = path.substr(0, slash + 1) + target;
-        path = std::move(target);
-    }
-    errno = ELOOP;
-    return {};
-}
-
 // Reads the whole regular file; false when it cannot be read.
 bool ReadWholeFile(const std::string& path, std::string* bytes) {
     const int fd = OpenRegularFile(path, O_RDONLY);
@@ -252,7 +229,7 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
     if (path.empty())
         return Fail(problem, FileReplace::kNotOpened, "no file name");
     // A link stays a link: its target is what is replaced, or made when it does not exist yet.
-    const std::string target = FollowLinks(path);
+    const std::string target = ResolvedFileName(path);
     if (target.empty())
         return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
     struct stat st {};

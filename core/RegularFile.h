@@ -75,7 +75,7 @@ bool IsWriteProtectedFile(const std::string& path);
 // either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// The name of the file an absolute path leads to, whether or not that file exists yet: its folder
+// The name of the file a path leads to, whether or not that file exists yet: its folder
 // with every link in it resolved, then the links the name ends in followed, as opening or
 // replacing the file follows them. Empty for links that go round.
 std::string ResolvedFileName(const std::string& path);

@@ -46,6 +46,23 @@ bool Holds(const QWidget* outer, const QWidget* inner) {
     return inner && (inner == outer || outer->isAncestorOf(inner));
 }
 
+// What a gauged job of four records of four layers, and its logs, are made from.
+samplegen::Options FourGaugedRecords() {
+    samplegen::Options options;
+    options.records = 4;
+    options.layerCounts = {4};
+    options.gauged = true;
+    return options;
+}
+
+// Writes the object into the folder under the name and returns its path.
+QString SaveSample(const QTemporaryDir& dir, VekObj& object, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    std::string problem;
+    EXPECT_TRUE(samplegen::SaveFile(object, path.toStdString(), &problem)) << problem;
+    return path;
+}
+
 }  // namespace
 
 // Each key pressed at once after the action that enables its command, with no update pass of
@@ -103,23 +120,14 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
 // once the dialog has gone.
 TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
     QTemporaryDir dir;
-    samplegen::Options options;
-    options.records = 4;
-    options.layerCounts = {4};
-    options.gauged = true;
-    std::string problem;
-    const auto save = [&](VekObj& object, const char* name) {
-        const QString path = dir.filePath(QString::fromLatin1(name));
-        EXPECT_TRUE(samplegen::SaveFile(object, path.toStdString(), &problem)) << problem;
-        return path;
-    };
+    const samplegen::Options options = FourGaugedRecords();
     samplegen::Job job = samplegen::MakeJob(options);
-    const QString firstJob = save(*job.file, "First.wv3");
-    const QString secondJob = save(*job.file, "Second.wv3");
+    const QString firstJob = SaveSample(dir, *job.file, "First.wv3");
+    const QString secondJob = SaveSample(dir, *job.file, "Second.wv3");
     RefPtr<VekLoX> prn = samplegen::MakeLog(options, false);
     RefPtr<VekLoX> csv = samplegen::MakeLog(options, true);
-    const QString firstLog = save(*prn, "First.prn");
-    const QString secondLog = save(*csv, "Second.csv");
+    const QString firstLog = SaveSample(dir, *prn, "First.prn");
+    const QString secondLog = SaveSample(dir, *csv, "Second.csv");
 
     CTrovConnectApp app;
     CTrovShell shell(app);
@@ -197,17 +205,11 @@ TEST(NewWindows, ACalibrationWindowOpensWithTheKeyboardInItsRecordTree) {
 // Maximising and restoring it then work as before.
 TEST(NewWindows, AMinimisedWindowIsItsTitleBarAndComesBackAsItWas) {
     QTemporaryDir dir;
-    samplegen::Options options;
-    options.records = 4;
-    options.layerCounts = {4};
-    options.gauged = true;
-    std::string problem;
+    const samplegen::Options options = FourGaugedRecords();
     samplegen::Job job = samplegen::MakeJob(options);
-    const QString jobPath = dir.filePath(QStringLiteral("Job.wv3"));
-    ASSERT_TRUE(samplegen::SaveFile(*job.file, jobPath.toStdString(), &problem)) << problem;
+    const QString jobPath = SaveSample(dir, *job.file, "Job.wv3");
     RefPtr<VekLoX> log = samplegen::MakeLog(options, false);
-    const QString logPath = dir.filePath(QStringLiteral("Log.prn"));
-    ASSERT_TRUE(samplegen::SaveFile(*log, logPath.toStdString(), &problem)) << problem;
+    const QString logPath = SaveSample(dir, *log, "Log.prn");
     const QString calPath = WriteCalibration(dir, QStringLiteral("Cal.ca2"), true);
 
     CTrovConnectApp app;
