@@ -561,7 +561,8 @@ int CBatchMode::SaveJob() {
     std::ostringstream bytes;
     const bool serialised = m_job->WriteJob(bytes) && bytes.good();
     const std::string data = std::move(bytes).str();
-    // Through a temporary file renamed over the path: a failed save leaves an older file whole.
+    // Through a temporary file renamed over the path, so a failed save leaves an older file whole
+    // (written in place only where the folder takes no new file).
     if (!serialised)
         return kSaveWriteFailed;
     switch (ReplaceFileContents(m_files.savePath, data)) {
