@@ -86,20 +86,11 @@ FileReplace ReplaceInPlace(const std::string& target, std::string_view data, std
     const int fd = OpenRegularFile(target, O_WRONLY);
     if (fd < 0)
         return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
-    int error = OverwriteFile(fd, data);
+    const int error = OverwriteFile(fd, data);
     if (error && haveOld)
         OverwriteFile(fd, old);
-    if (::close(fd) != 0 && !error) {
-        error = errno;
-        // What the closing lost may be the new content: the old goes back in its place.
-        if (haveOld) {
-            const int again = OpenRegularFile(target, O_WRONLY);
-            if (again >= 0) {
-                OverwriteFile(again, old);
-                ::close(again);
-            }
-        }
-    }
+    // Whatever was written is on the disk once the sync has answered.
+    ::close(fd);
     if (error)
         return Fail(problem, FileReplace::kNotWritten, std::strerror(error));
     return FileReplace::kDone;
@@ -117,12 +108,6 @@ std::string WithResolvedFolder(const std::string& path) {
     if (!::realpath(folder.c_str(), resolved))
         return path;
     std::string result(resolved);
-    if (name.empty() || name == "." || name == "..") {
-        // The path names a folder; it is resolved whole.
-        if (::realpath(path.c_str(), resolved))
-            return resolved;
-        return path;
-    }
     if (result.back() != '/')
         result += '/';
     return result + name;

@@ -193,7 +193,6 @@ void CWVXTreeView::OnInitialUpdate() {
     m_items.clear();
     m_entries.clear();
     m_marked.clear();
-    m_markedCount = 0;
     m_bInSelection = false;
 
     m_nJobKind = wavetree::JobKind(m_doc);
@@ -370,30 +369,26 @@ void CWVXTreeView::MarkItemModified(bool modified) {
         return;
     std::string& label = m_entries[static_cast<size_t>(record)].label;
     marked = modified ? 1 : 0;
-    if (modified) {
+    if (modified)
         label += kModifiedMark;
-        ++m_markedCount;
-    } else {
+    else
         label.resize(label.size() - 2);
-        --m_markedCount;
-    }
     update(indexFromItem(m_pCurItem));
     if (modified)
         WidenColumnFor(m_pCurItem);
 }
 
 void CWVXTreeView::ClearModifiedMarks() {
-    if (m_markedCount == 0)
-        return;
+    bool cleared = false;
     for (size_t record = 0; record < m_marked.size(); ++record) {
         if (!m_marked[record])
             continue;
         m_marked[record] = 0;
-        std::string& label = m_entries[record].label;
-        label.resize(label.size() - 2);
+        m_entries[record].label.resize(m_entries[record].label.size() - 2);
+        cleared = true;
     }
-    m_markedCount = 0;
-    viewport()->update();
+    if (cleared)
+        viewport()->update();
 }
 
 void CWVXTreeView::OnDocumentModified(bool modified) {

@@ -166,7 +166,6 @@ private:
     std::vector<QTreeWidgetItem*> m_items;   // by record
     std::vector<wavetree::Entry> m_entries;  // by record
     std::vector<char> m_marked;              // by record: the label ends in kModifiedMark
-    size_t m_markedCount = 0;
     bool m_bSkipAutoMark = false;
     int m_nSortCommand = wavetree::kSortByRecord;
     wavetree::SortKeys m_aSortKeys{wavetree::kKeyRecord, wavetree::kKeyEnd, wavetree::kKeyEnd,
