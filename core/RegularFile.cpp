@@ -78,16 +78,19 @@ int OverwriteFile(int fd, std::string_view data) {
 }
 
 // The file rewritten where it stands, for a folder that takes no temporary file: it stays the
-// same file (owner, permissions, other names). The old content is read first, so that a write
-// that fails half way can put it back.
+// same file (owner, permissions, other names). The old content is read whole first, so that a
+// write that fails half way can put it back; a file that cannot be read is left alone, since
+// nothing could restore it.
 FileReplace ReplaceInPlace(const std::string& target, std::string_view data, std::string* problem) {
     std::string old;
-    const bool haveOld = ReadWholeFile(target, &old);
+    if (!ReadWholeFile(target, &old))
+        return Fail(problem, FileReplace::kNotOpened,
+                    "the folder takes no new file and the file cannot be read back");
     const int fd = OpenRegularFile(target, O_WRONLY);
     if (fd < 0)
         return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
     const int error = OverwriteFile(fd, data);
-    if (error && haveOld)
+    if (error)
         OverwriteFile(fd, old);
     // Whatever was written is on the disk once the sync has answered.
     ::close(fd);
@@ -96,8 +99,8 @@ FileReplace ReplaceInPlace(const std::string& target, std::string_view data, std
     return FileReplace::kDone;
 }
 
-// The path with its folder resolved through every link in it; the name stays as it is. A
-// folder that does not exist stays as written: nothing can be made in it.
+}  // namespace
+
 std::string WithResolvedFolder(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
@@ -112,8 +115,6 @@ std::string WithResolvedFolder(const std::string& path) {
         result += '/';
     return result + name;
 }
-
-}  // namespace
 
 std::string OpenErrorText(int error) {
     return error == kNotRegularFileErrno ? "not a regular file" : std::strerror(error);

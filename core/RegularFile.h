@@ -54,8 +54,9 @@ private:
 // also when its target does not exist yet (the target is made); an existing file keeps its
 // permission bits, and one without any write bit is not replaced.
 // Where the folder takes no new file but the file itself may be written, the file is written in
-// place instead (it stays the same file, with its owner, permissions and other names); should
-// that writing fail, the old content is put back as far as it can be.
+// place instead (it stays the same file, with its owner, permissions and other names), and only
+// when its old content could be read whole: should that writing fail, the old content is put
+// back. A file that cannot be read there is not touched.
 // The data reach the disk before the rename. A short reason goes to *problem (when given) on
 // failure.
 enum class FileReplace {
@@ -74,6 +75,11 @@ bool IsWriteProtectedFile(const std::string& path);
 // Whether the two paths name the same file (same device and inode, links followed). False when
 // either does not exist.
 bool IsSameFile(const std::string& a, const std::string& b);
+
+// The path with its folder resolved through every link in it, as the kernel resolves it (a ".."
+// after a linked folder leads out of the folder the link names); the name stays as it is. A
+// folder that does not exist stays as written: nothing can be made in it.
+std::string WithResolvedFolder(const std::string& path);
 
 // The name of the file a path leads to, whether or not that file exists yet: its folder
 // with every link in it resolved, then the links the name ends in followed, as opening or

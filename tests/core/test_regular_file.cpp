@@ -240,7 +240,8 @@ TEST_F(RegularFileTest, ReplacingKeepsTheOldFileLinksAndPermissions) {
 // A folder that takes no new file leaves no room for the temporary file of a replace; a file in
 // it that may be written is then written where it stands. It stays the same file (its other
 // names, owner and permissions with it), and a write that fails half way puts the old content
-// back. Everywhere else the replace goes through a new file as before.
+// back. A file whose old content cannot be read could not be put back, so it is not written at
+// all. Everywhere else the replace goes through a new file as before.
 TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
     const std::string folder = Path("locked");
@@ -249,10 +250,12 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     const std::string other = Path("locked/other-name.wv3");
     ASSERT_EQ(::link(job.c_str(), other.c_str()), 0);
     const std::string locked = Write("locked/locked.wv3", "locked bytes");
-    for (const std::string& file : {job, locked})
+    const std::string writeOnly = Write("locked/write-only.wv3", "unreadable old bytes");
+    for (const std::string& file : {job, locked, writeOnly})
         ASSERT_EQ(::chown(file.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(job.c_str(), 0640), 0);
     ASSERT_EQ(::chmod(locked.c_str(), 0440), 0);
+    ASSERT_EQ(::chmod(writeOnly.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
     struct stat before {};
     ASSERT_EQ(::stat(job.c_str(), &before), 0);
@@ -261,6 +264,8 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     FileReplace written = FileReplace::kNotOpened;
     FileReplace cut = FileReplace::kDone;
     FileReplace refused = FileReplace::kDone;
+    FileReplace unreadable = FileReplace::kDone;
+    FileReplace unreadableCut = FileReplace::kDone;
     std::string problem;
     std::string afterCut;
     {
@@ -270,6 +275,7 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
         ASSERT_NE(::access(folder.c_str(), W_OK), 0);
         written = ReplaceFileContents(job, "new bytes, longer than the old");
         refused = ReplaceFileContents(locked, "written");
+        unreadable = ReplaceFileContents(writeOnly, "written");
         // A file size limit below the new content stops the write half way.
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
@@ -277,6 +283,7 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
         const rlimit small{16, limit.rlim_max};
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
         cut = ReplaceFileContents(job, longer, &problem);
+        unreadableCut = ReplaceFileContents(writeOnly, longer);
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         std::signal(SIGXFSZ, oldHandler);
         afterCut = Read(job);
@@ -284,6 +291,9 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     EXPECT_EQ(written, FileReplace::kDone);
     EXPECT_EQ(refused, FileReplace::kNotOpened);
     EXPECT_EQ(Read(locked), "locked bytes");
+    EXPECT_EQ(unreadable, FileReplace::kNotOpened);
+    EXPECT_EQ(unreadableCut, FileReplace::kNotOpened);
+    EXPECT_EQ(Read(writeOnly), "unreadable old bytes");
     EXPECT_EQ(cut, FileReplace::kNotWritten);
     EXPECT_FALSE(problem.empty());
     EXPECT_EQ(afterCut, "new bytes, longer than the old");
@@ -300,7 +310,8 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     for (const auto& entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"job.wv3", "locked.wv3", "other-name.wv3"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"job.wv3", "locked.wv3", "other-name.wv3",
+                                               "write-only.wv3"}));
 
     // A folder that takes new files: the replace goes through one, and the other name keeps the
     // old content.
