@@ -1,5 +1,8 @@
 #include "core/EventLog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -40,6 +43,19 @@ std::string OneLine(std::string message) {
     if (first == std::string::npos)
         return {};
     return message.substr(first, message.find_last_not_of(space) - first + 1);
+}
+
+// The log's name is the program's own, not one the user chose: a link planted under that name
+// must not send the lines into another file (or make one), so only a regular file that is
+// itself the log is opened; anything else leaves the event unlogged.
+std::FILE* OpenLog(const std::string& path) {
+    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* log = ::fdopen(fd, "a");
+    if (!log)
+        ::close(fd);
+    return log;
 }
 
 }  // namespace
@@ -111,7 +127,7 @@ void EventLog::Write(int severity, const std::string& message) {
     {
         std::lock_guard lock(g_mutex);
         if (!g_log)
-            g_log = FopenRegularFile(g_logPath, "a");
+            g_log = OpenLog(g_logPath);
         if (g_log) {
             std::fwrite(line.data(), 1, line.size(), g_log);
             if (std::fflush(g_log) != 0 || std::ferror(g_log)) {

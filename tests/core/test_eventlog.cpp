@@ -160,6 +160,39 @@ TEST_F(EventLogTest, UnwritableLogLosesTheLineAndRetries) {
     EXPECT_EQ(line, "Information: Fri 02/13/09  23:31:30    kept");
 }
 
+// A link under the log's name sends no line anywhere: not into the file it names, nor into a file
+// it would make. Once the link is gone the log is written again.
+TEST_F(EventLogTest, ALinkInPlaceOfTheLogRedirectsNothing) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool targetExists;
+    };
+    for (const Case& c : {Case{"to another file", true}, Case{"dangling", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string target = dir_ + "/passwd";
+        fs::remove(target);
+        if (c.targetExists)
+            std::ofstream(target, std::ios::binary) << "root:x:0:0\n";
+        fs::create_symlink(c.targetExists ? target : "passwd", dir_ + "/Events.log");
+        EventLog().Write(3, "redirected");
+        EXPECT_TRUE(fs::is_symlink(dir_ + "/Events.log"));
+        if (c.targetExists) {
+            std::ifstream in(target, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            EXPECT_EQ(bytes.str(), "root:x:0:0\n");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+        }
+        fs::remove(dir_ + "/Events.log");
+        EventLog().Write(3, "kept");
+        EXPECT_EQ(ReadLog(), "Information: Fri 02/13/09  23:31:30    kept\n");
+        fs::remove(dir_ + "/Events.log");
+        EventLog::SetLogPath(dir_ + "/Events.log");
+    }
+}
+
 TEST(MessageBox, ButtonsDefaultsAndCaptions) {
     const struct {
         unsigned type;
