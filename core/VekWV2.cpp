@@ -282,13 +282,19 @@ int VekWV2::Write(VekOStream& os) {
 }
 
 int VekWV2::Read(VekIStream& is) {
-    // The header's contents are not checked: the reader takes records until the input ends. A
-    // header that does not arrive whole, though, is no job: the file was cut (or is something
-    // else), and opening it as an empty job would hide that.
+    // Beyond the two leading bytes that every job file starts with, the header's contents are
+    // not checked: the reader takes records until the input ends. A header that does not arrive
+    // whole, or a file that does not start with those bytes, is no job: opening it as an empty
+    // job would hide that, and saving it back would replace it.
     uint8_t header[kHeaderSize] = {};
     if (vekio::ReadFull(is, header, kHeaderSize) < kHeaderSize) {
         m_records.clear();
         SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside its header.");
+        return 0;
+    }
+    if (header[0] != 'W' || header[1] != 'z') {
+        m_records.clear();
+        SetReadOutcome(VekReadOutcome::Refused, "The file is not a job file.");
         return 0;
     }
     std::memcpy(m_carried0.data(), header + 2, 80);

@@ -718,6 +718,12 @@ int VekWV3::ReadHeader(VekIStream& is) {
         SetReadOutcome(VekReadOutcome::Truncated, "The job file ends inside its header.");
         return -1;
     }
+    // Both job forms begin with these bytes; any other file (a calibration given a job's name,
+    // say) would be read as a header and no records, and saving it back would replace it.
+    if (header[0] != 'W' || header[1] != 'z') {
+        SetReadOutcome(VekReadOutcome::Refused, "The file is not a job file.");
+        return -1;
+    }
     VekIMemStream mem(header + 2, kHeaderSize - 2);
     float fileValue = 0.0f;
     std::array<uint8_t, 80> carried0{};

@@ -104,7 +104,8 @@ TEST(WV2File, ThreeWholeRecordsAndACutFourthGiveThreeAndAReport) {
 }
 
 // Input that ends inside the header, or after it inside the first record, gives no records and
-// says it was cut, so the job document refuses it instead of opening an empty job.
+// says it was cut, so the job document refuses it instead of opening an empty job. Input that
+// does not begin with "Wz" is no job at all and is refused.
 TEST(WV2File, EmptyOrForeignInputYieldsNoRecordsAndIsReportedCut) {
     VekWV2 job;
     job.SetRecordCount(1);
@@ -112,6 +113,7 @@ TEST(WV2File, EmptyOrForeignInputYieldsNoRecordsAndIsReportedCut) {
     struct Case {
         std::string bytes;
         int result;
+        VekReadOutcome outcome = VekReadOutcome::Truncated;
     };
     const Case cases[] = {
         {std::string(), 0},
@@ -119,7 +121,9 @@ TEST(WV2File, EmptyOrForeignInputYieldsNoRecordsAndIsReportedCut) {
         {whole.substr(0, 100), 0},
         {whole.substr(0, 167), 0},
         {whole.substr(0, 267), 0},
-        {std::string(300, 'q'), 1},
+        {"Wz" + std::string(298, 'q'), 1},
+        {std::string(300, 'q'), 0, VekReadOutcome::Refused},
+        {"wz" + whole.substr(2), 0, VekReadOutcome::Refused},
         {whole.substr(0, 268 + 1), 1},
         {whole.substr(0, whole.size() - 1), 1},
     };
@@ -129,7 +133,7 @@ TEST(WV2File, EmptyOrForeignInputYieldsNoRecordsAndIsReportedCut) {
             back.SetRecordCount(2);
             EXPECT_EQ(read(back, c.bytes), c.result) << c.bytes.size();
             EXPECT_EQ(back.GetRecordCount(), 0) << c.bytes.size();
-            EXPECT_EQ(back.GetReadOutcome(), VekReadOutcome::Truncated) << c.bytes.size();
+            EXPECT_EQ(back.GetReadOutcome(), c.outcome) << c.bytes.size();
             EXPECT_FALSE(back.GetReadProblem().empty());
         }
     }

@@ -379,17 +379,43 @@ TEST(WV3File, AWriteTheStreamDoesNotTakeShowsAsFailed) {
     EXPECT_EQ(sink.taken, 1000);
 }
 
-TEST(WV3File, RecordCountBeyondTheIndexRangeIsRefused) {
+// A header that no job has is refused with nothing read: a record count beyond the index range,
+// or a file that does not begin with "Wz" (another kind of file under a job's name). Both ways
+// of reading, field by field and from a file's whole bytes, refuse alike.
+TEST(WV3File, AHeaderNoJobHasIsRefused) {
     VekWV3 job;
-    std::string bytes = WriteToBytes(job);
+    job.SetRecordCount(2);
+    const std::string whole = WriteToBytes(job);
+    std::string tooMany = whole;
     const uint32_t count = 40000;
-    std::memcpy(bytes.data() + 166, &count, 4);
-    VekWV3 back;
-    back.SetRecordCount(1);
-    EXPECT_EQ(ReadFromBytes(back, bytes), 0);
-    EXPECT_EQ(back.GetRecordCount(), 1);
-    EXPECT_EQ(back.GetReadOutcome(), VekReadOutcome::Refused);
-    EXPECT_NE(back.GetReadProblem().find("40000"), std::string::npos);
+    std::memcpy(tooMany.data() + 166, &count, 4);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"record count beyond the index range", tooMany, "40000"},
+        {"first byte not W", "X" + whole.substr(1), "not a job file"},
+        {"second byte not z", "WZ" + whole.substr(2), "not a job file"},
+        {"a calibration file", std::string("\x0e\x00\x00\x00", 4) + std::string(400, '\x01'),
+         "not a job file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VekWV3 fieldByField;
+        fieldByField.SetRecordCount(1);
+        EXPECT_EQ(ReadFromBytes(fieldByField, c.bytes), 0);
+        VekWV3 wholeFile;
+        wholeFile.SetRecordCount(1);
+        std::istringstream in(c.bytes, std::ios::binary);
+        wholeFile.Read(in);
+        for (const VekWV3* back : {&fieldByField, &wholeFile}) {
+            EXPECT_EQ(back->GetRecordCount(), 1);
+            EXPECT_EQ(back->GetReadOutcome(), VekReadOutcome::Refused);
+            EXPECT_NE(back->GetReadProblem().find(c.problem), std::string::npos);
+        }
+    }
 }
 
 TEST(WV3Record, DateRepairs) {

@@ -433,6 +433,12 @@ TEST_F(BatchRun, DamagedInputEndsTheRunWithItsErrorAndNeverWaits) {
         {"older job saved under a newer name", [&] { WriteBytes(kept, keptBytes); }, older, m_cal,
          kept, 0, 231,
          "Batch Mode Fail: AutoSaveFile '" + kept.toStdString() + "' is not a '.wv2'"},
+        {"calibration file named as the job",
+         [&] {
+             WriteBytes(m_dir.filePath("Fake.wv3"), cal);
+             WriteBytes(kept, keptBytes);
+         },
+         m_dir.filePath("Fake.wv3"), m_cal, kept, 0, 246, "Unable to open file:"},
         {"save past the file-size limit", [&] { WriteBytes(kept, keptBytes); }, m_job, m_cal, kept,
          rlim_t(job.size() / 2), 235, "Write failure of autosave file.", true},
     };

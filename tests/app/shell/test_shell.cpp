@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -474,6 +475,12 @@ TEST(OffscreenStart, MarkAsVerifiedShowsTheSelectedRecordsMark) {
 
 TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
     QTemporaryDir dir;
+    // A calibration file under a job's name is no job: not an empty one either. Its records make
+    // it longer than a job's header, which it would otherwise pass for.
+    const QString notAJob = dir.filePath("door.wv3");
+    const QString calibration = WriteCalibration(dir, "door.ca2", true);
+    ASSERT_TRUE(QFile::copy(calibration, notAJob));
+    ASSERT_GT(QFileInfo(notAJob).size(), 224);
     struct Case {
         QStringList args;
         bool batch;
@@ -482,6 +489,8 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
         {{dir.filePath("missing.wv3")}, false},
         {{MakeFile(dir, "cal.cal")}, false},  // nothing opens .cal: the job family refuses it
         {{"-AutogaugeCalFile=/x.ca2", dir.filePath("missing.wv3")}, true},
+        {{notAJob}, false},
+        {{"-AutogaugeCalFile=" + calibration, notAJob}, true},
     };
     for (const Case& c : cases) {
         CTrovConnectApp app;
@@ -504,6 +513,11 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
             EXPECT_EQ(app.ExitInstance(), 1);
         }
     }
+    QFile file(notAJob);
+    QFile original(calibration);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), original.readAll());
 }
 
 // File > Open through the file dialog: a FIFO is refused at once with the open-failure message
