@@ -34,9 +34,13 @@ bool IsExtension(const std::string& path, const std::string& extension) {
     return ::strcasecmp(FileExtension(path).c_str(), extension.c_str()) == 0;
 }
 
-// The path made absolute against the current folder; empty stays empty.
+// The path made absolute against the current folder, its folder resolved as the kernel resolves
+// it (through links, then ".."), so that every check and every read or write of the run meets
+// the file the kernel finds for the name; empty stays empty.
 std::string AbsolutePath(const std::string& path) {
-    return path.empty() ? path : FileNameToBytes(AbsoluteFileName(FileNameFromBytes(path)));
+    return path.empty()
+               ? path
+               : WithResolvedFolder(FileNameToBytes(AbsoluteFileName(FileNameFromBytes(path))));
 }
 
 bool IsExistingFile(const std::string& path) {
@@ -136,6 +140,21 @@ bool CBatchMode::CheckLogPath() {
     return false;
 }
 
+bool CBatchMode::CheckSaveIsNotLog() {
+    // The gauged job never goes where the log goes: the log's lines would land in it, and the
+    // job would replace the log. Names cannot show every route to one file (a bind mount, a
+    // hard link made during the run), so once the log exists the two are also compared as
+    // files; this is checked again before gauging and right before the save.
+    const std::string& save = m_files.savePath;
+    if (save.empty() || !IsSameFileOrResolvedName(save, m_files.logPath))
+        return true;
+    Fail(kOutputIsInput,
+         VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the BatchLogfilePath; the job is "
+                   "not saved there.",
+                   Shown(m_settings.savePath).c_str()));
+    return false;
+}
+
 void CBatchMode::Step() {
     // A step that lets window messages through (a box, the dialog's work) must not be entered
     // again by the next tick.
@@ -223,14 +242,8 @@ void CBatchMode::Prepare() {
                            Shown(m_settings.savePath).c_str(), name));
             return;
         }
-    // Nor does the gauged job go where the log goes: the log's later lines would land in it.
-    if (IsSameFileOrResolvedName(save, m_files.logPath)) {
-        Fail(kOutputIsInput,
-             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is the BatchLogfilePath; the job is "
-                       "not saved there.",
-                       Shown(m_settings.savePath).c_str()));
+    if (!CheckSaveIsNotLog())
         return;
-    }
     if (!compare.empty())
         m_job->LoadCompareFile(compare);
     // The flag first: the dialog is made in batch mode and writes its warnings into its message.
@@ -281,7 +294,7 @@ void CBatchMode::ChooseSources() {
 }
 
 void CBatchMode::StartAll() {
-    if (!JobStillOpen() || !DialogStillOpen())
+    if (!JobStillOpen() || !DialogStillOpen() || !CheckSaveIsNotLog())
         return;
     Log(VekFormat("Autogauge All Starting %s\n", TimeText().c_str()));
     m_startTick = m_host.TickMs();
@@ -323,7 +336,7 @@ void CBatchMode::SaveAndCompare() {
     m_job->SetUnmodified();
     if (!m_files.savePath.empty()) {
         Log(VekFormat("Saving Autogauged job to '%s'\n", Shown(m_settings.savePath).c_str()));
-        const int saved = SaveJob();
+        const int saved = CheckSaveIsNotLog() ? SaveJob() : 0;
         if (saved == kSaveOpenFailed)
             Fail(kSaveOpenFailed, "Could not open batch save file for writing.");
         if (saved == kSaveWriteFailed)

@@ -148,6 +148,8 @@ public:
     // run ends with kOutputIsInput, its text on standard error. False then; the log is never
     // written either way.
     bool CheckLogPath();
+    // False, after the -26 error, when the save file is the batch log.
+    bool CheckSaveIsNotLog();
 
     // One tick; a tick that arrives while a step still runs is skipped.
     void Step();

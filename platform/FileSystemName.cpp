@@ -130,8 +130,10 @@ std::string ShownFileNameBytes(std::string_view bytes) {
 }
 
 QString AbsoluteFileName(const QString& path) {
+    // "." and ".." stay for the kernel to resolve: after a linked folder, ".." leads out of the
+    // folder the link names, which removing them as text would not.
     if (QDir::isAbsolutePath(path))
-        return QDir::cleanPath(path);
+        return path;
     QString folder;
     if (char* cwd = ::getcwd(nullptr, 0)) {
         folder = FileNameFromBytes(cwd);
@@ -139,7 +141,9 @@ QString AbsoluteFileName(const QString& path) {
     } else {
         folder = QDir::currentPath();
     }
-    return QDir::cleanPath(folder + QLatin1Char('/') + path);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + path;
 }
 
 QString FileNameFromUrl(const QUrl& url) {

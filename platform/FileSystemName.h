@@ -24,7 +24,7 @@ QString ShownFileName(const QString& name);
 std::string ShownFileNameBytes(std::string_view bytes);
 
 // The path made absolute against the current folder, as text: neither the folder's name nor the
-// path's loses a byte that is not UTF-8.
+// path's loses a byte that is not UTF-8, and "." and ".." are left for the kernel to resolve.
 QString AbsoluteFileName(const QString& path);
 
 // The local file a "file:" URL names (a drop from a file manager), with its name's bytes as the

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/RegularFile.h"
 #include "platform/FileSystemName.h"
 
 CDocManager::CDocManager() = default;
@@ -52,7 +53,8 @@ QString CDocManager::NormalisePath(const QString& path) {
         std::free(resolved);
         return canonical;
     }
-    return AbsoluteFileName(path);
+    // A file not there yet (a name to save under): its folder is resolved as the kernel will.
+    return FileNameFromBytes(WithResolvedFolder(FileNameToBytes(AbsoluteFileName(path))));
 }
 
 CDocument* CDocManager::FindOpenDocument(const QString& path) const {

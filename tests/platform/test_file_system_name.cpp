@@ -111,7 +111,7 @@ TEST(FileSystemName, ANameShownWithAReplacementFindsItsFile) {
 }
 
 // A relative name is made absolute against a current folder whose name is not UTF-8 without
-// losing that name's bytes.
+// losing that name's bytes. "." and ".." stay for the kernel, which resolves them after links.
 TEST(FileSystemName, ARelativeNameKeepsTheBytesOfTheCurrentFolder) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -124,8 +124,8 @@ TEST(FileSystemName, ARelativeNameKeepsTheBytesOfTheCurrentFolder) {
     const std::string absolute = Bytes(AbsoluteFileName(FileNameFromBytes("/tmp/./a.wv3")));
     EXPECT_EQ(::chdir(before), 0);
     std::free(before);
-    EXPECT_EQ(relative, folder + "/t\xE9st.wv3");
-    EXPECT_EQ(absolute, "/tmp/a.wv3");
+    EXPECT_EQ(relative, folder + "/sub/../t\xE9st.wv3");
+    EXPECT_EQ(absolute, "/tmp/./a.wv3");
 }
 
 TEST(FileSystemName, AQFileOpensOnlyARegularFile) {

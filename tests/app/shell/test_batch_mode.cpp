@@ -1,13 +1,18 @@
 // Batch mode's state machine stepped tick by tick against a job and a process made in the test.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <ostream>
 
@@ -121,6 +126,41 @@ std::string ReadFile(const QString& path) {
         return {};
     return file.readAll().toStdString();
 }
+
+// A folder shown under a second name by a bind mount, in a mount namespace of the test thread's
+// own so that nothing outside the test sees it; undone when it goes. Mounting needs root: where
+// it cannot be done, IsMounted() is false and Why() says why.
+class BindMount {
+public:
+    BindMount(const QString& folder, const QString& alias) {
+        const std::string from = folder.toStdString();
+        const std::string to = alias.toStdString();
+        if (!QDir().mkpath(folder) || !QDir().mkpath(alias)) {
+            m_why = "the folders could not be made";
+            return;
+        }
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            m_why = std::string("mounting is not permitted here: ") + std::strerror(errno);
+            return;
+        }
+        m_alias = to;
+    }
+    ~BindMount() {
+        if (!m_alias.empty())
+            ::umount2(m_alias.c_str(), MNT_DETACH);
+    }
+    BindMount(const BindMount&) = delete;
+    BindMount& operator=(const BindMount&) = delete;
+
+    bool IsMounted() const { return !m_alias.empty(); }
+    const std::string& Why() const { return m_why; }
+
+private:
+    std::string m_alias;
+    std::string m_why;
+};
 
 std::string ErrorBlock(const std::string& text) {
     return "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + text;
@@ -427,6 +467,11 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
     ASSERT_TRUE(QFile::link(QStringLiteral("o2.wv3"), Path("s.wv3")));
     ASSERT_TRUE(QFile::link(QStringLiteral("d/l2.wv3"), Path("l1.wv3")));
     ASSERT_TRUE(QFile::link(QStringLiteral("o3.wv3"), Path("l2.wv3")));
+    // A linked folder followed by "..": the kernel leaves the folder the link names, so
+    // "e/../o4.wv3" is else/o4.wv3, not the test folder's own o4.wv3.
+    ASSERT_TRUE(QDir().mkpath(Path("else/sub")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("else/sub"), Path("e")));
+    Touch("o4.wv3", "not named by the run");
     const std::string logRefused = "Batch Mode Fail: BatchLogfilePath '";
     const auto saveIsLog = [](const std::string& save) {
         return "Batch Mode Fail: AutoSaveFile '" + save +
@@ -438,8 +483,13 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         std::string logPath;
         std::string savePath;
         std::string error;  // empty: the run goes on
+        // Refused before the job's dialog was opened; else once the log exists, before the job
+        // could reach it.
+        bool atFirstLook = true;
+        std::string savedTo = {};  // where the gauged job must land, when the run goes on
+        std::function<void()> duringRun = {};
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"log is the job", job, job, "",
          logRefused + job +
              "' is the job file; nothing is "
@@ -473,10 +523,33 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
          Path("d/d/o3.wv3").toStdString(), saveIsLog(Path("d/d/o3.wv3").toStdString())},
         {"log and save elsewhere", job, Path("batch.log").toStdString(),
          Path("out.wv3").toStdString(), ""},
+        {"save path with .. after a linked folder", job, Path("batch.log").toStdString(),
+         Path("e/../o4.wv3").toStdString(), "", true, Path("else/o4.wv3").toStdString()},
+        {"save path with .. after a linked folder reaches the log", job,
+         Path("else/o5.wv3").toStdString(), Path("e/../o5.wv3").toStdString(),
+         saveIsLog(Path("e/../o5.wv3").toStdString())},
+        {"save path made another name of the log during the run", job,
+         Path("batch.log").toStdString(), Path("hard.wv3").toStdString(),
+         saveIsLog(Path("hard.wv3").toStdString()), false, "",
+         [this] {
+             ASSERT_EQ(::link(Path("batch.log").toStdString().c_str(),
+                              Path("hard.wv3").toStdString().c_str()),
+                       0);
+         }},
     };
+    // A bind mount shows one folder under two names that no link explains; only where the test
+    // may mount (as root, in a mount namespace of its own).
+    const BindMount bound(Path("sub"), Path("bm"));
+    if (bound.IsMounted())
+        cases.push_back({"save path reaches the log through a bind mount", job,
+                         Path("sub/o6.wv3").toStdString(), Path("bm/o6.wv3").toStdString(),
+                         saveIsLog(Path("bm/o6.wv3").toStdString()), false});
+    else
+        std::cout << "[   NOTE   ] bind mount row skipped: " << bound.Why() << "\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* written : {"batch.log", "run.wv3", "o.wv3", "o2.wv3", "o3.wv3"})
+        for (const char* written : {"batch.log", "run.wv3", "o.wv3", "o2.wv3", "o3.wv3",
+                                    "else/o4.wv3", "else/o5.wv3", "hard.wv3", "sub/o6.wv3"})
             QFile::remove(Path(QString::fromLatin1(written)));
         m_job = FakeJob();
         m_host = FakeHost();
@@ -486,6 +559,7 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         m_settings.comparePath = reference;
         m_settings.logPath = c.logPath;
         m_settings.savePath = c.savePath;
+        m_job.onStart = c.duringRun;
         CBatchMode batch(m_settings, m_host);
         const bool logRefusedHere = c.error.rfind(logRefused, 0) == 0;
         EXPECT_EQ(batch.CheckLogPath(), !logRefusedHere);
@@ -493,6 +567,16 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         if (c.error.empty()) {
             EXPECT_EQ(batch.GetResult(), 1);
             EXPECT_NE(Log().find("Autogauge All Starting"), std::string::npos);
+            if (!c.savedTo.empty())
+                EXPECT_EQ(ReadFile(QString::fromStdString(c.savedTo)), "job bytes");
+        } else if (!c.atFirstLook) {
+            EXPECT_EQ(batch.GetResult(), CBatchMode::kOutputIsInput);
+            EXPECT_EQ(batch.GetMessage(), c.error);
+            // Nothing of the job reached the log, which ends with the error.
+            const std::string log = Log();
+            EXPECT_EQ(log.find("job bytes"), std::string::npos);
+            ASSERT_GE(log.size(), ErrorBlock(c.error).size());
+            EXPECT_EQ(log.substr(log.size() - ErrorBlock(c.error).size()), ErrorBlock(c.error));
         } else {
             EXPECT_EQ(batch.GetResult(), CBatchMode::kOutputIsInput);
             EXPECT_EQ(batch.GetMessage(), c.error);
@@ -510,6 +594,7 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         EXPECT_EQ(ReadFile(QString::fromStdString(reference)), "reference bytes");
         EXPECT_EQ(ReadFile(QString::fromStdString(m_calFile)), calBytes.toStdString());
         EXPECT_FALSE(QFile::exists(Path("Gone.wv3")));
+        EXPECT_EQ(ReadFile(Path("o4.wv3")), "not named by the run");
     }
 }
 
