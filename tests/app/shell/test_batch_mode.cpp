@@ -472,6 +472,9 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
     ASSERT_TRUE(QDir().mkpath(Path("else/sub")));
     ASSERT_TRUE(QFile::link(QStringLiteral("else/sub"), Path("e")));
     Touch("o4.wv3", "not named by the run");
+    // A log from earlier runs, and a save path that is another name of it.
+    const std::string earlierLog = Touch("earlier.log", "");
+    ASSERT_EQ(::link(earlierLog.c_str(), Path("earlier.wv3").toStdString().c_str()), 0);
     const std::string logRefused = "Batch Mode Fail: BatchLogfilePath '";
     const auto saveIsLog = [](const std::string& save) {
         return "Batch Mode Fail: AutoSaveFile '" + save +
@@ -528,6 +531,8 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         {"save path with .. after a linked folder reaches the log", job,
          Path("else/o5.wv3").toStdString(), Path("e/../o5.wv3").toStdString(),
          saveIsLog(Path("e/../o5.wv3").toStdString())},
+        {"save path is another name of the log", job, earlierLog, Path("earlier.wv3").toStdString(),
+         saveIsLog(Path("earlier.wv3").toStdString())},
         {"save path made another name of the log during the run", job,
          Path("batch.log").toStdString(), Path("hard.wv3").toStdString(),
          saveIsLog(Path("hard.wv3").toStdString()), false, "",
