@@ -38,7 +38,8 @@ using ValueReader = std::function<std::optional<std::string>(const char* name)>;
 
 // The creation rectangle: the defaults with what is stored applied. Values are read in the
 // order LEFT (only when SHOWCMD exists as well), TOP, RIGHT, BOTTOM; the first that is missing
-// ends the reading. Only a complete rectangle is clamped to the screen.
+// ends the reading. Each value is bounded as it is read. Only a complete rectangle has its sizes
+// clamped to the screen; whatever was read is moved onto the screen as far as its size allows.
 Rect Restore(Rect defaults, const ValueReader& read, int screenWidth, int screenHeight);
 
 // The stored show command "3" starts the window maximised.

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/VekStringTable.h"
 #include "jobs/CWVXDoc.h"
@@ -242,8 +243,10 @@ CAGDlg::CAGDlg(CWVXDoc& doc, QWidget* parent)
     connect(Button(kNext), &QPushButton::clicked, this, [this] { OnNext(); });
     connect(Button(kClose), &QPushButton::clicked, this, &CAGDlg::OnClose);
     connect(Button(kCloseAdvanced), &QPushButton::clicked, this, &CAGDlg::OnClose);
-    connect(m_tabs, &QTabBar::currentChanged, this,
-            [this](int index) { m_controller->OnSourceTabChange(index); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        ShowGroupFor(index != 0 ? CAGCalSource::kCalFilePage : CAGCalSource::kGuideListPage);
+        m_controller->OnSourceTabChange(index);
+    });
     connect(m_calFile, &QLineEdit::textEdited, this,
             [this](const QString& text) { m_controller->SetCalibrationFilePath(ToPath(text)); });
     connect(m_calRecords, qOverload<int>(&QComboBox::activated), this,
@@ -358,13 +361,18 @@ void CAGDlg::showEvent(QShowEvent* event) {
 
 void CAGDlg::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (!m_placed || !isVisible() || !event->oldSize().isValid())
+    if (!m_placed || !isVisible() || !event->oldSize().isValid() || m_sizeBeforeChange.isValid())
         return;
     // A dialog that grows (the advanced layout, the other page) keeps its new part on the
     // desktop: it moves back by as much as it grew past the desktop's right or bottom edge, and
-    // no further, so a place the user chose stays as near as it can.
-    ShiftOntoDesktop(event->size().width() - event->oldSize().width(),
-                     event->size().height() - event->oldSize().height());
+    // no further, so a place the user chose stays as near as it can. One change can pass through
+    // larger sizes on its way (the new page shows before the old one hides), so the growth is
+    // measured once the layout has settled, from the size the dialog had before the change.
+    m_sizeBeforeChange = event->oldSize();
+    QTimer::singleShot(0, this, [this] {
+        const QSize before = std::exchange(m_sizeBeforeChange, QSize());
+        ShiftOntoDesktop(width() - before.width(), height() - before.height());
+    });
 }
 
 void CAGDlg::ShiftOntoDesktop(int mostLeft, int mostUp) {
@@ -536,7 +544,12 @@ void CAGDlg::ShowSourcePage(int32_t page) {
         m_tabs->setCurrentIndex(page);
     }
     m_controller->ShowSourcePage(page);
-    // The guide list shows "Group" whatever the layout.
+    ShowGroupFor(page);
+}
+
+void CAGDlg::ShowGroupFor(int32_t page) {
+    // Choosing the guide list brings "Group" back whatever the layout; the basic layout hides it
+    // only when it is applied.
     Button(kGroup)->setVisible(page == CAGCalSource::kGuideListPage);
 }
 

@@ -107,6 +107,7 @@ private:
     // Moves the dialog left and up, by at most the given amounts and never past the desktop's
     // left or top edge, until its right and bottom edges lie on the desktop.
     void ShiftOntoDesktop(int mostLeft, int mostUp);
+    void ShowGroupFor(int32_t page);
     void Refresh();
     void RefreshGuideList();
     void OnBrowse();
@@ -128,6 +129,7 @@ private:
     bool m_waitCursor = false;
     bool m_placed = false;  // placed beside the frame: from then on growth stays on the desktop
     bool m_shown = false;
+    QSize m_sizeBeforeChange;  // valid from a change of size until the dialog has moved for it
 
     QTabBar* m_tabs = nullptr;
     QWidget* m_guidePage = nullptr;

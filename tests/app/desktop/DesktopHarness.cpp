@@ -18,6 +18,8 @@
 //   chart                  "chart X Y": the middle of the calibration window's guide-wave chart
 //   option ID              "option X Y": where control ID of the dialog shown takes a click
 //   modal                  "modal CLASS": the class of the dialog on the screen, "-" for none
+//   dialog                 "dialog X Y W H SX SY SW SH": the modal dialog, shown on the screen
+//                          or not, and the screen that holds the main window; "-" for none
 //   popup                  "popup TITLE": the title of the menu open, "-" for none
 //   cell R C               "cell TEXT|editor yes|no": a cell of the velocity form in front
 //   cellat R C             "cellat X Y": the middle of that cell on the screen
@@ -121,6 +123,22 @@ QString Answer(CTrovShell& shell, const QStringList& words) {
         if (qobject_cast<QAbstractButton*>(control) && !qobject_cast<QPushButton*>(control))
             return Middle(control, QRect(0, 0, 16, control->height()));
         return Middle(control, control->rect());
+    }
+    if (what == "dialog") {
+        const QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return QStringLiteral("-");
+        const QRect g = dialog->frameGeometry();
+        const QRect s = main->screen()->geometry();
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+            .arg(g.x())
+            .arg(g.y())
+            .arg(g.width())
+            .arg(g.height())
+            .arg(s.x())
+            .arg(s.y())
+            .arg(s.width())
+            .arg(s.height());
     }
     if (what == "popup") {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());

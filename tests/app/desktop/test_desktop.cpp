@@ -1,8 +1,9 @@
 // The program on an X display of its own, driven by the X test pointer and keyboard (xdotool) as a
-// person drives it: the first size of its main window, Alt+T with the velocity form's cell editor
-// open, keys pressed at once after the action that enables their command, and every window
-// opened coming to the front with the keyboard. The program answers what it shows through the
-// probe of trov-desktop-harness. Waits are for the program to reach a state, never for a time.
+// person drives it: the first size of its main window, a damaged stored placement, Alt+T with the
+// velocity form's cell editor open, keys pressed at once after the action that enables their
+// command, and every window opened coming to the front with the keyboard. The program answers what
+// it shows through the probe of trov-desktop-harness. Waits are for the program to reach a state,
+// never for a time.
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -157,6 +159,54 @@ TEST_P(FirstSize, TheMainWindowFitsTheScreenOnAFreshProfile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, FirstSize, ::testing::Values("640x480", "1920x1080"));
+
+// A settings file damaged so that the main window's left and right edges hold the largest
+// number: the window opens on the screen, Tools > Options opens wholly on it, and the program
+// ends without a fault and stores where its window really was.
+TEST_F(Desktop, ADamagedPlacementKeepsTheWindowAndItsDialogsOnTheScreen) {
+    const QString store = m_dir.filePath("home/XDG_CONFIG_HOME/ZOM/TROVManager.ini");
+    const QStringList names{"MAINWND_LEFT", "MAINWND_TOP", "MAINWND_RIGHT", "MAINWND_BOTTOM",
+                            "MAINWND_SHOWCMD"};
+    {
+        QSettings settings(store, QSettings::IniFormat);
+        settings.beginGroup("SOFTWARE/ZOM/TrovManager/WindowPos");
+        const QStringList damaged{"2147483647", "125", "2147483647", "875", "1"};
+        for (int i = 0; i < names.size(); ++i)
+            settings.setValue(names[i], damaged[i]);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDisplay("1400x1000"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}));
+    const auto inside = [](const QStringList& g) {
+        const int x = g[0].toInt(), y = g[1].toInt(), w = g[2].toInt(), h = g[3].toInt();
+        const int sx = g[4].toInt(), sy = g[5].toInt(), sw = g[6].toInt(), sh = g[7].toInt();
+        return x >= sx && y >= sy && x + w <= sx + sw && y + h <= sy + sh;
+    };
+    const QStringList window = Ask("geometry").split(' ');
+    ASSERT_EQ(window.size(), 8) << window.join(' ').toStdString();
+    EXPECT_TRUE(inside(window)) << window.join(' ').toStdString();
+
+    Drive({"key", "alt+t", "key", "o"});
+    const QStringList dialog =
+        WaitUntil("dialog", [](const QString& answer) { return answer != "-"; }).split(' ');
+    ASSERT_EQ(dialog.size(), 8) << dialog.join(' ').toStdString();
+    EXPECT_TRUE(inside(dialog)) << dialog.join(' ').toStdString();
+    ASSERT_EQ(WaitFor("modal", "COptionsDlg"), "COptionsDlg");
+    Drive({"key", "Escape"});
+    ASSERT_EQ(WaitFor("modal", "-"), "-");
+
+    m_program->closeWriteChannel();
+    ASSERT_TRUE(m_program->waitForFinished(kPatienceMs));
+    EXPECT_EQ(m_program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_program->exitCode(), 0);
+    const int x = window[0].toInt(), y = window[1].toInt();
+    const QStringList real{QString::number(x), QString::number(y),
+                           QString::number(x + window[2].toInt()),
+                           QString::number(y + window[3].toInt()), "1"};
+    QSettings settings(store, QSettings::IniFormat);
+    settings.beginGroup("SOFTWARE/ZOM/TrovManager/WindowPos");
+    for (int i = 0; i < names.size(); ++i)
+        EXPECT_EQ(settings.value(names[i]).toString(), real[i]) << names[i].toStdString();
+}
 
 TEST_F(Desktop, AltLetterWithTheCellEditorOpenLeavesTheTypedValue) {
     samplegen::Options options;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <map>
 
 #include "app/AppTemplates.h"
@@ -111,6 +112,16 @@ TEST(WindowPlacement, RestoreAndClamp) {
           {"MAINWND_RIGHT", "700px"},
           {"MAINWND_BOTTOM", "600"}},
          {0, 40, 700, 560}},
+        {"the largest number, as a damaged file holds it",
+         {{"MAINWND_SHOWCMD", "1"},
+          {"MAINWND_LEFT", "2147483647"},
+          {"MAINWND_TOP", "125"},
+          {"MAINWND_RIGHT", "2147483647"},
+          {"MAINWND_BOTTOM", "875"}},
+         {1600, 125, 320, 750}},
+        {"far off the screen, LEFT and TOP only: moved onto it",
+         {{"MAINWND_SHOWCMD", "1"}, {"MAINWND_LEFT", "2147483647"}, {"MAINWND_TOP", "-99999"}},
+         {1120, 0, 800, 600}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(windowplacement::Restore(defaults, Stored(c.stored), 1920, 1080), c.expected)
@@ -132,6 +143,10 @@ TEST(WindowPlacement, RestoreAndClamp) {
         EXPECT_EQ(values[i].name, expected[i].first);
         EXPECT_EQ(values[i].text, expected[i].second);
     }
+    // The edges of a window as far out as an int reaches are written as they are.
+    const auto far = windowplacement::ToStore({INT_MAX, INT_MAX, 320, 320}, 1);
+    EXPECT_EQ(far[2].text, "2147483967");
+    EXPECT_EQ(far[3].text, "2147483967");
 }
 
 TEST(FileDialogFilter, StringTableFormToQt) {

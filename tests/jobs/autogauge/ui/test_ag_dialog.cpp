@@ -135,7 +135,9 @@ TEST_F(AGDialogTest, PlacedBesideTheFrameAndInsideTheDesktop) {
 
 // Whatever changes the dialog's size (the advanced layout, the other page), all of it stays on
 // the desktop: it keeps one width, however long a parameter file's path, and moves up by what it
-// grows past the desktop's bottom. A place the user chose is kept wherever the dialog fits.
+// grows past the desktop's bottom, so that grown at the bottom it ends with its bottom there. A
+// place the user chose is kept wherever the dialog fits. "Group" shows with the guide list in the
+// advanced layout, and in the basic layout once the guide list's tab is chosen again.
 TEST_F(AGDialogTest, EveryLayoutAndPageStaysOnTheDesktop) {
     ASSERT_NE(OpenWithView(WriteSimpleJob("grow.wv3")), nullptr);
     COptions::AutogaugeIniFiles.push_back(m_dir.path().toStdString() + "/" + std::string(120, 'p') +
@@ -151,18 +153,38 @@ TEST_F(AGDialogTest, EveryLayoutAndPageStaysOnTheDesktop) {
     const auto onDesktop = [&] { return desktop.contains(dialog->frameGeometry()); };
     EXPECT_TRUE(onDesktop());
     EXPECT_EQ(dialog->frameGeometry().right(), desktop.right());
+    EXPECT_FALSE(dialog->Button(1015)->isVisible());
     const int width = dialog->width();
     const int basicHeight = dialog->height();
 
+    const auto tab = [&](int page) {
+        return [&, page] { dialog->SourceTabs()->setCurrentIndex(page); };
+    };
+    const auto click = [&](int id) { return [&, id] { dialog->Button(id)->click(); }; };
+    enum Bottom { kAnywhere, kAtTheBottom };
     struct Step {
         const char* what;
         std::function<void()> act;
+        bool group;     // "Group" shown
+        Bottom bottom;  // grown where it meets the desktop's bottom: its bottom ends there
     } const steps[] = {
-        {"Advanced >>", [&] { dialog->Button(1002)->click(); }},
-        {"calibration file page", [&] { dialog->SourceTabs()->setCurrentIndex(1); }},
-        {"guide list page", [&] { dialog->SourceTabs()->setCurrentIndex(0); }},
-        {"<< Basic", [&] { dialog->Button(1004)->click(); }},
-        {"Advanced >> again", [&] { dialog->Button(1002)->click(); }},
+        {"Advanced >>", click(1002), true, kAtTheBottom},
+        {"calibration file page", tab(1), false, kAnywhere},
+        {"guide list page, back to the bottom", tab(0), true, kAtTheBottom},
+        {"<< Basic", click(1004), false, kAnywhere},
+        {"Advanced >> again", click(1002), true, kAtTheBottom},
+        {"<< Basic on the guide list page", click(1004), false, kAnywhere},
+        {"calibration file page in the basic layout", tab(1), false, kAnywhere},
+        {"guide list page in the basic layout", tab(0), true, kAnywhere},
+        {"calibration file page again", tab(1), false, kAnywhere},
+        {"Advanced >> on the calibration file page", click(1002), false, kAnywhere},
+        {"moved down until its bottom meets the desktop's",
+         [&] {
+             dialog->move(dialog->x(),
+                          dialog->y() + desktop.bottom() - dialog->frameGeometry().bottom());
+         },
+         false, kAtTheBottom},
+        {"guide list page after Advanced >>", tab(0), true, kAtTheBottom},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -170,6 +192,10 @@ TEST_F(AGDialogTest, EveryLayoutAndPageStaysOnTheDesktop) {
         QApplication::processEvents();
         EXPECT_TRUE(onDesktop());
         EXPECT_EQ(dialog->width(), width);
+        EXPECT_EQ(dialog->Button(1015)->isVisible(), step.group);
+        if (step.bottom == kAtTheBottom) {
+            EXPECT_EQ(dialog->frameGeometry().bottom(), desktop.bottom());
+        }
     }
     EXPECT_GT(dialog->height(), basicHeight);
 
