@@ -2,10 +2,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <string_view>
 
 #include "core/EventLog.h"
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "core/VekStringTable.h"
@@ -99,16 +99,9 @@ bool CCalData::WriteFile() const {
     VekOMemStream stream;
     if (!calform::Write(stream, *m_pForm))
         return false;
-    const QFileInfo info(m_path);
-    if (info.exists() && !info.isWritable())
-        return false;
-    QSaveFile file(m_path);
-    file.setDirectWriteFallback(false);
-    const auto length = static_cast<qint64>(stream.GetLength());
-    // Unbuffered, so a write cut short shows in its count (a buffered one can be lost unseen).
-    return file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-           file.write(reinterpret_cast<const char*>(stream.GetData()), length) == length &&
-           file.commit();
+    const std::string_view bytes(reinterpret_cast<const char*>(stream.GetData()),
+                                 static_cast<size_t>(stream.GetLength()));
+    return ReplaceFileContents(FileNameToBytes(m_path), bytes) == FileReplace::kDone;
 }
 
 bool CCalData::Save() {

@@ -3,9 +3,9 @@
 // (layout in core/CalFormFile.h). The form owns the data set; this object reaches it through
 // the pointer the form gives it.
 //
-// The file is not held open between reads and saves: a save writes a temporary file in the same
-// folder and renames it over the form file only when every byte was written, so a failed save
-// leaves the old file as it was (and says so), and a shorter form leaves no stale bytes behind.
+// The file is not held open between reads and saves: a save goes through the program's replace
+// (core/RegularFile.h), so a failed save leaves the old file as it was (and says so), and a
+// shorter form leaves no stale bytes behind.
 
 #include <QString>
 #include <cstdint>

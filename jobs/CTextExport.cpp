@@ -1,6 +1,5 @@
 #include "jobs/CTextExport.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cctype>
@@ -8,9 +7,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekCLocale.h"
 #include "core/VekStringTable.h"
+#include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "settings/COptions.h"
 
@@ -274,13 +275,8 @@ CTextExport::Outcome CTextExport::Write(VekLog& log, const std::string& path) {
     const std::string ext = LowerCase(ExtensionOf(FileNameOf(path)));
     if (ext == ".prn") {
         const std::string text = PrnText(log, settings);
-        QSaveFile file(QString::fromStdString(path));
-        // Unbuffered, so a write cut short shows in its count.
-        const bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
-                             file.write(text.data(), static_cast<qint64>(text.size())) ==
-                                 static_cast<qint64>(text.size()) &&
-                             file.commit();
-        if (!written) {
+        if (ReplaceFileContents(FileNameToBytes(QString::fromStdString(path)), text) !=
+            FileReplace::kDone) {
             ShowExportMessage(kMsgCannotOpenOutput);
             return Outcome::Failed;
         }

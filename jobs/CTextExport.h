@@ -1,8 +1,8 @@
 #pragma once
 // Export of the measurement data of a job or a measurement log to a new measurement log, written
 // as a ".prn" text log or as an XML document ("TROVWave"), by the extension of the file the user
-// chooses (either case). The log is built in memory first; the file is then written through a
-// temporary file renamed over the target, so a refused, cancelled or failed export leaves the
+// chooses (either case). The log is built in memory first; the file is then written as every
+// save of the program is (core/RegularFile.h), so a refused, cancelled or failed export leaves the
 // user's existing file as it was.
 //
 // The exporter knows no document or window: the caller hands it the job or log, the document's

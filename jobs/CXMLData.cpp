@@ -1,13 +1,14 @@
 #include "jobs/CXMLData.h"
 
-#include <QSaveFile>
 #include <QString>
 #include <cmath>
 #include <cstdio>
 
 #include "core/Cp1252.h"
+#include "core/RegularFile.h"
 #include "core/VekCLocale.h"
 #include "core/VekLoX.h"
+#include "platform/FileSystemName.h"
 
 XmlNumberFormat MakeXmlNumberFormat(std::string decimalSeparator) {
     return [separator = std::move(decimalSeparator)](const char* format, double value) {
@@ -29,49 +30,38 @@ CXMLData::~CXMLData() = default;
 
 bool CXMLData::Open(const std::string& path) {
     std::lock_guard lock(m_mutex);
-    m_file.reset();
-    m_bFailed = false;
-    auto file = std::make_unique<QSaveFile>(QString::fromStdString(path));
-    if (!file->open(QIODevice::WriteOnly))
-        return false;
-    m_file = std::move(file);
-    return true;
+    m_document = std::string();
+    m_path = path;
+    m_bOpen = !path.empty();
+    return m_bOpen;
 }
 
 bool CXMLData::IsOpen() const {
     std::lock_guard lock(m_mutex);
-    return m_file != nullptr;
+    return m_bOpen;
 }
 
 void CXMLData::WriteLine(const std::string& line) {
     std::lock_guard lock(m_mutex);
-    if (!m_file)
-        return;
-    if (m_file->write(line.data(), static_cast<qint64>(line.size())) !=
-        static_cast<qint64>(line.size()))
-        m_bFailed = true;
+    if (m_bOpen)
+        m_document += line;
 }
 
 bool CXMLData::Close() {
     std::lock_guard lock(m_mutex);
-    if (!m_file)
+    if (!m_bOpen)
         return false;
-    bool written = !m_bFailed;
-    if (written)
-        written = m_file->commit();
-    else
-        m_file->cancelWriting();
-    m_file.reset();
-    m_bFailed = false;
+    const bool written = ReplaceFileContents(FileNameToBytes(QString::fromStdString(m_path)),
+                                             m_document) == FileReplace::kDone;
+    m_bOpen = false;
+    m_document = std::string();
     return written;
 }
 
 void CXMLData::Discard() {
     std::lock_guard lock(m_mutex);
-    if (m_file)
-        m_file->cancelWriting();
-    m_file.reset();
-    m_bFailed = false;
+    m_bOpen = false;
+    m_document = std::string();
 }
 
 std::string CXMLData::DeclarationLine() {

@@ -3,17 +3,16 @@
 // "TROVWave" (DTD "TROVWave.dtd", shipped beside the program), one element or tag per line, each
 // line ended by "\n", no indentation, UTF-8.
 //
-// The document is written to a temporary file beside the target and renamed over it only when
-// every line was written (Close), so a failed or abandoned export leaves the user's file as it
-// was. There is one writer per process; every open, line and close holds its lock.
+// The document is gathered in memory and put in place of the target only when it is whole
+// (Close), as every save of the program is (core/RegularFile.h), so a failed or abandoned export
+// leaves the user's file as it was. There is one writer per process; every open, line and close
+// holds its lock.
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
-class QSaveFile;
 class VekLoX;
 
 // A number as the user's language writes it: the C library's printf form of the format and
@@ -40,14 +39,14 @@ public:
 
     virtual ~CXMLData();
 
-    // Starts a document for the path (a document still open is dropped first). False when no
-    // temporary file can be made beside the path; the path is not touched.
+    // Starts a document for the path (a document still open is dropped first). The path is not
+    // touched before Close; false only for an empty path.
     bool Open(const std::string& path);
     bool IsOpen() const;
     // Writes one finished line when a document is open.
     void WriteLine(const std::string& line);
-    // Puts the document in place of the path. False when any line or the rename failed; the
-    // file at the path is then unchanged. Without an open document: false.
+    // Puts the document in place of the path. False when it could not be written; the file at
+    // the path is then as it was. Without an open document: false.
     bool Close();
     // Drops an open document; the path is not touched.
     void Discard();
@@ -74,6 +73,7 @@ protected:
 
 private:
     mutable std::mutex m_mutex;
-    std::unique_ptr<QSaveFile> m_file;
-    bool m_bFailed = false;
+    bool m_bOpen = false;
+    std::string m_path;
+    std::string m_document;
 };

@@ -1,15 +1,54 @@
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QSettings>
+#include <QStandardPaths>
 #include <QStringList>
+#include <cerrno>
 #include <cstdio>
 
 #include "core/CVekFileSpec.h"
+#include "core/RegularFile.h"
+#include "platform/FileSystemName.h"
 
 namespace {
 
-constexpr const char* kOrganization = "ZOM";
-constexpr const char* kApplication = "TROVManager";
+// The store's name below a configuration folder.
+constexpr const char* kStoreName = "/ZOM/TROVManager.ini";
+
+// The user's store, in the user's configuration folder.
+QString UserStoreFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + kStoreName;
+}
+
+// The machine-wide store: in the first of the system's configuration folders, the one an
+// administrator presets. Empty when there is none.
+QString MachineStoreFile() {
+    const QStringList folders =
+        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
+    // The first is the user's own folder.
+    return folders.size() > 1 ? folders[1] + kStoreName : QString();
+}
+
+// Qt opens a store file with a plain blocking open and reads it to its end: a FIFO in its place
+// would keep the program waiting for a writer for ever, and a device could be read without end.
+// So a store file is looked at without blocking first, and one that is not a regular file is
+// never handed to Qt. The errno of the look: 0 for a regular file, ENOENT when there is none.
+int LookAtStoreFile(const QString& path) {
+    if (path.isEmpty())
+        return ENOENT;
+    const int fd = OpenRegularFile(FileNameToBytes(path), O_RDONLY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+bool IsSpecialFileError(int error) {
+    return error == kNotRegularFileErrno || error == EISDIR;
+}
 
 QString ToQString(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -43,9 +82,12 @@ bool EnterKey(QSettings& settings, std::string_view key, bool create) {
     return true;
 }
 
-bool ReadFrom(QSettings::Scope scope, std::string_view key, std::string_view valueName,
+bool ReadFrom(const QString& file, std::string_view key, std::string_view valueName,
               std::string& value) {
-    QSettings settings(QSettings::IniFormat, scope, kOrganization, kApplication);
+    // A store that is not there holds nothing; one that cannot be read is passed over.
+    if (LookAtStoreFile(file) != 0)
+        return false;
+    QSettings settings(file, QSettings::IniFormat);
     settings.setFallbacksEnabled(false);
     if (!EnterKey(settings, key, false))
         return false;
@@ -70,12 +112,23 @@ const char* Reason(QSettings::Status status) {
 }  // namespace
 
 bool ReadRegistryString(std::string_view key, std::string_view valueName, std::string& value) {
-    return ReadFrom(QSettings::UserScope, key, valueName, value) ||
-           ReadFrom(QSettings::SystemScope, key, valueName, value);
+    return ReadFrom(UserStoreFile(), key, valueName, value) ||
+           ReadFrom(MachineStoreFile(), key, valueName, value);
 }
 
 void WriteRegistryString(std::string_view key, std::string_view valueName, std::string_view text) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, kOrganization, kApplication);
+    const QString file = UserStoreFile();
+    // Writing reads the store first, and takes Qt's lock file beside it, which Qt reads too when
+    // it is there already.
+    int error = LookAtStoreFile(file);
+    if (!IsSpecialFileError(error))
+        error = LookAtStoreFile(file + ".lock");
+    if (IsSpecialFileError(error)) {
+        std::printf("RegCreateKeyEx failed: %s\n", OpenErrorText(error).c_str());
+        std::fflush(stdout);
+        return;
+    }
+    QSettings settings(file, QSettings::IniFormat);
     settings.setFallbacksEnabled(false);
     EnterKey(settings, key, true);
     QString name = FindNoCase(settings.childKeys(), ToQString(valueName));

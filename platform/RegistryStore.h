@@ -5,7 +5,8 @@
 // to the user's store. Both stores are INI files (~/.config/ZOM/TROVManager.ini and
 // /etc/xdg/ZOM/TROVManager.ini, following the XDG folders). Key and value names do not depend on
 // case, so "SOFTWARE\ZOM\TrovManager" and "SOFTWARE\ZOM\TROVManager" are one key; a name keeps the
-// spelling it was first stored with. Key paths take "\" or "/" between their parts.
+// spelling it was first stored with. Key paths take "\" or "/" between their parts. A store file
+// that is not a regular file (a FIFO, a socket, a device) counts as one that cannot be read.
 
 #include <string>
 #include <string_view>

@@ -18,6 +18,7 @@
 #include "core/VekStream.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/CDocManager.h"
+#include "tests/support/SettingsStoreFolders.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
@@ -72,9 +73,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(m_store.isValid());
-        // Remembered folders go to a settings store of the test's own.
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_store.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, m_store.path());
         m_oldBox =
             SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
                 m_messages.push_back(text);
@@ -114,6 +112,8 @@ protected:
 
     QTemporaryDir m_dir;
     QTemporaryDir m_store;
+    // Remembered folders go to a settings store of the test's own.
+    trovtest::SettingsStoreFolders m_storeFolders{m_store.path(), m_store.path()};
     MessageBoxHandler m_oldBox;
     CCaXDoc::SavePathPrompt m_oldPrompt;
     std::vector<std::string> m_messages;

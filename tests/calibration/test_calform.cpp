@@ -1,12 +1,16 @@
 // The calibration-data form file ".cfm": its bytes, its reader's faults, its path rule, the units
 // rule, and reading and saving through CCalData.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,8 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "settings/COptions.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/UnprivilegedFolder.h"
 
 namespace {
 
@@ -304,6 +310,36 @@ TEST_F(CalDataTest, FailedSaveSaysSoAndKeepsTheData) {
     never.SetForm(&form_);
     EXPECT_FALSE(never.Save());
     EXPECT_EQ(messages_.size(), 2u);
+}
+
+// A form file that may be written, in a CalData folder that takes no new file, is saved where it
+// stands, by the user of Unprivileged.h whom the folder's permissions bind; the folder gets
+// nothing else.
+TEST_F(CalDataTest, ASaveOverAWritableFileInAFolderThatTakesNoNewFileWritesItInPlace) {
+    const trovtest::UnprivilegedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    EXPECT_FALSE(data_.Open(QStringLiteral("door12"), QString::fromStdString(folder.Path())));
+    const std::string calData = folder.Path() + "/Cal/CalData";
+    const std::string file = calData + "/door12.cfm";
+    ASSERT_EQ(::chown(file.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(::chmod(calData.c_str(), 0555), 0);
+    form_ = TwoSampleForm();
+    bool saved = false;
+    {
+        const Unprivileged user;
+        ASSERT_TRUE(user.Binds());
+        ASSERT_NE(::access(calData.c_str(), W_OK), 0);
+        saved = data_.Save();
+    }
+    ASSERT_EQ(::chmod(calData.c_str(), 0755), 0);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(messages_.empty());
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), kTwoSampleBytes);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(calData))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"door12.cfm"});
 }
 
 }  // namespace

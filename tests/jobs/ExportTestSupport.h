@@ -20,6 +20,7 @@
 #include "core/VekStringTable.h"
 #include "core/VekWV3.h"
 #include "jobs/CTextExport.h"
+#include "tests/support/SettingsStoreFolders.h"
 
 namespace exporttest {
 
@@ -100,9 +101,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir_.isValid());
         ASSERT_TRUE(store_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope,
-                           store_.path() + "/machine");
         previous_ =
             SetMessageBoxHandler([this](const std::string& text, unsigned type, const unsigned*) {
                 messages_.push_back(text);
@@ -136,6 +134,7 @@ protected:
 
     QTemporaryDir dir_;
     QTemporaryDir store_;
+    trovtest::SettingsStoreFolders storeFolders_{store_.path(), store_.path() + "/machine"};
     MessageBoxHandler previous_;
     std::vector<std::string> messages_;
     std::vector<unsigned> types_;

@@ -1,14 +1,20 @@
 // The measurement-data export's rules (which records and layers go into the log, and how) and
 // its road through dialogs and messages, with small jobs and logs built here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "core/VekLog.h"
 #include "core/VekWV3.h"
 #include "jobs/CTextExport.h"
 #include "platform/RegistryStore.h"
 #include "tests/jobs/ExportTestSupport.h"
+#include "tests/support/SettingsStoreFolders.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/UnprivilegedFolder.h"
 
 namespace {
 
@@ -286,21 +292,61 @@ TEST_F(TextExportRoad, FailuresLeaveTheOldFileAsItWas) {
     }
 }
 
+// Each export runs as the user of Unprivileged.h, whom a folder's permissions bind. Over a
+// writable file in a folder that takes no new file, the file is written where it stands: it
+// stays the same file, and the folder gets nothing else.
 TEST_F(TextExportRoad, ASuccessfulExportReplacesTheFileAndRemembersItsFolder) {
     VekWV3 job;
     AppendJobRecord(job, {kTop, {"Base", 2000, 1.0f, 1.0f}, kBottom});
-    const auto sub = Folder() / "exports";
-    std::filesystem::create_directory(sub);
-    for (const char* name : {"new.PRN", "new.Xml"}) {
-        SCOPED_TRACE(name);
-        const auto target = sub / name;
-        WriteFile(target, "old contents that are longer than nothing at all");
-        CTextExport exporter = MakeExporter(target);
-        EXPECT_EQ(exporter.ExportJob(job, "/data/Job.wv3", NoTime), CTextExport::Outcome::Written);
+    const trovtest::UnprivilegedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    // The remembered folder is written by that user as well.
+    trovtest::SettingsStoreFolders::SetUser(QString::fromStdString(folder.Path() + "/store"));
+    const std::filesystem::path exports = folder.Path() + "/exports";
+    const std::filesystem::path locked = folder.Path() + "/locked";
+    for (const auto& sub : {exports, locked}) {
+        std::filesystem::create_directory(sub);
+        ASSERT_EQ(::chown(sub.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+    }
+    struct Case {
+        const char* what;
+        std::filesystem::path target;
+    } const cases[] = {
+        {"prn, upper-case extension", exports / "new.PRN"},
+        {"xml, mixed-case extension", exports / "new.Xml"},
+        {"prn over a writable file in a folder that takes no new file", locked / "old.prn"},
+        {"xml over a writable file in a folder that takes no new file", locked / "old.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages_.clear();
+        const std::filesystem::path sub = c.target.parent_path();
+        WriteFile(c.target, "old contents that are longer than nothing at all");
+        ASSERT_EQ(::chown(c.target.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(c.target.c_str(), &before), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+        CTextExport exporter = MakeExporter(c.target);
+        CTextExport::Outcome outcome = CTextExport::Outcome::Failed;
+        {
+            const Unprivileged user;
+            ASSERT_TRUE(user.Binds());
+            outcome = exporter.ExportJob(job, "/data/Job.wv3", NoTime);
+        }
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        EXPECT_EQ(outcome, CTextExport::Outcome::Written);
         EXPECT_TRUE(Messages().empty());
-        const std::string text = ReadFile(target);
+        const std::string text = ReadFile(c.target);
         EXPECT_EQ(text.find("old contents"), std::string::npos);
         EXPECT_NE(text.find("Base"), std::string::npos);
+        if (sub == locked) {
+            struct stat after {};
+            ASSERT_EQ(::stat(c.target.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        // No temporary file stays behind.
+        for (const auto& entry : std::filesystem::directory_iterator(sub))
+            EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
         EXPECT_EQ(ReadRememberedFolder(kFolderPrnExport), sub.string() + "/");
         // The next export's dialog starts there.
         CTextExport next = MakeExporter("");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/RegistryStore.h"
+#include "tests/support/SettingsStoreFolders.h"
 
 namespace {
 
@@ -15,8 +17,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(user_.isValid());
         ASSERT_TRUE(machine_.isValid());
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_.path());
-        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, machine_.path());
     }
     // An administrator's preset, as an INI file written by hand.
     void WriteMachineFile(const std::string& text) {
@@ -32,6 +32,7 @@ protected:
 
     QTemporaryDir user_;
     QTemporaryDir machine_;
+    trovtest::SettingsStoreFolders folders_{user_.path(), machine_.path()};
 };
 
 TEST_F(RegistryStoreTest, RoundTripAndAbsentValue) {
@@ -116,12 +117,34 @@ TEST_F(RegistryStoreTest, FailedWriteIsPrinted) {
     // The user's store lies below a plain file, so it cannot be created.
     const QString blocker = user_.filePath("blocker");
     std::ofstream(blocker.toStdString()) << "x";
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, blocker);
+    trovtest::SettingsStoreFolders::SetUser(blocker);
     testing::internal::CaptureStdout();
     WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/x.ca2");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("RegCreateKeyEx failed: ", 0), 0u) << out;
     std::string value;
+    EXPECT_FALSE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
+}
+
+// A FIFO in place of the user's store would keep an open of it waiting for a writer for ever: it
+// counts as a store that cannot be read. The machine-wide value is read past it, and a write is
+// refused with its line and leaves the FIFO as it was.
+TEST_F(RegistryStoreTest, AFifoAsTheUsersStoreIsPassedOver) {
+    WriteMachineFile("[SOFTWARE]\nZOM\\TROVManager\\TROVDataFolder=/srv/TROVData\n");
+    ASSERT_TRUE(QDir(user_.path()).mkpath("ZOM"));
+    const std::string fifo = QFile::encodeName(user_.filePath("ZOM/TROVManager.ini")).toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    std::string value;
+    EXPECT_TRUE(ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value));
+    EXPECT_EQ(value, "/srv/TROVData");
+    testing::internal::CaptureStdout();
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/x.ca2");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "RegCreateKeyEx failed: not a regular file\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));
 }
 

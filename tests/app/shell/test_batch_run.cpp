@@ -504,6 +504,16 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
     const std::string shownOdd = dir + "/caf\xEF\xBF\xBD.wv3";
 
     const std::string calBytes = ReadBytes(cal);
+    // The settings store of the user and the machine-wide one, in folders of the test's own.
+    m_env.insert("XDG_CONFIG_DIRS", m_dir.filePath("XDG_CONFIG_DIRS"));
+    const std::string userStore = Bytes(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini"));
+    const std::string machineStore = Bytes(m_dir.filePath("XDG_CONFIG_DIRS/ZOM/TROVManager.ini"));
+    for (const std::string& store : {userStore, machineStore})
+        std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    const auto isFifo = [](const std::string& path) {
+        struct stat st {};
+        return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    };
     const std::string kSaveIsInput = "Batch Mode Fail: AutoSaveFile '";
     const std::string kLogIsInput = "Batch Mode Fail: BatchLogfilePath '";
     struct Case {
@@ -529,6 +539,17 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
          "",
          "Error: the batch log '" + dir + "/fifo.log' could not be written: not a regular file",
          false},
+        // Taken as settings files that cannot be read: the run gauges with the defaults.
+        {"FIFO as the settings file",
+         [&] {
+             ::mkfifo(userStore.c_str(), 0600);
+             ::mkfifo(machineStore.c_str(), 0600);
+         },
+         {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath, job},
+         1,
+         "Autogauge All Starting",
+         "",
+         true},
         {"save path is the job",
          [] {},
          {"-AutogaugeCalFile=" + cal, "-BatchLogfilePath=" + logPath, "-AutoSaveFile=" + job, job},
@@ -609,7 +630,10 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::unlink(logPath.c_str());
+        ::unlink(userStore.c_str());
+        ::unlink(machineStore.c_str());
         c.prepare();
+        const bool fifoStores = isFifo(userStore) && isFifo(machineStore);
         const Outcome run = RunProgramWithBytes(
             c.args, 60000, c.args[1] == "-BatchLogfilePath=" + full ? limit : 0);
         EXPECT_EQ(run.exitCode, c.exitCode) << Log() << run.err;
@@ -631,6 +655,7 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
         EXPECT_TRUE(ReadBytes(job) == jobBytes);
         EXPECT_TRUE(ReadBytes(reference) == jobBytes);
         EXPECT_TRUE(ReadBytes(cal) == calBytes);
+        EXPECT_EQ(isFifo(userStore) && isFifo(machineStore), fifoStores);
         // A refusal is all that standard error holds.
         if (c.errLine.rfind(kLogIsInput, 0) == 0) {
             EXPECT_EQ(run.err, c.errLine);
