@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -16,6 +15,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "settings/COptions.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -236,7 +236,7 @@ protected:
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
 
-    QTemporaryDir dir_;
+    trovtest::QtTempFolder dir_;
     MessageBoxHandler old_;
     std::vector<std::string> messages_;
     CalFormData form_;

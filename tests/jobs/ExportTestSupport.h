@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "core/VekStringTable.h"
 #include "core/VekWV3.h"
 #include "jobs/CTextExport.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace exporttest {
 
@@ -134,8 +134,8 @@ protected:
     std::vector<std::string> Messages() const { return messages_; }
     static std::string Text(uint32_t id) { return VekLoadString(id); }
 
-    QTemporaryDir dir_;
-    QTemporaryDir store_;
+    trovtest::QtTempFolder dir_;
+    trovtest::QtTempFolder store_;
     MessageBoxHandler previous_;
     std::vector<std::string> messages_;
     std::vector<unsigned> types_;

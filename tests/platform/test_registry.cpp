@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/RegistryStore.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ protected:
         return s.str();
     }
 
-    QTemporaryDir user_;
-    QTemporaryDir machine_;
+    trovtest::QtTempFolder user_;
+    trovtest::QtTempFolder machine_;
 };
 
 TEST_F(RegistryStoreTest, RoundTripAndAbsentValue) {

@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -18,6 +17,7 @@
 
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/QtTempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/SampleGen.h"
 
@@ -132,7 +132,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     XvfbDisplay m_xserver;
     QString m_display;
     std::unique_ptr<QProcess> m_program;

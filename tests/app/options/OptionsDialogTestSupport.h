@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/QtTempFolder.h"
 
 namespace dlgtest {
 
@@ -37,7 +38,7 @@ public:
     static inline std::string home;
 
 private:
-    QTemporaryDir m_home;
+    trovtest::QtTempFolder m_home;
     int m_argc = 1;
     char m_name[16] = "test_options";
     char* m_argv[2] = {m_name, nullptr};

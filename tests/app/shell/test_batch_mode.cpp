@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "app/CBatchMode.h"
 #include "core/CModuleVersion.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -167,7 +167,7 @@ protected:
         return static_cast<int>(std::count(states.begin(), states.end(), state));
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     std::string m_oldTz;
     FakeJob m_job;
     FakeHost m_host;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <filesystem>
 
 #include "core/ShowMessageBox.h"
@@ -19,9 +18,10 @@
 #include "platform/ui/SharedDialogs.h"
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
+#include "tests/support/QtTempFolder.h"
 
 using trovtest::CalRecord;
-using trovtest::TempDir;
+using trovtest::TempFolder;
 using trovtest::WaitUntil;
 
 namespace {
@@ -112,8 +112,8 @@ protected:
         return Bytes(e);
     }
 
-    QTemporaryDir config;
-    TempDir gaugeRoot, appData, local;
+    trovtest::QtTempFolder config;
+    TempFolder gaugeRoot, appData, local;
     trovtest::ServerProcess server;
     int ftpPort = 0;
     trovtest::StatusFrame frame;
