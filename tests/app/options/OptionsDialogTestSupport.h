@@ -26,6 +26,8 @@ public:
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
             const fs::path folder = fs::path(home) / name;
             fs::create_directories(folder);
+            // Qt takes a runtime folder only if it is its owner's alone.
+            fs::permissions(folder, fs::perms::owner_all);
             setenv(name, folder.c_str(), 1);
         }
         if (!QApplication::instance())
