@@ -65,29 +65,32 @@ inline const fs::path& OdbcConfigFolder() {
     static const trovtest::TempFolder temp("trov-ipqc-odbc");
     static const fs::path* folder = new fs::path([] {
         fs::path dir = temp.Path();
-        // The drivers stay loaded, so that a leak checker can name what they keep.
+        // The drivers stay loaded, so that a leak checker can name what they keep. A driver that
+        // keeps a log (the PostgreSQL one as installed) keeps it here rather than in /tmp.
         std::ofstream drivers(dir / "odbcinst.ini");
         std::istringstream system(ReadFile("/etc/odbcinst.ini"));
+        std::vector<std::string> libraries;
         for (std::string line; std::getline(system, line);) {
             drivers << line << "\n";
             if (!line.empty() && line.front() == '[')
-                drivers << "DontDLClose=1\n";
-            // Loaded here once and never unloaded, so that a leak checker can name what they
-            // keep (the driver manager unloads them with each connection).
+                drivers << "DontDLClose=1\nLogdir=" << dir.string() << "\n";
             const size_t equals = line.find('=');
             if (equals != std::string::npos &&
-                (line.rfind("Driver", 0) == 0 || line.rfind("Setup", 0) == 0)) {
-                const std::string library = line.substr(equals + 1);
-                for (const char* prefix :
-                     {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/"})
-                    if (dlopen((prefix + library).c_str(), RTLD_NOW | RTLD_GLOBAL))
-                        break;
-            }
+                (line.rfind("Driver", 0) == 0 || line.rfind("Setup", 0) == 0))
+                libraries.push_back(line.substr(equals + 1));
         }
         drivers.close();
         std::ofstream(dir / "odbc.ini") << "\n";
         setenv("ODBCSYSINI", dir.c_str(), 1);
         setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+        // Loaded here once and never unloaded, so that a leak checker can name what they keep
+        // (the driver manager unloads them with each connection). A driver reads its settings
+        // as it loads, so only once they are in place.
+        for (const std::string& library : libraries)
+            for (const char* prefix :
+                 {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/"})
+                if (dlopen((prefix + library).c_str(), RTLD_NOW | RTLD_GLOBAL))
+                    break;
         return dir;
     }());
     return *folder;
