@@ -19,6 +19,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/docview/CDocManager.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
@@ -90,6 +91,7 @@ protected:
     void TearDown() override {
         SetMessageBoxHandler(m_oldBox);
         CCaXDoc::SetSavePathPrompt(m_oldPrompt);
+        trovtest::UseProgramSettingsStore();
     }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
     // Opens as the document manager does: the document reads, then takes the path.

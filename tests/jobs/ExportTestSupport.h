@@ -20,6 +20,7 @@
 #include "core/VekWV3.h"
 #include "jobs/CTextExport.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 
 namespace exporttest {
 
@@ -110,7 +111,10 @@ protected:
                 return kIdOk;
             });
     }
-    void TearDown() override { SetMessageBoxHandler(previous_); }
+    void TearDown() override {
+        SetMessageBoxHandler(previous_);
+        trovtest::UseProgramSettingsStore();
+    }
 
     std::filesystem::path Folder() const { return dir_.path().toStdString(); }
 

@@ -8,6 +8,7 @@
 
 #include "platform/RegistryStore.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ protected:
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user_.path());
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, machine_.path());
     }
+    void TearDown() override { trovtest::UseProgramSettingsStore(); }
     // An administrator's preset, as an INI file written by hand.
     void WriteMachineFile(const std::string& text) {
         QDir(machine_.path()).mkpath("ZOM");

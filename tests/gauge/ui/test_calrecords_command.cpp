@@ -19,6 +19,7 @@
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 
 using trovtest::CalRecord;
 using trovtest::TempFolder;
@@ -50,7 +51,10 @@ protected:
         trovtest::WriteCa2(local / "Door.ca2", {CalRecord("R3", "Door", 4)});
         trovtest::WriteCa2(local / "Hood.ca2", {CalRecord("R4", "Hood", 3)});
     }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
+    void TearDown() override {
+        SetMessageBoxHandler(m_previous);
+        trovtest::UseProgramSettingsStore();
+    }
 
     void StartGauge(const std::vector<std::string>& extra = {}) {
         const int port = trovtest::StartFakeGauge(server, gaugeRoot.Path(), extra);
