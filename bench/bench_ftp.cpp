@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kFileBytes = 64u << 20;
 
 struct Bench {
-    trovtest::TempDir gaugeRoot, local;
+    trovtest::TempFolder gaugeRoot, local;
     trovtest::ServerProcess server;
     int port = 0;
 

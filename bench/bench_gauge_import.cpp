@@ -25,7 +25,7 @@ std::string FileName(int i) {
 }
 
 struct Bench {
-    trovtest::TempDir gaugeRoot, local, data;
+    trovtest::TempFolder gaugeRoot, local, data;
     trovtest::ServerProcess server;
     int port = 0;
 

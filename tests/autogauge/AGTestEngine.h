@@ -2,8 +2,6 @@
 // A minimal engine for the tests: parameters from INI text, a data wave loaded from samples, a
 // guide wave made on demand, final calipers set by hand and reports recorded.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
 #include "core/CIniFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace agtest {
 
@@ -29,11 +28,10 @@ struct Report {
 // Loads INI text into an engine's parameter table through a temporary file, as the Autogauge
 // dialog does with the real file.
 inline bool LoadIniText(VekAGX& engine, const std::string& text) {
-    char path[] = "/tmp/agtest_iniXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
+    const trovtest::TempFolder folder("trov-agtest");
+    if (!folder.IsValid())
         return false;
-    ::close(fd);
+    const std::string path = folder / "Autogauge.ini";
     {
         std::ofstream out(path, std::ios::binary);
         out << text;
@@ -41,7 +39,6 @@ inline bool LoadIniText(VekAGX& engine, const std::string& text) {
     CIniFile ini;
     ini.SetPath(path);
     const bool read = ini.ReadFile();
-    std::remove(path);
     return read && engine.LoadParameters(ini);
 }
 

@@ -10,20 +10,12 @@
 #include <vector>
 
 #include "AGRunEngine.h"
+#include "tests/support/TempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/agdiagXXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string path;
-};
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -53,16 +45,16 @@ void PrepareThreeLayers(agtest::RunEngine& engine, std::vector<double>* data) {
 }  // namespace
 
 TEST(EngineDiagnostics, FilesOfOneRun) {
-    TempDir dir;
+    const trovtest::TempFolder dir("trov-agdiag");
     agtest::RunEngine engine;
     std::vector<double> data;
     PrepareThreeLayers(engine, &data);
     engine.SetParam("DiagFiles", "yes");
-    engine.SetParam("DiagFilePath", dir.path);
+    engine.SetParam("DiagFilePath", dir.Path());
     engine.LoadData(data, 2, 0.5, "Hood");
     ASSERT_EQ(engine.Run(), agresult::kFinished);
 
-    const std::string wave = ReadAll(fs::path(dir.path) / "WaveData.dat");
+    const std::string wave = ReadAll(fs::path(dir.Path()) / "WaveData.dat");
     ASSERT_EQ(wave.rfind("Panel: Hood\n\nWaveform Time Series:\n", 0), 0u);
     const std::regex sampleLine(R"([+-][0-9]{5}\.[0-9]\n)");
     std::istringstream lines(wave.substr(wave.find("Series:\n") + 8));
@@ -75,7 +67,7 @@ TEST(EngineDiagnostics, FilesOfOneRun) {
     EXPECT_EQ(samples, 400);
     EXPECT_NE(wave.find("\n2nd Derivative:\n"), std::string::npos);
 
-    const std::string scores = ReadAll(fs::path(dir.path) / "scores.dat");
+    const std::string scores = ReadAll(fs::path(dir.Path()) / "scores.dat");
     const std::string header =
         "Panel: Hood, Guide Wave: 1\n"
         "                  SHAPE            ESIZE            SPACE            ZEROX            "
@@ -91,10 +83,10 @@ TEST(EngineDiagnostics, FilesOfOneRun) {
     EXPECT_NE(scores.find("\nLayer Too Thin:\n\nLayer 1: fTao="), std::string::npos);
     EXPECT_NE(scores.find("\n\nBest Placements Score:\n\nPanel: Hood, Guide Wave: 1\n"),
               std::string::npos);
-    EXPECT_TRUE(fs::exists(fs::path(dir.path) / "OffsetLookupTable.dat"));
-    const std::string table = ReadAll(fs::path(dir.path) / "OffsetLookupTable.dat");
+    EXPECT_TRUE(fs::exists(fs::path(dir.Path()) / "OffsetLookupTable.dat"));
+    const std::string table = ReadAll(fs::path(dir.Path()) / "OffsetLookupTable.dat");
     EXPECT_EQ(table.rfind("Echo: 1, Panel: Hood\n\nFeature types: NONE = 0x0", 0), 0u);
-    const std::string rank = ReadAll(fs::path(dir.path) / "Rank.dat");
+    const std::string rank = ReadAll(fs::path(dir.Path()) / "Rank.dat");
     EXPECT_NE(
         rank.find("Feature#  Maj#    Offset     Value Rank        Area Rank   Magnitude Rank\n"),
         std::string::npos);
@@ -102,37 +94,37 @@ TEST(EngineDiagnostics, FilesOfOneRun) {
 
 TEST(EngineDiagnostics, ThresholdAndSwitch) {
     {
-        TempDir dir;
+        const trovtest::TempFolder dir("trov-agdiag");
         agtest::RunEngine engine;
         std::vector<double> data;
         PrepareThreeLayers(engine, &data);
-        engine.SetParam("DiagFilePath", dir.path);
+        engine.SetParam("DiagFilePath", dir.Path());
         engine.LoadData(data, 2);
         ASSERT_EQ(engine.Run(), agresult::kFinished);
-        EXPECT_TRUE(fs::is_empty(dir.path)) << "DiagFiles absent: no file";
+        EXPECT_TRUE(fs::is_empty(dir.Path())) << "DiagFiles absent: no file";
     }
     {
-        TempDir dir;
+        const trovtest::TempFolder dir("trov-agdiag");
         agtest::RunEngine engine;
         std::vector<double> data;
         PrepareThreeLayers(engine, &data);
         engine.SetParam("DiagFiles", "1");
-        engine.SetParam("DiagFilePath", dir.path);
+        engine.SetParam("DiagFilePath", dir.Path());
         engine.SetParam("DiagScoreBetterThan", "2");
         engine.LoadData(data, 2);
         ASSERT_EQ(engine.Run(), agresult::kFinished);
-        const std::string scores = ReadAll(fs::path(dir.path) / "scores.dat");
+        const std::string scores = ReadAll(fs::path(dir.Path()) / "scores.dat");
         EXPECT_EQ(scores.rfind("\nLayer Too Thin:\n\n", 0), 0u) << "only the final sections";
     }
 }
 
 TEST(EngineDiagnostics, AFailedRunDoesNotStopLaterFiles) {
-    TempDir dir;
+    const trovtest::TempFolder dir("trov-agdiag");
     agtest::RunEngine engine;
     std::vector<double> data;
     PrepareThreeLayers(engine, &data);
     engine.SetParam("DiagFiles", "1");
-    engine.SetParam("DiagFilePath", dir.path);
+    engine.SetParam("DiagFilePath", dir.Path());
     std::vector<agtest::Guide> guides = engine.guides;
     engine.guides.clear();
     engine.LoadData(data, 2);
@@ -140,6 +132,6 @@ TEST(EngineDiagnostics, AFailedRunDoesNotStopLaterFiles) {
     engine.guides = guides;
     engine.LoadData(data, 2);
     ASSERT_EQ(engine.Run(), agresult::kFinished);
-    EXPECT_NE(ReadAll(fs::path(dir.path) / "scores.dat").find("Best Placements Score"),
+    EXPECT_NE(ReadAll(fs::path(dir.Path()) / "scores.dat").find("Best Placements Score"),
               std::string::npos);
 }

@@ -14,7 +14,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 
@@ -37,6 +36,7 @@
 #include "settings/CWaveCtrlOptions.h"
 #include "tests/calibration/CalFormTestSupport.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_home;
+    trovtest::QtTempFolder m_home;
 };
 [[maybe_unused]] auto* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
 
@@ -216,7 +216,7 @@ protected:
         return count;
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     ScriptedBoxes m_boxes;
     CDocManager m_manager;
     std::unique_ptr<QMdiArea> m_area;

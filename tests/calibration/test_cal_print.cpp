@@ -9,7 +9,6 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -27,6 +26,7 @@
 #include "platform/print/ui/PagePrinter.h"
 #include "platform/ui/SharedDialogs.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -355,7 +355,7 @@ protected:
     CCaXDoc doc;
     std::unique_ptr<CCaXDataView> view;
     PromptAnswers m_prompts;
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     std::vector<PrintJob> m_jobs;
     std::vector<bool> m_previews;
     std::vector<bool> m_printingSeen;

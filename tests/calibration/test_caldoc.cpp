@@ -7,7 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -18,6 +18,8 @@
 #include "core/VekStream.h"
 #include "platform/RegistryStore.h"
 #include "platform/docview/CDocManager.h"
+#include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 #include "tests/support/SettingsStoreFolders.h"
 #include "tests/support/Unprivileged.h"
 
@@ -87,8 +89,7 @@ protected:
     void TearDown() override {
         SetMessageBoxHandler(m_oldBox);
         CCaXDoc::SetSavePathPrompt(m_oldPrompt);
-        // A folder made read-only by a test must be removable again.
-        chmod(QFile::encodeName(m_dir.path()).constData(), 0700);
+        trovtest::UseProgramSettingsStore();
     }
     QString Path(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
     // Opens as the document manager does: the document reads, then takes the path.
@@ -110,8 +111,9 @@ protected:
         return file;
     }
 
-    QTemporaryDir m_dir;
-    QTemporaryDir m_store;
+    // Reachable by the unprivileged user, for the saves that run as that user.
+    trovtest::QtTempFolder m_dir{"trov-caldoc", trovtest::TempFolder::Reach::kUnprivileged};
+    trovtest::QtTempFolder m_store;
     // Remembered folders go to a settings store of the test's own.
     trovtest::SettingsStoreFolders m_storeFolders{m_store.path(), m_store.path()};
     MessageBoxHandler m_oldBox;
@@ -218,8 +220,13 @@ TEST_F(CalDocTest, OpeningThroughTheManagerKeepsTheCorrectionModified) {
 TEST_F(CalDocTest, OpenFailsWithoutAFileADotOrAHeader) {
     CCaXDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Path("missing.ca2")));
+    // Named from the folder it is in, the path holds no dot wherever the temporary folder is.
     WriteAll(Path("nodot"), Bytes(MarkerFixture()));
-    EXPECT_FALSE(doc.OnOpenDocument(Path("nodot")));
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    const bool opened = doc.OnOpenDocument(QStringLiteral("nodot"));
+    std::filesystem::current_path(before);
+    EXPECT_FALSE(opened);
     WriteAll(Path("short.ca2"), std::string("\x5C\x8F", 2));
     EXPECT_FALSE(doc.OnOpenDocument(Path("short.ca2")));
     EXPECT_TRUE(m_messages.empty());

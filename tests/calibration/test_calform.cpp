@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStream.h"
 #include "settings/COptions.h"
+#include "tests/support/QtTempFolder.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/UnprivilegedFolder.h"
 
@@ -242,7 +242,7 @@ protected:
         file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     }
 
-    QTemporaryDir dir_;
+    trovtest::QtTempFolder dir_;
     MessageBoxHandler old_;
     std::vector<std::string> messages_;
     CalFormData form_;

@@ -5,7 +5,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QTemporaryDir>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "calibration/ui/CCaxCtrl.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/CDocManager.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -65,7 +65,7 @@ struct RoundTripTest : CalWidgetTest {
 }  // namespace
 
 TEST_F(RoundTripTest, EditsSurviveAndNothingElseChanges) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString original = dir.filePath("Gen.ca2");
     const QString saved = dir.filePath("Edited.ca2");

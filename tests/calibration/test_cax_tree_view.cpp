@@ -7,7 +7,6 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QSplitter>
-#include <QTemporaryDir>
 
 #include "CalUiTestSupport.h"
 #include "calibration/CCaXDoc.h"
@@ -17,6 +16,7 @@
 #include "calibration/ui/CCaxCtrl.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/docview/CDocManager.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 using caxtree::Node;
@@ -94,7 +94,7 @@ struct TreeTest : CalWidgetTest {
     }
 
     ReadOnlyOption option{0};
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     QString path;
     CDocManager manager;
     CCaXDoc doc;

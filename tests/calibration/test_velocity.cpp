@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <cmath>
 #include <map>
 #include <set>
@@ -21,6 +20,7 @@
 #include "jobs/CLoXDoc.h"
 #include "platform/docview/CDocManager.h"
 #include "settings/COptions.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -301,7 +301,7 @@ TEST(VelocityComputation, UnknownUnitsStopAndNameSampleAndLayer) {
 // The same known answers from a ".csv" log made by the sample generator, opened as a document
 // and read through its data provider.
 TEST(VelocityComputation, KnownAnswersFromACsvLogDocument) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     COptions::GetInstance();
     const bool savedComma = COptions::DecimalComma;

@@ -7,7 +7,6 @@
 #include <QMdiArea>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -21,6 +20,7 @@
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "tests/support/PdfTools.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -423,7 +423,7 @@ TEST_F(VelocityReportWindowTest, PrintsWholeLayersWithTheHeaderOnEveryPage) {
     PaintAndSettle(frame);
     ASSERT_TRUE(frame);
 
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString pdf = dir.filePath("report.pdf");
     QPrinter printer(QPrinter::HighResolution);
@@ -476,7 +476,7 @@ TEST_F(VelocityReportWindowTest, PrintsWholeLayersWithTheHeaderOnEveryPage) {
 TEST_F(VelocityReportWindowTest, MicronsReportPrintsItsCaptionAndTwoDecimals) {
     m_form = FourSampleForm(2, CalSample::kMicrons);
     QPointer<CCalDataFrame> frame = OpenReport();
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString pdf = dir.filePath("microns.pdf");
     QPrinter printer(QPrinter::HighResolution);

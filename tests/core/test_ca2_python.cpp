@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/VekCa2.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -131,9 +132,9 @@ TEST(Ca2IndependentReader, DecodesEveryFieldTheProgramWrote) {
     }
     file.GetRecord(2)->SetLayerCount(1);
 
-    char folder[] = "/tmp/trov_ca2_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/cal.ca2";
+    const trovtest::TempFolder folder("trov-ca2");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "cal.ca2";
     {
         std::ofstream os(path, std::ios::binary);
         file.Write(os);
@@ -142,8 +143,6 @@ TEST(Ca2IndependentReader, DecodesEveryFieldTheProgramWrote) {
     }
     int status = 0;
     const std::string dump = RunReader(path, &status);
-    std::remove(path.c_str());
-    rmdir(folder);
     ASSERT_EQ(status, 0) << dump;
     EXPECT_EQ(dump, ExpectedDump(file));
 }

@@ -10,6 +10,7 @@
 #include "core/VekStream.h"
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/core/CalTestBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -341,9 +342,9 @@ TEST(CalRecList, CopyEntryIsEqualAndIndependent) {
 }
 
 TEST(CalRecList, LoadCa2File) {
-    char folder[] = "/tmp/trov_calrec_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string path = std::string(folder) + "/Plant 2.ca2";
+    const trovtest::TempFolder folder("trov-calrec");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "Plant 2.ca2";
     VekCa2 file;
     file.SetRecordCount(2);
     file.GetRecord(1)->SetGroup("Second");
@@ -381,7 +382,6 @@ TEST(CalRecList, LoadCa2File) {
     std::remove(path.c_str());
     EXPECT_FALSE(list.LoadCa2File(path));
     EXPECT_EQ(list.GetCount(), 2);
-    rmdir(folder);
 }
 
 TEST(CalRecList, ExceptionMessageIsCut) {

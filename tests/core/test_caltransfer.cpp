@@ -13,6 +13,7 @@
 #include "core/VekCal.h"
 #include "core/VekStream.h"
 #include "tests/core/CalTestBytes.h"
+#include "tests/support/TempFolder.h"
 
 using namespace caltransfer;
 
@@ -52,17 +53,15 @@ RefPtr<VekCa2Record> SampleRecord() {
 }
 
 std::string RunRecordReader(const std::string& bytes, int* status) {
-    char path[] = "/tmp/caltransfer-XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) {
+    const trovtest::TempFolder folder("trov-caltransfer");
+    if (!folder.IsValid()) {
         *status = -1;
         return {};
     }
-    close(fd);
+    const std::string path = folder / "record.bin";
     std::ofstream(path, std::ios::binary) << bytes;
-    const std::string cmd = "/usr/bin/python3 '" TROV_SOURCE_DIR
-                            "/tests/ca2_reader.py' --record '" +
-                            std::string(path) + "' 2>&1";
+    const std::string cmd =
+        "/usr/bin/python3 '" TROV_SOURCE_DIR "/tests/ca2_reader.py' --record '" + path + "' 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     std::string out;
     if (pipe) {
@@ -74,7 +73,6 @@ std::string RunRecordReader(const std::string& bytes, int* status) {
     } else {
         *status = -1;
     }
-    std::remove(path);
     return out;
 }
 

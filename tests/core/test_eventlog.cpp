@@ -10,6 +10,7 @@
 #include "core/EventLog.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ struct Box {
 class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/trov-events-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(folder_.IsValid());
         setenv("TZ", "UTC0", 1);
         tzset();
         EventLog::SetLogPath(dir_ + "/Events.log");
@@ -47,7 +46,6 @@ protected:
         SetMessageBoxHandler(nullptr);
         EventLog::SetEffects({});
         EventLog::SetLogPath("Events.log");
-        std::filesystem::remove_all(dir_);
     }
     std::string ReadLog() const {
         std::ifstream in(dir_ + "/Events.log", std::ios::binary);
@@ -56,7 +54,8 @@ protected:
         return s.str();
     }
 
-    std::string dir_;
+    const trovtest::TempFolder folder_{"trov-events"};
+    const std::string dir_ = folder_.Path();
     std::vector<std::string> status_;
     int sounds_ = 0;
     std::vector<int> exits_;

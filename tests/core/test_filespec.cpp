@@ -10,6 +10,7 @@
 #include "core/CVekFileSpec.h"
 #include "core/ProgramConstants.h"
 #include "core/WildcardMatch.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -46,16 +47,9 @@ TEST(FileSpec, FolderAndExtension) {
 
 class FolderTreeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/trov-tree-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override {
-        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
+    void SetUp() override { ASSERT_TRUE(folder_.IsValid()); }
+    const trovtest::TempFolder folder_{"trov-tree"};
+    const std::string dir_ = folder_.Path();
 };
 
 TEST_F(FolderTreeTest, CreatesEveryMissingFolder) {

@@ -7,17 +7,13 @@
 #include <string>
 
 #include "core/CIniFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/trov-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { ASSERT_TRUE(folder_.IsValid()); }
 
     // Writes the text to a file and loads it.
     bool Load(CIniFile& ini, const std::string& text) {
@@ -27,7 +23,8 @@ protected:
         return ini.ReadFile();
     }
 
-    std::string dir_;
+    const trovtest::TempFolder folder_{"trov-ini"};
+    const std::string dir_ = folder_.Path();
 };
 
 TEST_F(IniFileTest, SectionsValuesAndTrimming) {

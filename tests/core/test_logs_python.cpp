@@ -11,6 +11,7 @@
 #include "core/VekCSVLog.h"
 #include "core/VekLog.h"
 #include "tests/core/LogTestRecords.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ void Fill(VekLoX& log) {
 TEST(LogsReadByPythonCsv, FieldCountsAndValues) {
     if (!std::filesystem::exists(kPython))
         GTEST_SKIP() << kPython << " is not installed";
-    const auto folder =
-        std::filesystem::temp_directory_path() / ("trov-logs-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
+    const trovtest::TempFolder temp("trov-logs");
+    ASSERT_TRUE(temp.IsValid());
+    const std::filesystem::path folder = temp.Path();
 
     for (const auto& [name, separator] : {std::pair{"comma", ','}, std::pair{"semicolon", ';'}}) {
         VekLog::QuoteChar = '"';
@@ -67,7 +68,6 @@ TEST(LogsReadByPythonCsv, FieldCountsAndValues) {
     while (size_t n = fread(buf, 1, sizeof buf, pipe))
         output.append(buf, n);
     const int status = pclose(pipe);
-    std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "");
 }

@@ -3,7 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -11,6 +11,7 @@
 #include "core/VekLog.h"
 #include "core/VekStream.h"
 #include "tests/core/LogTestRecords.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -292,23 +293,20 @@ public:
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
             if (Use(name))
                 return;
-        char dir[] = "/tmp/trov-locale-XXXXXX";
-        if (!mkdtemp(dir))
+        const trovtest::TempFolder& folder = m_folder.emplace("trov-locale");
+        if (!folder.IsValid())
             return;
-        m_dir = dir;
         const std::string command =
-            "localedef -i de_DE -f UTF-8 " + m_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+            "localedef -i de_DE -f UTF-8 " + folder / "de_DE.UTF-8" + " >/dev/null 2>&1";
         if (std::system(command.c_str()) == 0) {
-            setenv("LOCPATH", m_dir.c_str(), 1);
+            setenv("LOCPATH", folder.Path().c_str(), 1);
             Use("de_DE.UTF-8");
         }
     }
     ~CommaLocale() {
         std::setlocale(LC_ALL, "C");
-        if (!m_dir.empty()) {
+        if (m_folder)
             unsetenv("LOCPATH");
-            std::filesystem::remove_all(m_dir);
-        }
     }
     bool Active() const { return m_bActive; }
 
@@ -317,7 +315,7 @@ private:
         m_bActive = std::setlocale(LC_ALL, name) && *std::localeconv()->decimal_point == ',';
         return m_bActive;
     }
-    std::string m_dir;
+    std::optional<trovtest::TempFolder> m_folder;  // the locale built for the test
     bool m_bActive = false;
 };
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/RegularFile.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/Unprivileged.h"
 
 namespace {
@@ -32,16 +33,12 @@ namespace fs = std::filesystem;
 class RegularFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/trov-regular-XXXXXX";
-        ASSERT_NE(::mkdtemp(name), nullptr);
-        m_dir = name;
+        ASSERT_TRUE(m_folder.IsValid());
+        m_dir = m_folder.Path();
     }
     void TearDown() override {
         if (m_socket >= 0)
             ::close(m_socket);
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dir, ec);
     }
 
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
@@ -81,6 +78,8 @@ protected:
         return others;
     }
 
+    // Reachable by the unprivileged user, for the saves that run as that user.
+    const trovtest::TempFolder m_folder{"trov-regular", trovtest::TempFolder::Reach::kUnprivileged};
     std::string m_dir;
     int m_socket = -1;
 };
@@ -243,7 +242,6 @@ TEST_F(RegularFileTest, ReplacingKeepsTheOldFileLinksAndPermissions) {
 // back. A file whose old content cannot be read could not be put back, so it is not written at
 // all. Everywhere else the replace goes through a new file as before.
 TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
-    ASSERT_EQ(::chmod(m_dir.c_str(), 0755), 0);
     const std::string folder = Path("locked");
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string job = Write("locked/job.wv3", "old bytes");

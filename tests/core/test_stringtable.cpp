@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/VekStringTable.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -33,9 +34,9 @@ TEST(StringTable, ReadsLinesAndEscapes) {
 }
 
 TEST(StringTable, LanguageOverEnglishAndDuplicates) {
-    char pattern[] = "/tmp/trov-strings-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::filesystem::path dir = pattern;
+    const trovtest::TempFolder folder("trov-strings");
+    ASSERT_TRUE(folder.IsValid());
+    const std::filesystem::path dir = folder.Path();
     std::filesystem::create_directories(dir / "en");
     std::filesystem::create_directories(dir / "de");
     std::ofstream(dir / "en" / "a.strings") << "1\tOK\n2\tCancel\n";
@@ -55,7 +56,6 @@ TEST(StringTable, LanguageOverEnglishAndDuplicates) {
     EXPECT_EQ(table.Get(6), "Yes");
     EXPECT_EQ(table.Problems().size(), 1u);
     EXPECT_FALSE(table.LoadFolder(dir / "fr"));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(StringTable, ShippedTablesAreWellFormed) {

@@ -11,26 +11,9 @@
 #include <random>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace trovtest {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string t = (std::filesystem::temp_directory_path() / "trov-gauge-XXXXXX").string();
-        if (::mkdtemp(t.data()))
-            m_path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ec);
-    }
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& rel) const { return m_path + "/" + rel; }
-
-private:
-    std::string m_path;
-};
 
 inline std::string RandomBytes(size_t n, unsigned seed = 7) {
     std::mt19937 rng(seed);

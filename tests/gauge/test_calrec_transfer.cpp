@@ -16,7 +16,7 @@
 #include "tests/gauge/ServerProcess.h"
 
 using trovtest::CalRecord;
-using trovtest::TempDir;
+using trovtest::TempFolder;
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST(CalRecDatabase, EmptyDatabaseIsTheCountFieldAlone) {
 }
 
 TEST(CalRecDatabase, FileRoundTripKeepsEntriesInOrder) {
-    TempDir dir;
+    TempFolder dir;
     CalRecList list;
     FillThree(list);
     std::string error;
@@ -300,7 +300,7 @@ protected:
     }
     std::string GaugeBytes() const { return trovtest::ReadFile(remote); }
 
-    TempDir gaugeRoot, dataFolder, local;
+    TempFolder gaugeRoot, dataFolder, local;
     trovtest::ServerProcess server;
     QuietUi ui;
     trovtest::MapIni ini;

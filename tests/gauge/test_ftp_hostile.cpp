@@ -124,7 +124,7 @@ TEST(FtpHostileServer, TheGaugeConnectionOffersNothingFromAnEndlessListing) {
     trovtest::ServerProcess server;
     const int port = trovtest::StartHostileFtp(server, "endless-list");
     ASSERT_NE(port, 0);
-    trovtest::TempDir data;
+    trovtest::TempFolder data;
     trovtest::SilentCommUi ui;
     trovtest::MapIni ini;
     const MessageBoxHandler previous =

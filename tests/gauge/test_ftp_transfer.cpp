@@ -10,7 +10,7 @@
 #include "tests/gauge/ServerProcess.h"
 
 using namespace nsFtpClient;
-using trovtest::TempDir;
+using trovtest::TempFolder;
 
 namespace {
 
@@ -63,8 +63,8 @@ protected:
         return gaugeRoot / ("Storage Card/TROV/jobs/" + name);
     }
 
-    TempDir gaugeRoot;
-    TempDir local;
+    TempFolder gaugeRoot;
+    TempFolder local;
     trovtest::ServerProcess server;
     int port = 0;
 };

@@ -21,8 +21,8 @@ protected:
             GTEST_SKIP() << "vsftpd is not installed";
         if (::geteuid() != 0)
             GTEST_SKIP() << "vsftpd needs root to start";
-        // vsftpd refuses an anonymous root that its user may write, and reads it as user "ftp".
-        ::chmod(dir.Path().c_str(), 0755);
+        // vsftpd refuses an anonymous root that its user may write, and reads it as user "ftp"
+        // (which is why the folder is one an unprivileged user can reach).
         std::filesystem::create_directories(dir / "root/up");
         std::filesystem::create_directories(dir / "empty");
         ::chmod((dir / "root").c_str(), 0755);
@@ -48,8 +48,8 @@ protected:
                          << trovtest::ReadFile(dir / "vsftpd.err");
     }
 
-    trovtest::TempDir dir;
-    trovtest::TempDir local;
+    trovtest::TempFolder dir{"trov-vsftpd", trovtest::TempFolder::Reach::kUnprivileged};
+    trovtest::TempFolder local;
     trovtest::ServerProcess server;
     int port = 0;
 };

@@ -14,7 +14,7 @@
 #include "tests/gauge/ServerProcess.h"
 
 using trovtest::MapIni;
-using trovtest::TempDir;
+using trovtest::TempFolder;
 
 namespace {
 
@@ -93,7 +93,7 @@ protected:
     }
     std::string Log(const char* name) const { return trovtest::ReadFile(dataFolder / name); }
 
-    TempDir gaugeRoot, dataFolder, local;
+    TempFolder gaugeRoot, dataFolder, local;
     trovtest::ServerProcess server;
     int port = 0;
     FakeUi ui;
@@ -151,7 +151,7 @@ TEST(GaugeSettings, FtpClientKeys) {
 TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
     FakeUi ui;
     MapIni ini;
-    TempDir data;
+    TempFolder data;
     CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
     const std::pair<int, std::string> cases[] = {
         {0, "Success"},
@@ -185,7 +185,7 @@ TEST(GaugeSettings, ResultTextsAndDeviceDefaults) {
 TEST(GaugeSettings, EveryResultCodeHasItsOwnText) {
     FakeUi ui;
     MapIni ini;
-    TempDir data;
+    TempFolder data;
     CuTROVComm comm(ui, ini, Settings({{"Log", "No"}}), data.Path());
     const std::string unknown = "Unkown Error Code";
     std::map<std::string, int> seen;
@@ -416,7 +416,7 @@ TEST_F(GaugeComm, TemporaryCopiesArePrivateAndNamedForTheGauge) {
 }
 
 TEST(GaugeSettings, ReadFromTheProgramIniAndDeviceIni) {
-    TempDir dir;
+    TempFolder dir;
     trovtest::WriteFile(dir / "TROVMgr.ini",
                         "[Ftp Client]\nPort=0x1F56\nUser=\nLog=Off\n[WVXDoc]\nAllowSave=1\n");
     CIniFile appIni;

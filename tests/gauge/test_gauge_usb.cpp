@@ -9,6 +9,7 @@
 #include <string>
 
 #include "gauge/GaugeUsb.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using gaugeusb::ExtractGaugeAddress;
@@ -76,14 +77,7 @@ TEST(GaugeProductString, NarrowsToLowBytes) {
 // Builds a device tree shaped like /sys/bus/usb/devices.
 class FakeSysfs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("trov-usb-" + std::to_string(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { ASSERT_TRUE(folder_.IsValid()); }
 
     void Device(const std::string& name, const std::string& vendor, const std::string& product,
                 const std::string& config, const char* productText,
@@ -109,7 +103,8 @@ protected:
         return info;
     }
 
-    fs::path root_;
+    const trovtest::TempFolder folder_{"trov-usb"};
+    const fs::path root_ = folder_.Path();
 };
 
 TEST_F(FakeSysfs, NoGaugeLeavesTheTextAsItWas) {

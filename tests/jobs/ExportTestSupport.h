@@ -7,7 +7,6 @@
 #include <sys/wait.h>
 
 #include <QSettings>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,8 @@
 #include "core/VekStringTable.h"
 #include "core/VekWV3.h"
 #include "jobs/CTextExport.h"
+#include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 #include "tests/support/SettingsStoreFolders.h"
 
 namespace exporttest {
@@ -108,7 +109,10 @@ protected:
                 return kIdOk;
             });
     }
-    void TearDown() override { SetMessageBoxHandler(previous_); }
+    void TearDown() override {
+        SetMessageBoxHandler(previous_);
+        trovtest::UseProgramSettingsStore();
+    }
 
     std::filesystem::path Folder() const { return dir_.path().toStdString(); }
 
@@ -132,8 +136,8 @@ protected:
     std::vector<std::string> Messages() const { return messages_; }
     static std::string Text(uint32_t id) { return VekLoadString(id); }
 
-    QTemporaryDir dir_;
-    QTemporaryDir store_;
+    trovtest::QtTempFolder dir_;
+    trovtest::QtTempFolder store_;
     trovtest::SettingsStoreFolders storeFolders_{store_.path(), store_.path() + "/machine"};
     MessageBoxHandler previous_;
     std::vector<std::string> messages_;

@@ -24,6 +24,7 @@
 #include "core/ShowMessageBox.h"
 #include "jobs/CIPQCExport.h"
 #include "platform/odbc/OdbcDatabase.h"
+#include "tests/support/TempFolder.h"
 
 namespace ipqctest {
 
@@ -34,13 +35,6 @@ inline std::string ReadFile(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-inline fs::path MakeTempDir(const char* stem) {
-    std::string pattern = (fs::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data()))
-        return {};
-    return pattern;
 }
 
 inline int FreeLoopbackPort() {
@@ -68,35 +62,37 @@ inline bool Run(const std::string& command) {
 // "DSN" are set up on first use, and a later request for another backend is refused.
 inline const fs::path& OdbcConfigFolder() {
     // Kept until the very end of the program, when its files are removed.
+    static const trovtest::TempFolder temp("trov-ipqc-odbc");
     static const fs::path* folder = new fs::path([] {
-        fs::path dir = MakeTempDir("trov-ipqc-odbc");
-        // The drivers stay loaded, so that a leak checker can name what they keep.
+        fs::path dir = temp.Path();
+        // The drivers stay loaded, so that a leak checker can name what they keep. A driver that
+        // keeps a log (the PostgreSQL one as installed) keeps it here rather than in /tmp.
         std::ofstream drivers(dir / "odbcinst.ini");
         std::istringstream system(ReadFile("/etc/odbcinst.ini"));
+        std::vector<std::string> libraries;
         for (std::string line; std::getline(system, line);) {
             drivers << line << "\n";
             if (!line.empty() && line.front() == '[')
-                drivers << "DontDLClose=1\n";
-            // Loaded here once and never unloaded, so that a leak checker can name what they
-            // keep (the driver manager unloads them with each connection).
+                drivers << "DontDLClose=1\nLogdir=" << dir.string() << "\n";
             const size_t equals = line.find('=');
             if (equals != std::string::npos &&
-                (line.rfind("Driver", 0) == 0 || line.rfind("Setup", 0) == 0)) {
-                const std::string library = line.substr(equals + 1);
-                for (const char* prefix :
-                     {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/"})
-                    if (dlopen((prefix + library).c_str(), RTLD_NOW | RTLD_GLOBAL))
-                        break;
-            }
+                (line.rfind("Driver", 0) == 0 || line.rfind("Setup", 0) == 0))
+                libraries.push_back(line.substr(equals + 1));
         }
         drivers.close();
         std::ofstream(dir / "odbc.ini") << "\n";
         setenv("ODBCSYSINI", dir.c_str(), 1);
         setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+        // Loaded here once and never unloaded, so that a leak checker can name what they keep
+        // (the driver manager unloads them with each connection). A driver reads its settings
+        // as it loads, so only once they are in place.
+        for (const std::string& library : libraries)
+            for (const char* prefix :
+                 {"", "/usr/lib/x86_64-linux-gnu/odbc/", "/usr/lib/aarch64-linux-gnu/odbc/"})
+                if (dlopen((prefix + library).c_str(), RTLD_NOW | RTLD_GLOBAL))
+                    break;
         return dir;
     }());
-    static const bool removeAtExit = std::atexit([] { fs::remove_all(*folder); }) == 0;
-    (void)removeAtExit;
     return *folder;
 }
 
@@ -150,8 +146,6 @@ public:
         if (m_running)
             Run(AsPostgres(m_bin + "/pg_ctl -D " + (m_dir / "data").string() +
                            " -m immediate -w stop >/dev/null 2>&1"));
-        if (!m_dir.empty())
-            fs::remove_all(m_dir);
     }
 
 private:
@@ -164,7 +158,6 @@ private:
             m_problem = "no PostgreSQL server binaries";
             return;
         }
-        m_dir = MakeTempDir("trov-ipqc-pg");
         m_port = FreeLoopbackPort();
         if (geteuid() == 0)
             Run("chown postgres: " + m_dir.string());
@@ -191,7 +184,9 @@ private:
     }
 
     std::string m_bin;
-    fs::path m_dir;
+    // The server runs as user "postgres", who must reach its folder.
+    const trovtest::TempFolder m_folder{"trov-ipqc-pg", trovtest::TempFolder::Reach::kUnprivileged};
+    const fs::path m_dir = m_folder.Path();
     int m_port = 0;
     bool m_running = false;
     std::string m_problem;

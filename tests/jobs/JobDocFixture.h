@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <deque>
 #include <fstream>
 #include <initializer_list>
@@ -22,6 +21,7 @@
 #include "platform/docview/CDocManager.h"
 #include "settings/COptions.h"
 #include "settings/CWaveCtrlOptions.h"
+#include "tests/support/QtTempFolder.h"
 
 struct RecordedBox {
     std::string text;
@@ -144,7 +144,8 @@ protected:
 
     void Answer(std::initializer_list<int> answers) { m_answers.insert(m_answers.end(), answers); }
 
-    QTemporaryDir m_dir;
+    // Reachable by the unprivileged user, for the saves that run as that user.
+    trovtest::QtTempFolder m_dir{"trov-jobdoc", trovtest::TempFolder::Reach::kUnprivileged};
     CDocManager m_manager;
     CIniFile m_ini;
     int32_t m_lpfSetting = jobwave::kNoCustomLpf;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <deque>
 #include <initializer_list>
 #include <sstream>
@@ -19,6 +18,7 @@
 #include "jobs/CLoXDoc.h"
 #include "platform/docview/CDocManager.h"
 #include "settings/COptions.h"
+#include "tests/support/QtTempFolder.h"
 
 // The log's bytes as the core writes them with the separator (and its decimal character).
 inline std::string LogBytes(VekLoX& log, char separator) {
@@ -128,7 +128,7 @@ protected:
         m_manager.CloseAllDocuments(false);
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     CDocManager m_manager;
     std::vector<std::string> m_boxes;
     std::deque<int> m_answers;

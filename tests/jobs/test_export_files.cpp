@@ -203,7 +203,7 @@ TEST(XmlLines, Builders) {
 }
 
 TEST(XmlLines, TheWriterIsReusedForASecondExport) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     CXMLData& writer = CXMLData::GetInstance();
     EXPECT_EQ(&writer, &CXMLData::GetInstance());

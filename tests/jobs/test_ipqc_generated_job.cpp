@@ -9,6 +9,7 @@
 #include "jobs/VekWVXJobSource.h"
 #include "settings/COptions.h"
 #include "tests/jobs/IPQCTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/SampleGen.h"
 
 using namespace ipqctest;
@@ -32,8 +33,9 @@ TEST_P(IPQCGeneratedJob, AVerifiedJobFileExportsEveryFilmLayer) {
     options.layerCounts = {5, 4, 5};
     options.gauged = true;
     const samplegen::Job generated = samplegen::MakeJob(options);
-    const fs::path folder = MakeTempDir("trov-ipqc-job");
-    const std::string path = (folder / "Body.wv3").string();
+    const trovtest::TempFolder folder("trov-ipqc-job");
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder / "Body.wv3";
     std::string problem;
     ASSERT_TRUE(samplegen::SaveFile(*generated.file, path, &problem)) << problem;
 
@@ -43,7 +45,6 @@ TEST_P(IPQCGeneratedJob, AVerifiedJobFileExportsEveryFilmLayer) {
         ASSERT_TRUE(in);
         job->Read(in);
     }
-    fs::remove_all(folder);
     ASSERT_EQ(job->GetReadOutcome(), VekReadOutcome::Complete);
     ASSERT_EQ(job->GetRecordCount(), 11);
     for (int r = 0; r < job->GetRecordCount(); ++r)

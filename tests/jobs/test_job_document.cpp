@@ -428,7 +428,6 @@ TEST_F(JobDocTest, SaveOverAWritableJobInAFolderThatTakesNoNewFile) {
     const QString path = WriteSimpleJob("locked/job.wv3");
     const std::string bytes = FileNameToBytes(path);
     const std::string folder = FileNameToBytes(PathOf("locked"));
-    ASSERT_EQ(::chmod(FileNameToBytes(m_dir.path()).c_str(), 0755), 0);
     ASSERT_EQ(::chown(bytes.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(::chmod(bytes.c_str(), 0644), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
@@ -522,7 +521,6 @@ TEST_F(JobDocTest, AFailedSaveLeavesTheOriginalAndTheEdits) {
     // A read-only folder: no temporary file can be made beside the original, and the original
     // (the superuser's) may not be written in place either. The superuser writes anywhere, so
     // the save then runs as an ordinary user in a child process.
-    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
     m_boxes.clear();
     if (::geteuid() != 0) {

@@ -7,13 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QWidget>
 #include <fstream>
 #include <string>
 
 #include "core/EventLog.h"
 #include "platform/ControlRegistry.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ protected:
         return copy;
     }
 
-    QTemporaryDir dir_;
+    trovtest::QtTempFolder dir_;
     ControlRegistry registry_;
 };
 

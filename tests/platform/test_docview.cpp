@@ -5,12 +5,12 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTemporaryDir>
 #include <map>
 
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ protected:
         file.write(text);
         return path;
     }
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     Families f;
 };
 

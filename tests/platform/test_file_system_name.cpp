@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <string>
 
 #include "core/RegularFile.h"
 #include "platform/FileSystemName.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST(FileSystemName, EveryNameKeepsItsBytesAndShowsAsQtShowsIt) {
 }
 
 TEST(FileSystemName, ANameShownWithAReplacementFindsItsFile) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = Bytes(dir.path());
     ASSERT_TRUE(MakeFile(folder + "/caf\xE9.wv3"));
@@ -113,7 +113,7 @@ TEST(FileSystemName, ANameShownWithAReplacementFindsItsFile) {
 // A relative name is made absolute against a current folder whose name is not UTF-8 without
 // losing that name's bytes. "." and ".." stay for the kernel, which resolves them after links.
 TEST(FileSystemName, ARelativeNameKeepsTheBytesOfTheCurrentFolder) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = Bytes(dir.path()) + "/caf\xE9";
     ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
@@ -129,7 +129,7 @@ TEST(FileSystemName, ARelativeNameKeepsTheBytesOfTheCurrentFolder) {
 }
 
 TEST(FileSystemName, AQFileOpensOnlyARegularFile) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const QString fifo = dir.filePath("log.prn");
     ASSERT_EQ(::mkfifo(Bytes(fifo).c_str(), 0600), 0);

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "platform/ControlRegistry.h"
 #include "platform/grid/GridKeys.h"
 #include "platform/grid/ui/CGridCtrl.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -161,7 +161,7 @@ protected:
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    QTemporaryDir logDir_;
+    trovtest::QtTempFolder logDir_;
     std::unique_ptr<QWidget> window_;
     CGridCtrl* grid_ = nullptr;
     QLineEdit* other_ = nullptr;

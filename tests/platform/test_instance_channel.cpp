@@ -9,10 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLocalSocket>
-#include <QTemporaryDir>
 
 #include "platform/CInstanceChannel.h"
 #include "platform/FileSystemName.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ void SendRaw(const QString& socketPath, const QByteArray& bytes) {
 class Channel : public ::testing::Test {
 protected:
     QString Folder() const { return dir.path() + "/run"; }
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
 };
 
 }  // namespace

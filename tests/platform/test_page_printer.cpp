@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <regex>
 
 #include "platform/print/ui/PagePrinter.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(PagePrinterPages, CountedOnThePrinterAndLimitedToTheChosenRange) {
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
         const char* name;

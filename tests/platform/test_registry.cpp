@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/RegistryStore.h"
+#include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 #include "tests/support/SettingsStoreFolders.h"
 
 namespace {
@@ -18,6 +20,7 @@ protected:
         ASSERT_TRUE(user_.isValid());
         ASSERT_TRUE(machine_.isValid());
     }
+    void TearDown() override { trovtest::UseProgramSettingsStore(); }
     // An administrator's preset, as an INI file written by hand.
     void WriteMachineFile(const std::string& text) {
         QDir(machine_.path()).mkpath("ZOM");
@@ -30,8 +33,8 @@ protected:
         return s.str();
     }
 
-    QTemporaryDir user_;
-    QTemporaryDir machine_;
+    trovtest::QtTempFolder user_;
+    trovtest::QtTempFolder machine_;
     trovtest::SettingsStoreFolders folders_{user_.path(), machine_.path()};
 };
 

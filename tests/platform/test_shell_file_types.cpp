@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include "platform/ShellFileTypes.h"
+#include "tests/support/QtTempFolder.h"
 
 using namespace shellfiletypes;
 
@@ -23,7 +23,7 @@ TEST(ShellFileTypes, ExecArgumentQuoting) {
 }
 
 TEST(ShellFileTypes, RegisterWritesEntryAndTypesUnregisterRemovesThem) {
-    QTemporaryDir data;
+    trovtest::QtTempFolder data;
     const QList<FileType> types = {{".wv3", "application/x-trov-wv3", "TROV Job File"},
                                    {".ca2", "application/x-trov-ca2", "TROV Cal File"}};
     const QString program = "/opt/TROV Manager/TROVManager";

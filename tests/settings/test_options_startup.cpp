@@ -8,12 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "OptionsTestSupport.h"
 #include "core/CIniFile.h"
 #include "core/ProgramConstants.h"
 #include "platform/RegistryStore.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,9 +27,9 @@ namespace {
 class PrivateHome : public ::testing::Environment {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/trov-settings-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
+        m_folder = std::make_unique<trovtest::TempFolder>("trov-settings");
+        ASSERT_TRUE(m_folder->IsValid());
+        home = m_folder->Path();
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_DATA_HOME", (home / "share").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
@@ -35,8 +37,11 @@ public:
         WriteRegistryString("SOFTWARE\\ZOM\\TrovManager", "TROVDataFolder",
                             (home / "Plant Data").string());
     }
-    void TearDown() override { fs::remove_all(home); }
+    void TearDown() override { m_folder.reset(); }
     static inline fs::path home;
+
+private:
+    std::unique_ptr<trovtest::TempFolder> m_folder;
 };
 const auto* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
 

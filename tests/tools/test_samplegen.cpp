@@ -10,6 +10,7 @@
 #include "core/VekStream.h"
 #include "gauge/CalRecDatabase.h"
 #include "tests/core/JobTestBytes.h"
+#include "tests/support/TempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -140,9 +141,9 @@ TEST(SampleGen, GaugedJobStoresTheAnswers) {
 }
 
 TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("samplegen-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
+    const trovtest::TempFolder folder("trov-samplegen");
+    ASSERT_TRUE(folder.IsValid());
+    const std::filesystem::path dir = folder.Path();
     const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
     const std::string command = program + " -seed 7 -records 5 -layers 4,5 -job " +
                                 (dir / "Jobs/Demo.wv3").string() + " -cal " +
@@ -165,15 +166,14 @@ TEST(SampleGen, ProgramWritesJobAnswersAndCalibration) {
                       .c_str())),
               0);
     EXPECT_FALSE(std::filesystem::exists(dir / "x.wv3"));
-    std::filesystem::remove_all(dir);
 }
 
 // The database is one the program takes from a gauge: read as strictly as a download, it holds
 // the calibration's records, each under the sample name, its index and the sample time.
 TEST(SampleGen, ProgramWritesTheGaugeCalRecordDatabase) {
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("samplegen-blob-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
+    const trovtest::TempFolder folder("trov-samplegen");
+    ASSERT_TRUE(folder.IsValid());
+    const std::filesystem::path dir = folder.Path();
     const std::string path = (dir / "Settings/CalRecords.blob").string();
     const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
     const int status =
@@ -197,7 +197,6 @@ TEST(SampleGen, ProgramWritesTheGaugeCalRecordDatabase) {
         EXPECT_EQ(entry->record->GetLayerCount(), 4 - i);
         EXPECT_TRUE(Bytes(*entry->record) == Bytes(*cal->GetCa2Record(i))) << i;
     }
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
@@ -232,9 +231,9 @@ TEST(SampleGen, LogsOfTheGaugedJobInEitherFormat) {
     }
 
     // The program writes the ".csv" log with the decimal comma when asked.
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("samplegen-log-" + std::to_string(getpid()));
-    std::filesystem::remove_all(dir);
+    const trovtest::TempFolder folder("trov-samplegen");
+    ASSERT_TRUE(folder.IsValid());
+    const std::filesystem::path dir = folder.Path();
     const std::string program = std::string(TROV_BINARY_DIR) + "/tools/trov-samplegen";
     const std::string command =
         program + " -records 4 -layers 3,5 -decimalcomma -log " + (dir / "Logs/Demo.csv").string();
@@ -244,5 +243,4 @@ TEST(SampleGen, LogsOfTheGaugedJobInEitherFormat) {
     const std::string text = FileText(dir / "Logs/Demo.csv");
     EXPECT_EQ(text.rfind("\"Date\";\"Time\"", 0), 0u);
     EXPECT_NE(text.find(";4,200000;"), std::string::npos);
-    std::filesystem::remove_all(dir);
 }

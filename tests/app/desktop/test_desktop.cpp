@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -20,6 +19,7 @@
 
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/QtTempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tools/SampleGen.h"
 
@@ -134,7 +134,7 @@ protected:
         return path;
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     XvfbDisplay m_xserver;
     QString m_display;
     std::unique_ptr<QProcess> m_program;

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/support/QtTempFolder.h"
 
 namespace dlgtest {
 
@@ -25,6 +26,8 @@ public:
         for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
             const fs::path folder = fs::path(home) / name;
             fs::create_directories(folder);
+            // Qt takes a runtime folder only if it is its owner's alone.
+            fs::permissions(folder, fs::perms::owner_all);
             setenv(name, folder.c_str(), 1);
         }
         if (!QApplication::instance())
@@ -37,7 +40,7 @@ public:
     static inline std::string home;
 
 private:
-    QTemporaryDir m_home;
+    trovtest::QtTempFolder m_home;
     int m_argc = 1;
     char m_name[16] = "test_options";
     char* m_argv[2] = {m_name, nullptr};

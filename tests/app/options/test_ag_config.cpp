@@ -58,7 +58,7 @@ protected:
     std::string dir, own, a, b, c;
 
 private:
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     CIniFile m_ini;
     std::unique_ptr<COptions> m_options;
 };

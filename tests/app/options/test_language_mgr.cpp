@@ -47,7 +47,7 @@ protected:
     VekStringTable table;
 
 private:
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
 };
 
 using Entries = std::vector<std::pair<std::string, int32_t>>;

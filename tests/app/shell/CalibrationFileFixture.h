@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/QtTempFolder.h"
 
 inline QByteArray CalibrationFileBytes(VekCa2& file) {
     std::ostringstream out;
@@ -31,7 +31,8 @@ inline QByteArray NewCalibrationFileBytes() {
 
 // Writes records A, B and C to `name` in the folder; with guide waves B holds two, the second at
 // 77 ns a division.
-inline QString WriteCalibration(const QTemporaryDir& dir, const QString& name, bool guideWaves) {
+inline QString WriteCalibration(const trovtest::QtTempFolder& dir, const QString& name,
+                                bool guideWaves) {
     VekCa2 file;
     const char* ids[] = {"A", "B", "C"};
     for (int r = 0; r < 3; ++r) {

@@ -4,9 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 
-inline QProcessEnvironment IsolatedProgramEnvironment(const QTemporaryDir& dir) {
+#include "tests/support/QtTempFolder.h"
+
+inline QProcessEnvironment IsolatedProgramEnvironment(const trovtest::QtTempFolder& dir) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("HOME", dir.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "app/CBatchMode.h"
 #include "core/CModuleVersion.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -207,7 +207,7 @@ protected:
         return static_cast<int>(std::count(states.begin(), states.end(), state));
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     std::string m_oldTz;
     FakeJob m_job;
     FakeHost m_host;

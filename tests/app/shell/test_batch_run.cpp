@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
 #include "tests/app/shell/ProgramEnvironment.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     QProcessEnvironment m_env;
     QString m_job;
     QString m_cal;

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QTest>
 #include <deque>
 
@@ -37,6 +36,7 @@
 #include "platform/grid/ui/CGridCtrl.h"
 #include "settings/COptions.h"
 #include "tests/calibration/CalFormTestSupport.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -128,7 +128,7 @@ protected:
         }
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     ScriptedBoxes m_boxes;
     CTrovConnectApp m_app;
     CTrovShell m_shell{m_app};

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QMdiArea>
-#include <QTemporaryDir>
 #include <fstream>
 
 #include "app/CTrovConnectApp.h"
@@ -22,6 +21,7 @@
 #include "core/VekStream.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::vector<std::string> SavedRecords(const QString& path) {
 }  // namespace
 
 TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString cal = WriteCalibration(dir, QStringLiteral("Tree.ca2"), true);
     CTrovConnectApp app;
     CTrovShell shell(app);

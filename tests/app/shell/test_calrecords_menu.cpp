@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
@@ -14,6 +13,7 @@
 #include "app/ui/CTrovShell.h"
 #include "core/ShowMessageBox.h"
 #include "gauge/GaugeUsb.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ QAction* MenuEntry(CMainFrame& frame, const QString& menu, int id) {
 }
 
 TEST(CalRecordsMenu, TheGaugeMenuRunsTheCommand) {
-    QTemporaryDir sysfs;  // a USB tree without a gauge
+    trovtest::QtTempFolder sysfs;  // a USB tree without a gauge
+    trovtest::QtTempFolder run;    // the instance channel's folder
     qputenv(gaugeusb::kSysfsRootVariable, QFile::encodeName(sysfs.path()));
     std::vector<std::string> boxes;
     const MessageBoxHandler previous =
@@ -40,8 +41,7 @@ TEST(CalRecordsMenu, TheGaugeMenuRunsTheCommand) {
 
     CTrovConnectApp app;
     CTrovShell shell(app);
-    ASSERT_TRUE(
-        shell.InitInstance({}, QDir::tempPath() + "/trov-calrec-" + QString::number(::getpid())));
+    ASSERT_TRUE(shell.InitInstance({}, run.path()));
     CMainFrame& frame = *shell.MainFrame();
     QAction* entry = MenuEntry(frame, "Gauge", cmd::kGaugeCalRecords);
     ASSERT_NE(entry, nullptr);

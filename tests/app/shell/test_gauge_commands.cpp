@@ -119,7 +119,7 @@ protected:
         return qobject_cast<T*>(shell.GaugeWindows()->CurrentWindow());
     }
 
-    trovtest::TempDir gaugeRoot, sysfs, local, run, standIn;
+    trovtest::TempFolder gaugeRoot, sysfs, local, run, standIn;
     trovtest::ServerProcess server;
     int port = 0;
     Boxes boxes;

@@ -8,7 +8,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QStyle>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/CTrovConnectApp.h"
@@ -24,6 +23,7 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -56,7 +56,7 @@ samplegen::Options FourGaugedRecords() {
 }
 
 // Writes the object into the folder under the name and returns its path.
-QString SaveSample(const QTemporaryDir& dir, VekObj& object, const char* name) {
+QString SaveSample(const trovtest::QtTempFolder& dir, VekObj& object, const char* name) {
     const QString path = dir.filePath(QString::fromLatin1(name));
     std::string problem;
     EXPECT_TRUE(samplegen::SaveFile(object, path.toStdString(), &problem)) << problem;
@@ -68,7 +68,7 @@ QString SaveSample(const QTemporaryDir& dir, VekObj& object, const char* name) {
 // Each key pressed at once after the action that enables its command, with no update pass of
 // the menus or the toolbar in between.
 TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString cal = WriteCalibration(dir, QStringLiteral("Keys.ca2"), false);
     CTrovConnectApp app;
     CTrovShell shell(app);
@@ -119,7 +119,7 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
 // (as File > Open and the gauge import open them), come to the front with the keyboard focus
 // once the dialog has gone.
 TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const samplegen::Options options = FourGaugedRecords();
     samplegen::Job job = samplegen::MakeJob(options);
     const QString firstJob = SaveSample(dir, *job.file, "First.wv3");
@@ -169,7 +169,7 @@ TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
 // its record tree at once, as a job or a log window has: Down moves to the next record, whose
 // fields show, and the tree's commands are there.
 TEST(NewWindows, ACalibrationWindowOpensWithTheKeyboardInItsRecordTree) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString first = WriteCalibration(dir, QStringLiteral("First.ca2"), false);
     const QString second = WriteCalibration(dir, QStringLiteral("Second.ca2"), false);
     CTrovConnectApp app;
@@ -204,7 +204,7 @@ TEST(NewWindows, ACalibrationWindowOpensWithTheKeyboardInItsRecordTree) {
 // to its title bar, covers none of the others, and restored it is where and as large as before.
 // Maximising and restoring it then work as before.
 TEST(NewWindows, AMinimisedWindowIsItsTitleBarAndComesBackAsItWas) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const samplegen::Options options = FourGaugedRecords();
     samplegen::Job job = samplegen::MakeJob(options);
     const QString jobPath = SaveSample(dir, *job.file, "Job.wv3");

@@ -8,7 +8,6 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <memory>
 #include <sstream>
@@ -30,6 +29,7 @@
 #include "settings/COptions.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/jobs/RecordingAgDialog.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ QByteArray ReadAll(const QString& path) {
 }
 
 // A job without records (so every record counts as verified) or a new calibration file.
-QString WriteFile(const QTemporaryDir& dir, const QString& name) {
+QString WriteFile(const trovtest::QtTempFolder& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile file(path);
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -174,7 +174,7 @@ protected:
         return nullptr;
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     Boxes m_boxes;
     CTrovConnectApp m_app;
     CTrovShell m_shell{m_app};

@@ -18,7 +18,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -50,6 +49,7 @@
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
 #include "tests/support/FileDialogPick.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_home;
+    trovtest::QtTempFolder m_home;
 };
 [[maybe_unused]] auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new IsolatedEnvironment);
@@ -92,7 +92,7 @@ private:
     MessageBoxHandler m_previous;
 };
 
-QString MakeFile(const QTemporaryDir& dir, const QString& name) {
+QString MakeFile(const trovtest::QtTempFolder& dir, const QString& name) {
     const QString path = dir.filePath(name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
@@ -163,7 +163,7 @@ TEST(MainFrame, ControlsCarryTheirIdsAndAboutSitsAtTheRightEnd) {
 }
 
 TEST(MainFrame, NextAndPreviousNeedASecondWindow) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     CTrovConnectApp app;
     app.AddStartupTemplates();
     CMainFrame frame(app.DocManager());
@@ -196,11 +196,11 @@ TEST(MainFrame, NextAndPreviousNeedASecondWindow) {
 }
 
 TEST(MainFrame, GaugeCommandsFollowTheFlags) {
+    trovtest::QtTempFolder dir;
     CTrovConnectApp app;
     CTrovShell shell(app);
     BoxRecorder boxes;
-    ASSERT_TRUE(
-        shell.InitInstance({}, QDir::tempPath() + "/trov-none-" + QString::number(::getpid())));
+    ASSERT_TRUE(shell.InitInstance({}, dir.path() + "/run"));
     CMainFrame& frame = *shell.MainFrame();
     auto enabled = [&](int id) { return frame.Action(id)->isEnabled(); };
     EXPECT_TRUE(enabled(cmd::kGaugeImport));
@@ -218,7 +218,7 @@ TEST(MainFrame, GaugeCommandsFollowTheFlags) {
 }
 
 TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString job = MakeFile(dir, "Start.WV3");
     CTrovConnectApp app;
     CTrovShell shell(app);
@@ -240,7 +240,7 @@ TEST(OffscreenStart, AFileOnTheCommandLineOpens) {
 // A calibration file, opened or new, shows in the calibration window; the main window's Edit
 // commands reach its editor, and every document window opens as the last one was left.
 TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString cal = MakeFile(dir, "Start.ca2");
     CTrovConnectApp app;
     CTrovShell shell(app);
@@ -287,7 +287,7 @@ TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
 }
 
 TEST(OffscreenStart, PrintCommandsOfTheCalibrationWindowAreReachable) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString cal = MakeFile(dir, "Print.ca2");
     std::vector<PrintJob> jobs;
     PagePrinter::SetInterceptor([&jobs](const PrintJob& printJob, bool preview) {
@@ -343,7 +343,7 @@ TEST(OffscreenStart, PrintCommandsOfTheCalibrationWindowAreReachable) {
 namespace {
 
 // A log of two records in the settings' number format, as the core writes it.
-QString MakeLog(const QTemporaryDir& dir, const QString& name, bool csv) {
+QString MakeLog(const trovtest::QtTempFolder& dir, const QString& name, bool csv) {
     const LogNumberFormat format = LogNumberFormat::FromSettings();
     const VekCSVLog current(format.separator);
     RefPtr<VekLoX> log = csv ? RefPtr<VekLoX>(new VekCSVLog(format.separator)) : new VekLog;
@@ -367,7 +367,7 @@ QString MakeLog(const QTemporaryDir& dir, const QString& name, bool csv) {
 }  // namespace
 
 TEST(OffscreenStart, LogsOpenInTheLogWindowFromTheCommandLineADropAndTheRecentList) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     CTrovConnectApp app;
     CTrovShell shell(app);
     BoxRecorder boxes;
@@ -430,7 +430,7 @@ TEST(OffscreenStart, LogsOpenInTheLogWindowFromTheCommandLineADropAndTheRecentLi
 }
 
 TEST(OffscreenStart, MarkAsVerifiedShowsTheSelectedRecordsMark) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     // Record 0 has its echoes placed (verified from the start), record 1 has none.
     VekWV3 job;
     job.SetRecordCount(2);
@@ -474,7 +474,7 @@ TEST(OffscreenStart, MarkAsVerifiedShowsTheSelectedRecordsMark) {
 }
 
 TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     // A calibration file under a job's name is no job: not an empty one either. Its records make
     // it longer than a job's header, which it would otherwise pass for.
     const QString notAJob = dir.filePath("door.wv3");
@@ -523,7 +523,7 @@ TEST(OffscreenStart, AFileThatDoesNotOpenEndsTheStart) {
 // File > Open through the file dialog: a FIFO is refused at once with the open-failure message
 // (nothing waits for a writer), and the window stays as it was.
 TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const QString fifo = dir.filePath("waiting.wv3");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     CTrovConnectApp app;
@@ -568,7 +568,7 @@ TEST(OffscreenStart, FileOpenOfAFifoReturnsAtOnceWithTheMessage) {
 }
 
 TEST(OffscreenStart, PlacementIsStoredAndRestored) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     {
         CTrovConnectApp app;
         CTrovShell shell(app);
@@ -638,7 +638,7 @@ TEST(SharedDialogs, StringItemKeepsAtMostEightyCharacters) {
 }
 
 TEST(AboutBox, GaugeTextFromTheUsbProbe) {
-    QTemporaryDir sysfs;
+    trovtest::QtTempFolder sysfs;
     struct Case {
         const char* product;
         const char* shown;
@@ -673,7 +673,7 @@ TEST(AboutBox, GaugeTextFromTheUsbProbe) {
 }
 
 TEST(OffscreenStart, PrintCommandsOfTheJobWindowAreReachable) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     VekWV3 job;
     job.SetRecordCount(2);
     for (int r = 0; r < 2; ++r) {

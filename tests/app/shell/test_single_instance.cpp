@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <cstring>
 #include <sstream>
@@ -16,6 +15,7 @@
 #include "core/VekWV3.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/app/shell/ProgramEnvironment.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ protected:
         return false;
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     QString m_program;
     QProcessEnvironment m_env;
     std::vector<std::unique_ptr<QProcess>> m_running;

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 
@@ -23,6 +22,7 @@
 #include "calibration/ui/CCalTrialDlg.h"
 #include "core/ShowMessageBox.h"
 #include "tests/calibration/CalFormTestSupport.h"
+#include "tests/support/QtTempFolder.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ private:
 }  // namespace
 
 TEST(VelocityReportShell, FilePrintAndPreviewReachTheReportThroughTheMenuBar) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     ASSERT_TRUE(dir.isValid());
     const MessageBoxHandler previous =
         SetMessageBoxHandler([](const std::string&, unsigned, const unsigned*) { return kIdOk; });

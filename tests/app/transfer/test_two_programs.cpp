@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -18,6 +17,7 @@
 #include "core/CalTransfer.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
+#include "tests/support/QtTempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -239,7 +239,7 @@ protected:
         return saved.readAll();
     }
 
-    QTemporaryDir m_dir;
+    trovtest::QtTempFolder m_dir;
     QString m_program;
     QString m_xdotool;
     XvfbDisplay m_xserver;

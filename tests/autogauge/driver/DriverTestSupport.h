@@ -19,6 +19,7 @@
 #include "core/EventLog.h"
 #include "core/VekCa2.h"
 #include "core/VekWV3.h"
+#include "tests/support/TempFolder.h"
 
 namespace agdriver {
 
@@ -32,21 +33,13 @@ public:
 // The event log goes to a fresh file for each test; warnings show no box.
 class EventLogFile {
 public:
-    EventLogFile() {
-        char path[] = "/tmp/agdriver_logXXXXXX";
-        dir_ = mkdtemp(path);
-        EventLog::SetLogPath(dir_ + "/Events.log");
-    }
-    ~EventLogFile() {
-        EventLog::SetLogPath("Events.log");
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
+    EventLogFile() { EventLog::SetLogPath(dir_ / "Events.log"); }
+    ~EventLogFile() { EventLog::SetLogPath("Events.log"); }
     // The logged lines, each from its message on (severity and time left out), and their
     // severity names.
     std::vector<std::string> Lines() const {
         std::vector<std::string> out;
-        std::ifstream in(dir_ + "/Events.log");
+        std::ifstream in(dir_ / "Events.log");
         std::string line;
         while (std::getline(in, line))
             out.push_back(line);
@@ -61,10 +54,10 @@ public:
         }
         return out;
     }
-    const std::string& Dir() const { return dir_; }
+    const std::string& Dir() const { return dir_.Path(); }
 
 private:
-    std::string dir_;
+    const trovtest::TempFolder dir_{"trov-agdriver"};
 };
 
 inline RefPtr<Data<short>> MakeWave(const std::vector<short>& samples,

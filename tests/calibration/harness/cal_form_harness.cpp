@@ -10,7 +10,6 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <cstring>
 
 #include "calibration/CCalFormDoc.h"
@@ -25,10 +24,11 @@
 #include "platform/docview/CDocManager.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/grid/ui/CGridCtrl.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
+    trovtest::QtTempFolder home;
     qputenv("HOME", QFile::encodeName(home.path()));
     QApplication app(argc, argv);
     const bool compute = argc > 1 && !std::strcmp(argv[1], "--compute");

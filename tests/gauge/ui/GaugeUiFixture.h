@@ -132,7 +132,7 @@ protected:
         return c;
     }
 
-    TempDir gaugeRoot, data, local;
+    TempFolder gaugeRoot, data, local;
     ServerProcess server;
     int port = 0;
     MapIni ini;

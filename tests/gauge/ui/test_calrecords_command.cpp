@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <filesystem>
 
 #include "core/ShowMessageBox.h"
@@ -19,9 +18,11 @@
 #include "platform/ui/SharedDialogs.h"
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
+#include "tests/support/QtTempFolder.h"
+#include "tests/support/SettingsStore.h"
 
 using trovtest::CalRecord;
-using trovtest::TempDir;
+using trovtest::TempFolder;
 using trovtest::WaitUntil;
 
 namespace {
@@ -50,7 +51,10 @@ protected:
         trovtest::WriteCa2(local / "Door.ca2", {CalRecord("R3", "Door", 4)});
         trovtest::WriteCa2(local / "Hood.ca2", {CalRecord("R4", "Hood", 3)});
     }
-    void TearDown() override { SetMessageBoxHandler(m_previous); }
+    void TearDown() override {
+        SetMessageBoxHandler(m_previous);
+        trovtest::UseProgramSettingsStore();
+    }
 
     void StartGauge(const std::vector<std::string>& extra = {}) {
         const int port = trovtest::StartFakeGauge(server, gaugeRoot.Path(), extra);
@@ -112,8 +116,8 @@ protected:
         return Bytes(e);
     }
 
-    QTemporaryDir config;
-    TempDir gaugeRoot, appData, local;
+    trovtest::QtTempFolder config;
+    TempFolder gaugeRoot, appData, local;
     trovtest::ServerProcess server;
     int ftpPort = 0;
     trovtest::StatusFrame frame;

@@ -119,7 +119,7 @@ protected:
         run.reset();
     }
 
-    TempDir tmp;
+    TempFolder tmp;
     std::optional<std::string> oldTmpdir;  // TMPDIR before the test; none when it was unset
 };
 

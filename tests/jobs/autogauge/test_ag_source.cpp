@@ -357,7 +357,7 @@ TEST_F(AGSourceTest, TheCalibrationPathIsRememberedWhenTheDialogCloses) {
 }
 
 TEST(AGGroups, GroupsByNameOrPattern) {
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     const std::string ini = dir.filePath("Autogage.ini").toStdString();
     std::ofstream(ini) << "[*]\nLPF=120\n"
                           "[Steel Group Config]\nLPF=100\n"

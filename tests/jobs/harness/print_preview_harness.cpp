@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 #include <memory>
@@ -20,6 +19,7 @@
 #include "platform/docview/CDocTemplate.h"
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "platform/print/ui/PagePrinter.h"
+#include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
 int main(int argc, char** argv) {
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         if (!std::strcmp(argv[i], "--guide"))
             comment = QString::fromLocal8Bit(argv[++i]);
 
-    QTemporaryDir dir;
+    trovtest::QtTempFolder dir;
     samplegen::Options options;
     options.records = 3;
     options.layerCounts = {4};

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <cstdlib>
 
+#include "tests/support/QtTempFolder.h"
+
 int main(int argc, char** argv) {
-    QTemporaryDir home;
+    trovtest::QtTempFolder home;
     setenv("HOME", home.path().toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/share").toLocal8Bit().constData(), 1);
