@@ -13,12 +13,14 @@ namespace {
 
 const std::string& FuzzFile() {
     static const std::string path = [] {
-        char pattern[] = "/tmp/trov-fuzz-ini-XXXXXX";
-        const int fd = mkstemp(pattern);
+        const char* tmpdir = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/trov-fuzz-ini-XXXXXX";
+        const int fd = mkstemp(pattern.data());
         if (fd >= 0)
             close(fd);
         std::atexit([] { std::remove(FuzzFile().c_str()); });
-        return std::string(pattern);
+        return pattern;
     }();
     return path;
 }
