@@ -20,6 +20,7 @@
 #include "tests/gauge/ui/GaugeUiFixture.h"
 #include "tests/support/QtTempFolder.h"
 #include "tests/support/SettingsStore.h"
+#include "tests/support/SettingsStoreFolders.h"
 
 using trovtest::CalRecord;
 using trovtest::TempFolder;
@@ -38,7 +39,6 @@ class CalRecordsCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         trovtest::App();
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         m_previous =
             SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
                 boxes.push_back(text);
@@ -117,6 +117,8 @@ protected:
     }
 
     trovtest::QtTempFolder config;
+    // The settings store in the test's own folder while it runs, and back where it was after.
+    trovtest::SettingsStoreFolders storeFolders{config.path(), config.filePath("machine")};
     TempFolder gaugeRoot, appData, local;
     trovtest::ServerProcess server;
     int ftpPort = 0;
