@@ -1,7 +1,9 @@
 #pragma once
-// A test that points the settings store at a temporary folder of its own points it back here when
-// it ends: a folder of the test program's, gone when the program ends. Otherwise the next test of
-// the same program that writes a setting would make the removed folder again, and leave it.
+// Qt keeps the settings folder it first saw for its own settings (the file dialog's): a test that
+// moved the configuration folder to a temporary one points Qt back here when it ends, at a folder
+// of the test program's, gone when the program ends. Otherwise the next test of the same program
+// that opens a file dialog would make the removed folder again, and leave it. The program's own
+// store follows XDG_CONFIG_HOME, which SettingsStoreFolders.h puts back.
 #include <QSettings>
 #include <QString>
 
