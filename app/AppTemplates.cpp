@@ -75,9 +75,23 @@ std::unique_ptr<CDocTemplate> MakeTemplate(int id) {
     return std::make_unique<CDocTemplate>(id, StringsFor(id), std::move(factory));
 }
 
+namespace {
+constexpr int kStartupFamilies[] = {kJobWv2, kJobWv3, kCalibration, kLogPrn, kCalForm};
+}  // namespace
+
 void AddStartupTemplates(CDocManager& manager) {
-    for (int id : {kJobWv2, kJobWv3, kCalibration, kLogPrn, kCalForm})
+    for (int id : kStartupFamilies)
         manager.AddDocTemplate(MakeTemplate(id));
+}
+
+QList<shellfiletypes::FileType> DesktopFileTypes() {
+    QList<shellfiletypes::FileType> types;
+    for (int id : kStartupFamilies) {
+        const CDocTemplate::Strings s = StringsFor(id);
+        types.append(
+            {s.extension, "application/x-trov-" + s.extension.mid(1).toLower(), s.docTypeName});
+    }
+    return types;
 }
 
 }  // namespace apptemplates

@@ -4,6 +4,7 @@
 // document stands in: it opens a readable file of the family's extension and holds nothing.
 #include <memory>
 
+#include "platform/ShellFileTypes.h"
 #include "platform/docview/CDocManager.h"
 
 namespace apptemplates {
@@ -28,5 +29,9 @@ void RegisterDocumentFactory(int resourceId, CDocTemplate::DocumentFactory facto
 
 // Families present at start-up: 129, 130, 133, 134 and 183, in this order.
 void AddStartupTemplates(CDocManager& manager);
+
+// The file types the desktop opens with the program: those of the families present at start-up
+// (".csv" is not the program's alone).
+QList<shellfiletypes::FileType> DesktopFileTypes();
 
 }  // namespace apptemplates

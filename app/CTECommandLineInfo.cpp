@@ -20,6 +20,15 @@ bool StartsWithNoCase(const std::string& text, const std::string& key) {
 void CTECommandLineInfo::ParseArguments(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& arg = arguments[i];
+        if (arg == "--help") {
+            m_informationRequest = Help;
+            continue;
+        }
+        if (arg == "--version") {
+            if (m_informationRequest == NoInformation)
+                m_informationRequest = Version;
+            continue;
+        }
         const bool isSwitch = arg.size() > 1 && arg[0] == '-';
         ParseParam(isSwitch ? arg.substr(1) : arg, isSwitch, i + 1 == arguments.size());
     }
@@ -36,6 +45,8 @@ void CTECommandLineInfo::ParseParam(const std::string& param, bool isSwitch, boo
         } else if (EqualsNoCase(param, "unregfiletypes")) {
             m_registrationAction = Unregister;
             m_nShellCommand = FileNothing;
+        } else if (EqualsNoCase(param, "desktop")) {
+            m_desktopStart = true;
         } else {
             for (size_t i = 0; i < kBatchKeys.size(); ++i) {
                 const std::string key(kBatchKeys[i]);

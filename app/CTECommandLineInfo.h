@@ -1,7 +1,8 @@
 #pragma once
 // The program's command line: the file to open, the shell command, the two file-type
-// registration switches and the batch keys. A switch begins with "-" (an absolute path begins
-// with "/", so "/" cannot mark one); the "-" is removed before the switch is compared.
+// registration switches, the batch keys, "-desktop", and "--help" and "--version". A switch
+// begins with "-" (an absolute path begins with "/", so "/" cannot mark one); the "-" is removed
+// before the switch is compared.
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
         FileNothing
     };
     enum RegistrationAction { RegisterNone = -1, Unregister = 0, Register = 1 };
+    // What "--help" and "--version" ask for: the program says it and ends.
+    enum InformationRequest { NoInformation, Help, Version };
 
     // One parameter of the command line, in order. isSwitch: it began with "-" (already removed).
     void ParseParam(const std::string& param, bool isSwitch, bool isLast);
@@ -32,6 +35,12 @@ public:
     std::string m_strPortName;
 
     int m_registrationAction = RegisterNone;
+    // "--help" anywhere on the line, else "--version" (spelt exactly so, as every program takes
+    // them).
+    InformationRequest m_informationRequest = NoInformation;
+    // "-desktop": the desktop started the program (its menu entry, or a file opened from a file
+    // manager), so its event log goes to the data folder rather than the current folder.
+    bool m_desktopStart = false;
     int m_batchFlag = 0;
     std::string m_calFile;        // "AutogaugeCalFile="
     std::string m_guideWaveList;  // "AutogaugeGWList="

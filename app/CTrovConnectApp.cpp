@@ -14,7 +14,9 @@
 #include "app/GaugeCommandWindows.h"
 #include "calibration/CCaXDoc.h"
 #include "calibration/CCalFormDoc.h"
+#include "core/EventLog.h"
 #include "core/ProgramConstants.h"
+#include "core/ProgramFiles.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/GaugeUsb.h"
@@ -68,6 +70,11 @@ bool CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     for (const QString& a : arguments)
         args.push_back(FileNameToBytes(a));
     m_cmdInfo.ParseArguments(args);
+    // The folder a desktop starts programs in is none the user chose: a start from the desktop
+    // keeps its event log in the data folder, beside the gauge's logs.
+    if (m_cmdInfo.m_desktopStart)
+        EventLog::SetLogPath(
+            (std::filesystem::path(COptions::GetDataFolder()) / "Events.log").string());
     m_batch = std::make_unique<CBatchMode>(
         BatchSettings{m_cmdInfo.m_batchFlag != 0, m_cmdInfo.m_strFileName,
                       m_cmdInfo.m_guideWaveList, m_cmdInfo.m_calFile, m_cmdInfo.m_savePath,
@@ -131,9 +138,10 @@ void CTrovConnectApp::AddCsvTemplate() {
 void CTrovConnectApp::SetIniPaths(const QString& programPath) {
     if (g_strAppIniPath.size() >= 2)
         return;
-    const QString folder = QFileInfo(programPath).absolutePath() + "/";
-    g_strAppIniPath = QFile::encodeName(folder + "TROVMgr.ini").toStdString();
-    g_strAutogaugeIniPath = QFile::encodeName(folder + "Autogage.ini").toStdString();
+    const std::filesystem::path folder =
+        QFile::encodeName(QFileInfo(programPath).absolutePath()).toStdString();
+    g_strAppIniPath = programfiles::ConfigurationFileOf(folder, "TROVMgr.ini").string();
+    g_strAutogaugeIniPath = programfiles::ConfigurationFileOf(folder, "Autogage.ini").string();
 }
 
 void CTrovConnectApp::Warn(const std::string& text) {
@@ -203,13 +211,8 @@ void CTrovConnectApp::RunRegistration(const QString& programPath, const QString&
     // A renamed copy of the program registers nothing of its own.
     if (QFileInfo(programPath).fileName().compare(TROV_ORIGINAL_FILENAME, Qt::CaseInsensitive) != 0)
         return;
-    QList<shellfiletypes::FileType> types;
-    for (const CDocTemplate* t : m_docManager.GetTemplates()) {
-        const auto& s = t->GetStrings();
-        types.append(
-            {s.extension, "application/x-trov-" + s.extension.mid(1).toLower(), s.docTypeName});
-    }
-    shellfiletypes::Register(QFileInfo(programPath).absoluteFilePath(), data, types);
+    shellfiletypes::Register(QFileInfo(programPath).absoluteFilePath(), data,
+                             apptemplates::DesktopFileTypes());
 }
 
 CDocument* CTrovConnectApp::OpenDocumentFile(const QString& path) {

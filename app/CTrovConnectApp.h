@@ -41,7 +41,8 @@ public:
     void AddStartupTemplates();
     // The ".csv" family: added only on an ordinary start, after the shell registration.
     void AddCsvTemplate();
-    // "TROVMgr.ini" and "Autogage.ini" beside the program (when not set already).
+    // "TROVMgr.ini" and "Autogage.ini" beside the program, or in the installed configuration
+    // folder where they are not beside it (when not set already).
     void SetIniPaths(const QString& programPath);
     // Loads the application INI; a warning when it is missing or unreadable.
     bool LoadApplicationIni();

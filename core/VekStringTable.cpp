@@ -1,11 +1,10 @@
 #include "core/VekStringTable.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <sstream>
 
+#include "core/ProgramFiles.h"
 #include "core/RegularFile.h"
 
 namespace fs = std::filesystem;
@@ -36,10 +35,15 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-fs::path ExecutableDir() {
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : exe.parent_path();
+// The folder the tables are read from when it is set rather than found (tests).
+fs::path& ResourceDirOverride() {
+    static fs::path folder;
+    return folder;
+}
+
+bool& GlobalLoaded() {
+    static bool loaded = false;
+    return loaded;
 }
 
 }  // namespace
@@ -48,27 +52,23 @@ VekStringTable& VekStringTable::Global() {
     static VekStringTable* table = [] {
         auto* t = new VekStringTable;
         t->LoadLanguage(kBaseLanguage);
+        GlobalLoaded() = true;
         return t;
     }();
     return *table;
 }
 
 fs::path VekStringTable::ResourceDir() {
-    std::vector<fs::path> candidates;
-    const fs::path exeDir = ExecutableDir();
-    if (!exeDir.empty()) {
-        candidates.push_back(exeDir / "res");
-        candidates.push_back(exeDir.parent_path() / "res");
-    }
-#ifdef TROV_SOURCE_RES_DIR
-    candidates.emplace_back(TROV_SOURCE_RES_DIR);
-#endif
-    for (const auto& dir : candidates) {
-        std::error_code ec;
-        if (fs::is_directory(dir / "strings", ec))
-            return dir;
-    }
-    return {};
+    if (!ResourceDirOverride().empty())
+        return ResourceDirOverride();
+    return programfiles::ResourceFolderOf(programfiles::ProgramFolder());
+}
+
+void VekStringTable::SetResourceDir(const fs::path& folder) {
+    ResourceDirOverride() = folder;
+    // A table read before the folder was set is read again from it.
+    if (GlobalLoaded())
+        Global().LoadLanguage(Global().Language());
 }
 
 bool VekStringTable::LoadLanguage(std::string_view language) {

@@ -23,9 +23,13 @@ public:
     // The process-wide table. On first use it loads the English texts from ResourceDir().
     static VekStringTable& Global();
 
-    // The "res" folder: beside the executable, or one folder above it (the build tree), else the
-    // source tree the program was built from. Empty when none exists.
+    // The folder that holds strings/ (and, in a build tree, the shipped INI files): the installed
+    // data folder or the build tree's res/, found relative to the executable (ProgramFiles.h).
+    // Empty when none exists.
     static std::filesystem::path ResourceDir();
+    // Makes ResourceDir() the given folder, for a program that is not one of the program's own
+    // (a test program); the tables loaded later are read from there.
+    static void SetResourceDir(const std::filesystem::path& folder);
 
     // Replaces the table with the English texts and, unless language is English or empty, the
     // texts of res/strings/<language> over them. False when a named folder is missing; the

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "platform/InstanceMessage.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 
@@ -43,8 +44,8 @@ CInstanceChannel::~CInstanceChannel() {
 }
 
 QString CInstanceChannel::DefaultFolder() {
-    const QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+    const QString runtime = xdgfolders::RuntimeDir();
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
         return runtime + "/trovmanager";
     return QStringLiteral("/tmp/trovmanager-%1").arg(::getuid());
 }

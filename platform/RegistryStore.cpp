@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include "core/CVekFileSpec.h"
 #include "core/RegularFile.h"
 #include "platform/FileSystemName.h"
+#include "platform/XdgFolders.h"
 
 namespace {
 
@@ -20,16 +20,13 @@ constexpr const char* kStoreName = "/ZOM/TROVManager.ini";
 
 // The user's store, in the user's configuration folder.
 QString UserStoreFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + kStoreName;
+    return xdgfolders::ConfigHome() + kStoreName;
 }
 
 // The machine-wide store: in the first of the system's configuration folders, the one an
-// administrator presets. Empty when there is none.
+// administrator presets.
 QString MachineStoreFile() {
-    const QStringList folders =
-        QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation);
-    // The first is the user's own folder.
-    return folders.size() > 1 ? folders[1] + kStoreName : QString();
+    return xdgfolders::ConfigDirs().constFirst() + kStoreName;
 }
 
 // Qt opens a store file with a plain blocking open and reads it to its end: a FIFO in its place

@@ -6,6 +6,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/XdgFolders.h"
+
 namespace shellfiletypes {
 namespace {
 
@@ -56,10 +58,7 @@ void RefreshCaches(const QString& dataFolder) {
 }  // namespace
 
 QString UserDataFolder() {
-    const QByteArray env = qgetenv("XDG_DATA_HOME");
-    if (!env.isEmpty() && QDir::isAbsolutePath(QString::fromLocal8Bit(env)))
-        return QString::fromLocal8Bit(env);
-    return QDir::homePath() + "/.local/share";
+    return xdgfolders::DataHome();
 }
 
 QString QuoteExecArgument(const QString& argument) {
@@ -82,7 +81,7 @@ QString QuoteExecArgument(const QString& argument) {
     return '"' + quoted + '"';
 }
 
-QString DesktopEntryText(const QString& programPath, const QList<FileType>& types) {
+QString DesktopEntryText(const QString& execProgram, const QList<FileType>& types) {
     QStringList mimeTypes;
     for (const FileType& t : types)
         mimeTypes << t.mimeType;
@@ -90,12 +89,15 @@ QString DesktopEntryText(const QString& programPath, const QList<FileType>& type
                "[Desktop Entry]\n"
                "Type=Application\n"
                "Name=TROV Manager\n"
+               "GenericName=Coating Thickness Gauge Manager\n"
                "Comment=Paint-layer thickness jobs, logs and calibrations\n"
-               "Exec=%1 %f\n"
+               "Icon=%1\n"
+               "Exec=%2 -desktop %f\n"
                "Terminal=false\n"
                "Categories=Science;Engineering;\n"
-               "MimeType=%2;\n")
-        .arg(QuoteExecArgument(programPath), mimeTypes.join(';'));
+               "Keywords=uTROV;ultrasonic;coating;paint;thickness;gauge;Autogauge;\n"
+               "MimeType=%3;\n")
+        .arg(QLatin1String(kIconName), execProgram, mimeTypes.join(';'));
 }
 
 QString MimeInfoText(const QList<FileType>& types) {
@@ -114,9 +116,9 @@ QString MimeInfoText(const QList<FileType>& types) {
 }
 
 bool Register(const QString& programPath, const QString& dataFolder, const QList<FileType>& types) {
-    const bool ok =
-        WriteWhole(MimePath(dataFolder), MimeInfoText(types).toUtf8()) &&
-        WriteWhole(DesktopPath(dataFolder), DesktopEntryText(programPath, types).toUtf8());
+    const bool ok = WriteWhole(MimePath(dataFolder), MimeInfoText(types).toUtf8()) &&
+                    WriteWhole(DesktopPath(dataFolder),
+                               DesktopEntryText(QuoteExecArgument(programPath), types).toUtf8());
     RefreshCaches(dataFolder);
     return ok;
 }

@@ -12,9 +12,12 @@ struct FileType {
     QString comment;    // "TROV Job File"
 };
 
-// The file names written under the data folder.
+// The file names written under the data folder: the same as the installed program's, so that a
+// user's own registration stands in for the installed one rather than beside it.
 inline constexpr const char* kDesktopFileName = "trovmanager.desktop";
 inline constexpr const char* kMimeFileName = "trovmanager.xml";
+// The program icon's name in the icon theme.
+inline constexpr const char* kIconName = "trovmanager";
 
 // $XDG_DATA_HOME, or ~/.local/share.
 QString UserDataFolder();
@@ -23,7 +26,9 @@ QString UserDataFolder();
 // that the quoting and the string escapes give meaning to escaped, "%" doubled.
 QString QuoteExecArgument(const QString& argument);
 
-QString DesktopEntryText(const QString& programPath, const QList<FileType>& types);
+// The desktop entry that starts execProgram, the Exec line's program: a command name, or a path
+// quoted by QuoteExecArgument. The entry's starts pass "-desktop".
+QString DesktopEntryText(const QString& execProgram, const QList<FileType>& types);
 QString MimeInfoText(const QList<FileType>& types);
 
 // Writes the desktop entry and the types and refreshes the caches when the tools are present.

@@ -3,10 +3,10 @@
 #include <sys/stat.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include "platform/FileSystemName.h"
 #include "platform/RegistryStore.h"
 #include "platform/SystemLocaleId.h"
+#include "platform/XdgFolders.h"
 #include "settings/CCaxCtrlOptions.h"
 #include "settings/CLogCtrlOptions.h"
 #include "settings/CWaveCtrlOptions.h"
@@ -545,9 +546,12 @@ std::string COptions::GetAppDataFolder() {
     const std::lock_guard<std::mutex> lock(s_folderMutex);
     static std::string s_strAppDataFolder;
     if (s_strAppDataFolder.size() < 2) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-        if (base.isEmpty())
-            return std::string();
+        // The application's folder in the user's data folder, as the desktop names it.
+        QString base = xdgfolders::DataHome();
+        for (const QString& part :
+             {QCoreApplication::organizationName(), QCoreApplication::applicationName()})
+            if (!part.isEmpty())
+                base += '/' + part;
         s_strAppDataFolder = WithSlash(base.toStdString()) + "Trov";
     }
     return s_strAppDataFolder;

@@ -9,12 +9,16 @@
 #include <QMessageBox>
 #include <QPrinter>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/AppTemplates.h"
 #include "app/CLanguageMgr.h"
+#include "app/CTECommandLineInfo.h"
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
+#include "app/CommandLineHelp.h"
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
@@ -295,6 +299,22 @@ void CTrovShell::OnToolsCalibrate() {
 }
 
 int RunTrovManager(int argc, char** argv) {
+    // "--help" and "--version" are answered before anything else, so they need no display.
+    {
+        CTECommandLineInfo info;
+        info.ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        if (info.m_informationRequest != CTECommandLineInfo::NoInformation) {
+            std::string command =
+                argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
+            if (command.empty())
+                command = "trovmanager";
+            const std::string text = info.m_informationRequest == CTECommandLineInfo::Help
+                                         ? CommandLineHelpText(command)
+                                         : VersionText();
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+    }
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -126,23 +126,30 @@ QIcon CommandIcon(int id) {
     }
 }
 
+void PaintProgramIcon(QPainter& p, int size) {
+    p.setRenderHint(QPainter::Antialiasing);
+    // Three paint layers over a substrate.
+    const QColor layers[] = {QColor(200, 40, 40), QColor(240, 180, 40), QColor(70, 130, 200),
+                             QColor(120, 120, 130)};
+    const double h = size / 4.0;
+    for (int i = 0; i < 4; ++i)
+        p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
+    p.setPen(QPen(Qt::white, size / 16.0));
+    p.drawLine(QPointF(size * 0.5, 0), QPointF(size * 0.5, size));
+}
+
+QImage ProgramIconImage(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    PaintProgramIcon(p, size);
+    return image;
+}
+
 QIcon ProgramIcon() {
     QIcon icon;
-    for (int size : {16, 32, 48, 64}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        // Three paint layers over a substrate.
-        const QColor layers[] = {QColor(200, 40, 40), QColor(240, 180, 40), QColor(70, 130, 200),
-                                 QColor(120, 120, 130)};
-        const double h = size / 4.0;
-        for (int i = 0; i < 4; ++i)
-            p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
-        p.setPen(QPen(Qt::white, size / 16.0));
-        p.drawLine(QPointF(size * 0.5, 0), QPointF(size * 0.5, size));
-        icon.addPixmap(pixmap);
-    }
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
     return icon;
 }
 

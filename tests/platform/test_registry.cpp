@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <fstream>
 #include <sstream>
@@ -103,6 +104,16 @@ TEST_F(RegistryStoreTest, MachineWideValuesAreTheFallback) {
     QSettings machine(machine_.filePath("ZOM/TROVManager.ini"), QSettings::IniFormat);
     EXPECT_EQ(machine.value("SOFTWARE/ZOM/TROVManager/AutogaugeCalFile").toString(),
               QString("/srv/plant.ca2"));
+
+    // The machine's folder is the first absolute entry of XDG_CONFIG_DIRS: an empty or relative
+    // entry before it is no folder (the file system's root or the current folder would be read).
+    for (const QString& dirs : {":" + machine_.path(), "ZOM:" + machine_.path() + ":/etc/xdg"}) {
+        SCOPED_TRACE(dirs.toStdString());
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dirs));
+        value.clear();
+        EXPECT_TRUE(ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value));
+        EXPECT_EQ(value, "/srv/TROVData");
+    }
 }
 
 TEST_F(RegistryStoreTest, RememberedFolders) {

@@ -33,7 +33,9 @@ TEST(ShellFileTypes, RegisterWritesEntryAndTypesUnregisterRemovesThem) {
     QFile entry(desktop);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains("Exec=\"/opt/TROV Manager/TROVManager\" %f\n"));
+    // A start from the entry says that it comes from the desktop.
+    EXPECT_TRUE(text.contains("Exec=\"/opt/TROV Manager/TROVManager\" -desktop %f\n"));
+    EXPECT_TRUE(text.contains("Icon=trovmanager\n"));
     EXPECT_TRUE(text.contains("MimeType=application/x-trov-wv3;application/x-trov-ca2;\n"));
     QFile types2(mime);
     ASSERT_TRUE(types2.open(QIODevice::ReadOnly));

@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 
+#include "VekVersionInfo.h"
 #include "core/VekCa2.h"
 #include "core/VekStream.h"
 #include "core/VekWV2.h"
@@ -670,4 +671,70 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
     EXPECT_NE(::access((dir + "/r\xEF\xBF\xBDsultat.wv3").c_str(), F_OK), 0);
     EXPECT_TRUE(std::filesystem::is_symlink(dir + "/link.wv3"));
     EXPECT_EQ(ReadBytes(full).size(), limit + 1);
+}
+
+// "--help" and "--version" answer at once on standard output and end with 0, with no display to
+// open a window on, wherever they stand; a file named beside them is not opened.
+TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        m_env.remove(name);
+    const QString version = "TROV Manager " TROV_PRODUCT_VERSION "\n";
+    struct Case {
+        QStringList args;
+        QString start;
+    } const cases[] = {
+        {{"--help"}, "Usage: TROVManager [FILE]\n"},
+        {{"--version"}, version},
+        {{m_job, "--version", "-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log}, version},
+        {{"--version", "--help"}, "Usage: TROVManager [FILE]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Outcome run = RunProgram(c.args, 30000);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
+        if (c.start == version)
+            EXPECT_EQ(QString::fromStdString(run.out), version);
+        // Every exit code, with what a shell shows of it.
+        for (int code = -9; code >= -26 && c.start != version; --code)
+            EXPECT_NE(run.out.find(QString("\n  %1 (%2)").arg(code).arg(code + 256).toStdString()),
+                      std::string::npos)
+                << code;
+    }
+    EXPECT_FALSE(QFile::exists(m_log));
+}
+
+// The menu entry starts the program with "-desktop": its event log then goes to the data folder,
+// beside the gauge's logs, rather than to whatever folder the desktop started it in. Any other
+// start keeps it in the current folder.
+TEST_F(BatchRun, ADesktopStartKeepsTheEventLogInTheDataFolder) {
+    // A calibration that matches none of the job's records: each one is an event.
+    const QString other = m_dir.filePath("Other.ca2");
+    QProcess gen;
+    gen.start(TROV_BINARY_DIR "/tools/trov-samplegen",
+              {"-records", "2", "-layers", "7", "-cal", other});
+    ASSERT_TRUE(gen.waitForFinished(30000));
+    ASSERT_EQ(gen.exitCode(), 0);
+    const QString current = m_dir.filePath("Events.log");
+    const QString data = m_dir.filePath("TROVData/Events.log");  // HOME is the test's folder
+    struct Case {
+        QStringList args;
+        QString log;
+        QString notThere;
+    } const cases[] = {
+        {{"-AutogaugeCalFile=" + other, m_job}, current, data},
+        {{"-desktop", "-AutogaugeCalFile=" + other, m_job}, data, current},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        QFile::remove(current);
+        QFile::remove(data);
+        const Outcome run = RunProgram(c.args);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        QFile log(c.log);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(log.readAll().contains("Could not find a matching cal"));
+        EXPECT_FALSE(QFile::exists(c.notThere));
+    }
 }

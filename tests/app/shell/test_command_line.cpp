@@ -18,6 +18,8 @@ TEST(CommandLine, SwitchesAndKeys) {
         int batch;
         C::ShellCommand shell;
         std::string file, cal, gw, save, log, compare;
+        C::InformationRequest information = C::NoInformation;
+        bool desktop = false;
     };
     const Case cases[] = {
         {{}, C::RegisterNone, 0, C::FileNew, "", "", "", "", "", ""},
@@ -97,6 +99,48 @@ TEST(CommandLine, SwitchesAndKeys) {
          "",
          ""},
         {{"-"}, C::RegisterNone, 0, C::FileOpen, "-", "", "", "", "", ""},
+        // The program says how it is used, or its version, and ends; "--help" wins wherever it
+        // stands. Only these two spellings: "-help" stays the unknown switch it always was.
+        {{"--help"}, C::RegisterNone, 0, C::FileNew, "", "", "", "", "", "", C::Help},
+        {{"--version"}, C::RegisterNone, 0, C::FileNew, "", "", "", "", "", "", C::Version},
+        {{"--version", "/j.wv3", "--help"},
+         C::RegisterNone,
+         0,
+         C::FileOpen,
+         "/j.wv3",
+         "",
+         "",
+         "",
+         "",
+         "",
+         C::Help},
+        {{"-help"}, C::RegisterNone, 0, C::FileNew, "", "", "", "", "", ""},
+        {{"--HELP"}, C::RegisterNone, 0, C::FileNew, "", "", "", "", "", ""},
+        // The menu entry's start: the file opens as from any other start.
+        {{"-desktop", "/j.wv3"},
+         C::RegisterNone,
+         0,
+         C::FileOpen,
+         "/j.wv3",
+         "",
+         "",
+         "",
+         "",
+         "",
+         C::NoInformation,
+         true},
+        {{"-DESKTOP"},
+         C::RegisterNone,
+         0,
+         C::FileNew,
+         "",
+         "",
+         "",
+         "",
+         "",
+         "",
+         C::NoInformation,
+         true},
     };
     for (const Case& c : cases) {
         const CTECommandLineInfo info = Parse(c.args);
@@ -113,5 +157,7 @@ TEST(CommandLine, SwitchesAndKeys) {
         EXPECT_EQ(info.m_savePath, c.save);
         EXPECT_EQ(info.m_batchLogPath, c.log);
         EXPECT_EQ(info.m_comparePath, c.compare);
+        EXPECT_EQ(info.m_informationRequest, c.information);
+        EXPECT_EQ(info.m_desktopStart, c.desktop);
     }
 }

@@ -180,7 +180,7 @@ TEST_F(SingleInstance, RegistrationSwitchesWriteAndRemoveTheFileTypesAndEnd) {
     QFile entry(desktop);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(entry.readAll());
-    EXPECT_TRUE(text.contains("Exec=\"" + m_program + "\" %f\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Exec=\"" + m_program + "\" -desktop %f\n")) << text.toStdString();
     for (const char* type : {"wv3", "wv2", "ca2", "cfm", "prn"})
         EXPECT_TRUE(text.contains(QStringLiteral("application/x-trov-%1;").arg(type))) << type;
     EXPECT_FALSE(text.contains("csv"));

@@ -1,0 +1,121 @@
+#include "app/CommandLineHelp.h"
+
+#include <algorithm>
+
+#include "VekVersionInfo.h"
+#include "app/CBatchMode.h"
+#include "core/VekCLocale.h"
+
+namespace {
+
+struct ExitCode {
+    int code;
+    const char* meaning;
+};
+
+// Every result a run ends with: a batch run's result, or 1 for every other run.
+constexpr ExitCode kExitCodes[] = {
+    {CBatchMode::kSuccess, "the batch run succeeded; also every run that is no batch run"},
+    {CBatchMode::kDifferences, "the gauged job differs from the comparison reference"},
+    {CBatchMode::kNoJob, "the job could not be opened (missing, unreadable or not a job)"},
+    {CBatchMode::kNoDocument,
+     "the comparison reference does not exist, or the job closed during the run"},
+    {CBatchMode::kNoTreeRecords, "the job's record tree holds no record"},
+    {CBatchMode::kBadGuideWave, "a guide wave is 0, not a number or past the job's records"},
+    {CBatchMode::kRecordNotInTree, "a guide wave's record is not in the job's record tree"},
+    {CBatchMode::kNoAutogaugeDialog, "the job's Autogauge dialog could not be found"},
+    {CBatchMode::kNoSource, "neither guide waves nor a calibration file were given"},
+    {CBatchMode::kEmptyGuideWaveList, "the guide-wave list holds no record number"},
+    {CBatchMode::kCalFileNotFound, "the calibration file does not exist"},
+    {CBatchMode::kCalFileExtension, "the calibration file is not a \".ca2\" file"},
+    {CBatchMode::kSaveOpenFailed, "the save file could not be opened for writing"},
+    {CBatchMode::kSaveWriteFailed, "the save file could not be written"},
+    {CBatchMode::kNotCompared, "the comparison with the reference could not be done"},
+    {CBatchMode::kUnattendedMessage, "the run met a question that nobody was there to answer"},
+    {CBatchMode::kCalFileUnreadable, "the calibration file could not be read"},
+    {CBatchMode::kSaveFileExtension, "the save file's extension is not the job's"},
+    {CBatchMode::kOutputIsInput,
+     "a file the run writes is one it reads (the save file or the log is the job, the "
+     "calibration or the reference file, or the save file is the log)"},
+};
+
+// One entry of a list: the term, then its text wrapped at whole words within 79 columns, each
+// further line indented under the text's first.
+std::string ListEntry(const std::string& term, const std::string& meaning, size_t textColumn) {
+    std::string entry = "  " + term;
+    entry.resize(std::max(entry.size() + 1, textColumn), ' ');
+    size_t column = entry.size();
+    size_t start = 0;
+    while (start < meaning.size()) {
+        size_t end = meaning.find(' ', start);
+        if (end == std::string::npos)
+            end = meaning.size();
+        const std::string word = meaning.substr(start, end - start);
+        if (column > textColumn && column + 1 + word.size() > 79) {
+            entry += "\n" + std::string(textColumn, ' ');
+            column = textColumn;
+        } else if (column > textColumn) {
+            entry += ' ';
+            ++column;
+        }
+        entry += word;
+        column += word.size();
+        start = end + 1;
+    }
+    return entry + "\n";
+}
+
+}  // namespace
+
+std::string CommandLineHelpText(const std::string& command) {
+    const std::string usage = "Usage: " + command + " ";
+    const std::string again = std::string(7, ' ') + command + " ";
+    const std::string under(usage.size(), ' ');
+    std::string text = usage + "[FILE]\n" +                                            //
+                       again + "FILE -AutogaugeCalFile=CAL|-AutogaugeGWList=LIST\n" +  //
+                       under + "[-AutoSaveFile=OUT] [-BatchLogfilePath=LOG]\n" +       //
+                       under + "[-AutogaugeCompareFile=REF]\n" +                       //
+                       again + "-regfiletypes|-unregfiletypes\n" +                     //
+                       again + "--help|--version\n";
+    text +=
+        "\n"
+        "TROV Manager shows, gauges, verifies, prints and exports the job files, logs and\n"
+        "calibration files of the uTROV-TS coating-thickness gauge.\n"
+        "\n"
+        "FILE opens a job (.wv3, .wv2), a log (.prn, .csv), a calibration file (.ca2) or a\n"
+        "calibration-data form (.cfm). While the program runs already, the file opens in its\n"
+        "window instead.\n"
+        "\n"
+        "Batch mode: started with a job and either of the first two keys, the program gauges\n"
+        "the job unattended and ends with the result as its exit code. Keys begin with \"-\",\n"
+        "are matched without regard to case and take their value after the \"=\":\n"
+        "  -AutogaugeGWList=LIST       guide waves: 1-based record numbers of the job,\n"
+        "                              separated by commas (1,5,9)\n"
+        "  -AutogaugeCalFile=CAL       the calibration file (.ca2) to gauge with when no\n"
+        "                              guide-wave list is given\n"
+        "  -AutoSaveFile=OUT           where the gauged job is written; the job stays as it was\n"
+        "  -BatchLogfilePath=LOG       a text log the run appends to (else standard error)\n"
+        "  -AutogaugeCompareFile=REF   a reference job (.wv3) the gauged job is compared with\n"
+        "Without a display, start a batch run with QT_QPA_PLATFORM=offscreen.\n"
+        "\n"
+        "Switches:\n"
+        "  -regfiletypes     register the file types and the menu entry for this user; end\n"
+        "  -unregfiletypes   remove that registration; end\n"
+        "  -desktop          started by the desktop (the menu entry does so): the event log\n"
+        "                    Events.log goes to the data folder, not the current folder\n"
+        "  --help            show this text and end (exit code 0)\n"
+        "  --version         show the version and end (exit code 0)\n"
+        "\n"
+        "Exit codes (a shell shows a negative code plus 256):\n";
+    for (const ExitCode& e : kExitCodes) {
+        const std::string shown =
+            e.code < 0 ? VekFormat("%d (%d)", e.code, e.code + 256) : std::to_string(e.code);
+        text += ListEntry(shown, e.meaning, 14);
+    }
+    text += "\nSee trovmanager(1) for the files and the environment the program uses.\n";
+    return text;
+}
+
+std::string VersionText() {
+    return std::string(TROV_PRODUCT_NAME) + " " + TROV_PRODUCT_VERSION + "\n";
+}

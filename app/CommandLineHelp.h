@@ -1,0 +1,9 @@
+#pragma once
+// What "--help" and "--version" print: the command line, its batch keys and switches, and every
+// exit code of the program.
+#include <string>
+
+// The help text; command is the name the program was started by.
+std::string CommandLineHelpText(const std::string& command);
+// "TROV Manager <version>".
+std::string VersionText();

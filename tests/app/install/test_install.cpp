@@ -1,0 +1,304 @@
+// The program as "cmake --install" puts it in place, in a DESTDIR of the test's own: the tree holds
+// the program with everything it reads and what the desktop knows it by, the tools of the
+// desktop accept those files, an administrator's edited INI file outlives the next install, and a
+// copy of the installed tree, moved elsewhere and run from a third folder, behaves as the build
+// tree's program with no source or build tree in reach.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "VekVersionInfo.h"
+#include "tests/support/QtTempFolder.h"
+
+namespace {
+
+constexpr int kPatienceMs = 120000;
+
+struct Outcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Outcome RunTool(const QString& program, const QStringList& args, const QProcessEnvironment& env,
+                const QString& folder = QString()) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, args);
+    if (!process.waitForStarted(10000))
+        return {-1, {}, program + " did not start"};
+    const bool finished = process.waitForFinished(kPatienceMs);
+    EXPECT_TRUE(finished) << program.toStdString() << " did not end";
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray Contents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// The MIME types a file names, by a pattern whose first group is one type.
+QSet<QString> TypesIn(const QString& text, const QString& pattern) {
+    QSet<QString> types;
+    auto it = QRegularExpression(pattern).globalMatch(text);
+    while (it.hasNext())
+        types.insert(it.next().captured(1));
+    return types;
+}
+
+class Installed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_dir.isValid());
+        m_stage = m_dir.filePath("stage");
+        InstallInto(m_stage);
+    }
+
+    // "cmake --install" of the build tree into a DESTDIR.
+    void InstallInto(const QString& destdir) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", destdir);
+        const Outcome install =
+            RunTool(TROV_CMAKE_COMMAND, {"--install", TROV_BINARY_DIR}, env, m_dir.path());
+        ASSERT_EQ(install.exitCode, 0) << install.out.toStdString() << install.err.toStdString();
+    }
+
+    // An installed file below a DESTDIR, by its full installed name.
+    static QString Below(const QString& root, const QString& installed) { return root + installed; }
+    QString Staged(const QString& installed) const { return Below(m_stage, installed); }
+
+    trovtest::QtTempFolder m_dir;
+    QString m_stage;
+};
+
+}  // namespace
+
+TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
+    const QString program = TROV_INSTALL_PROGRAMDIR;
+    const QString share = TROV_INSTALL_DATADIR;
+    const QString etc = TROV_INSTALL_SYSCONFDIR "/trovmanager";
+    QStringList files = {
+        program + "/TROVManager",
+        program + "/libcelledit.so",
+        program + "/Language.ini",
+        program + "/TROVWave.dtd",
+        share + "/trovmanager/strings/en/app.strings",
+        share + "/trovmanager/strings/de/options.strings",
+        etc + "/TROVMgr.ini",
+        etc + "/Autogage.ini",
+        share + "/applications/trovmanager.desktop",
+        share + "/mime/packages/trovmanager.xml",
+        share + "/metainfo/com.zom.trovmanager.metainfo.xml",
+        share + "/icons/hicolor/scalable/apps/trovmanager.svg",
+        TROV_INSTALL_MANDIR "/man1/trovmanager.1.gz",
+        share + "/doc/trovmanager/copyright",
+        share + "/doc/trovmanager/changelog.gz",
+    };
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        files << share + QStringLiteral("/icons/hicolor/%1x%1/apps/trovmanager.png").arg(size);
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo(Staged(file)).isFile()) << file.toStdString();
+
+    // The command is a link that moves with the tree.
+    const QFileInfo command(Staged(TROV_INSTALL_BINDIR "/trovmanager"));
+    EXPECT_TRUE(command.isSymLink());
+    EXPECT_EQ(QFileInfo(command.symLinkTarget()).canonicalFilePath(),
+              QFileInfo(Staged(program + "/TROVManager")).canonicalFilePath());
+    char target[4096] = {};
+    const ssize_t length =
+        ::readlink(QFile::encodeName(command.filePath()).constData(), target, sizeof target - 1);
+    ASSERT_GT(length, 0);
+    EXPECT_NE(target[0], '/') << target;
+    // The plugin is loaded, not run.
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(Staged(program + "/libcelledit.so")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    // Each file passes the check of the tool that reads it, without a word.
+    const QString desktop = Staged(share + "/applications/trovmanager.desktop");
+    const QString metainfo = Staged(share + "/metainfo/com.zom.trovmanager.metainfo.xml");
+    const QString mime = Staged(share + "/mime/packages/trovmanager.xml");
+    const QString man = Staged(TROV_INSTALL_MANDIR "/man1/trovmanager.1.gz");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // As the distribution's check renders a man page.
+    env.insert("LC_ALL", "C.UTF-8");
+    env.insert("MANROFFSEQ", "");
+    env.insert("MANWIDTH", "80");
+    struct Check {
+        QString tool;
+        QStringList args;
+    } const checks[] = {
+        {"desktop-file-validate", {desktop}},
+        {"appstreamcli", {"validate", "--no-net", "--pedantic", metainfo}},
+        {"xmllint", {"--noout", mime}},
+        {"man", {"--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", man}},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.tool.toStdString());
+        const Outcome run = RunTool(c.tool, c.args, env);
+        EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
+        EXPECT_EQ(run.err, QString());
+        if (c.tool == "desktop-file-validate")
+            EXPECT_EQ(run.out, QString());  // it prints hints too, which fail nothing
+    }
+
+    // The menu entry, the file types and the metadata name the same types.
+    const QString entry = QString::fromUtf8(Contents(desktop));
+    const QSet<QString> opened =
+        TypesIn(entry.section("MimeType=", 1).section('\n', 0, 0), "(application/[a-z0-9.+-]+)");
+    EXPECT_EQ(opened.size(), 5);
+    EXPECT_EQ(TypesIn(QString::fromUtf8(Contents(mime)), "<mime-type type=\"([^\"]+)\""), opened);
+    EXPECT_EQ(TypesIn(QString::fromUtf8(Contents(metainfo)), "<mediatype>([^<]+)</mediatype>"),
+              opened);
+    EXPECT_TRUE(entry.contains("\nExec=trovmanager -desktop %f\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nIcon=trovmanager\n"));
+
+    // The man page names every exit code the program's help names.
+    QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+    bare.remove("DISPLAY");
+    bare.remove("WAYLAND_DISPLAY");
+    bare.remove("QT_QPA_PLATFORM");
+    const Outcome help = RunTool(Staged(TROV_INSTALL_BINDIR "/trovmanager"), {"--help"}, bare);
+    ASSERT_EQ(help.exitCode, 0) << help.err.toStdString();
+    EXPECT_TRUE(help.out.startsWith("Usage: trovmanager [FILE]\n")) << help.out.toStdString();
+    const Outcome page = RunTool("gzip", {"-dc", man}, env);
+    auto code = QRegularExpression("\n  (-?\\d+)(?: \\((\\d+)\\))? ").globalMatch(help.out);
+    int codes = 0;
+    while (code.hasNext()) {
+        const auto m = code.next();
+        ++codes;
+        // As the page's source writes them: ".B 1", ".BR \-9 " (247)"".
+        const QString entry = m.captured(2).isEmpty()
+                                  ? ".B " + m.captured(1) + "\n"
+                                  : ".BR \\" + m.captured(1) + " \" (" + m.captured(2) + ")\"\n";
+        EXPECT_TRUE(page.out.contains(entry)) << entry.toStdString();
+    }
+    EXPECT_EQ(codes, 19);
+
+    // An administrator's edited file outlives the next install; a missing one comes back.
+    const QString ini = Staged(etc + "/TROVMgr.ini");
+    const QByteArray edited = Contents(ini) + "[Ftp Client]\nUpgradePassword=plant secret\n";
+    ASSERT_TRUE(Write(ini, edited));
+    ASSERT_TRUE(QFile::remove(Staged(etc + "/Autogage.ini")));
+    InstallInto(m_stage);
+    EXPECT_EQ(Contents(ini), edited);
+    EXPECT_EQ(Contents(Staged(etc + "/Autogage.ini")),
+              Contents(TROV_SOURCE_DIR "/res/Autogage.ini"));
+}
+
+// The installed tree copied to another folder and the original gone: run from a third folder, the
+// copy gauges and saves what the build tree's program saves, and says its messages with their
+// texts. Where the test may mount (as root, in a mount namespace of its own), the sources and the
+// build tree are hidden from the copy's runs.
+TEST_F(Installed, ACopyOfTheInstalledTreeRunsFromAnywhere) {
+    const QString moved = m_dir.filePath("elsewhere");
+    ASSERT_EQ(
+        RunTool("cp", {"-a", m_stage, moved}, QProcessEnvironment::systemEnvironment()).exitCode,
+        0);
+    ASSERT_TRUE(QDir(m_stage).removeRecursively());
+    const QString command = Below(moved, TROV_INSTALL_BINDIR "/trovmanager");
+
+    const QString work = m_dir.filePath("work");
+    const QString home = m_dir.filePath("home");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", home);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = home + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(name, folder);
+    }
+    ASSERT_TRUE(QDir().mkpath(work));
+    const Outcome gen = RunTool(
+        TROV_BINARY_DIR "/tools/trov-samplegen",
+        {"-records", "6", "-layers", "3,4", "-job", "Door.wv3", "-cal", "Door.ca2"}, env, work);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    ASSERT_TRUE(QFile::copy(work + "/Door.ca2", work + "/notajob.wv3"));
+
+    // What the build tree's program saves.
+    const Outcome reference = RunTool(
+        TROV_BINARY_DIR "/app/TROVManager",
+        {"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-AutoSaveFile=reference.wv3"}, env, work);
+    ASSERT_EQ(reference.exitCode, 1) << reference.err.toStdString();
+
+    // The copy's runs, with the sources and the build tree hidden where that can be done. The
+    // leak checker's list of known leaks lives in the sources: a copy of it goes along.
+    const QString suppressions = m_dir.filePath("lsan.supp");
+    ASSERT_TRUE(QFile::copy(TROV_SOURCE_DIR "/tests/lsan.supp", suppressions));
+    QString lsan = env.value("LSAN_OPTIONS");
+    lsan.replace(TROV_SOURCE_DIR "/tests/lsan.supp", suppressions);
+    env.insert("LSAN_OPTIONS", lsan);
+    const QString hide = QStringLiteral(
+        "mount -t tmpfs none \"$1\" && { [ ! -d \"$2\" ] || mount -t tmpfs none \"$2\"; } && "
+        "shift 2 && exec \"$@\"");
+    const QStringList hidden = {"--mount", "/bin/sh",       "-c",           hide,
+                                "sh",      TROV_SOURCE_DIR, TROV_BINARY_DIR};
+    const bool inside =
+        moved.startsWith(TROV_SOURCE_DIR "/") || moved.startsWith(TROV_BINARY_DIR "/");
+    const Outcome probe = inside ? Outcome{}
+                                 : RunTool("unshare",
+                                           hidden + QStringList{"/bin/sh", "-c", "! test -e \"$0\"",
+                                                                TROV_SOURCE_DIR "/CMakeLists.txt"},
+                                           env);
+    const bool hiding = !inside && probe.exitCode == 0;
+    if (!hiding)
+        std::printf("The sources and the build tree stay in reach of the copy: %s\n",
+                    inside ? "the copy lies inside them" : qPrintable(probe.err.trimmed()));
+    const auto runCopy = [&](const QStringList& args) {
+        return hiding ? RunTool("unshare", hidden + QStringList{command} + args, env, work)
+                      : RunTool(command, args, env, work);
+    };
+
+    const Outcome saved = runCopy({"Door.wv3", "-AutogaugeCalFile=Door.ca2",
+                                   "-AutoSaveFile=copy.wv3", "-BatchLogfilePath=copy.log"});
+    EXPECT_EQ(saved.exitCode, 1) << saved.err.toStdString()
+                                 << Contents(work + "/copy.log").toStdString();
+    EXPECT_FALSE(Contents(work + "/reference.wv3").isEmpty());
+    EXPECT_EQ(Contents(work + "/copy.wv3"), Contents(work + "/reference.wv3"));
+
+    // A string-table message, with its text, in the log and on standard error.
+    const Outcome refused =
+        runCopy({"notajob.wv3", "-AutogaugeCalFile=Door.ca2", "-BatchLogfilePath=refused.log"});
+    EXPECT_EQ(refused.exitCode, 246);
+    const QString unableToOpen =
+        "Unable to open file:\nnotajob.wv3\n\nFile may not exist, file type not\nrecognized or the "
+        "file is formatted\nincorrectly.";
+    const QString refusedLog = QString::fromUtf8(Contents(work + "/refused.log")).remove('\r');
+    EXPECT_TRUE(refusedLog.contains(unableToOpen)) << Contents(work + "/refused.log").toStdString();
+
+    const Outcome version = runCopy({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "TROV Manager " TROV_PRODUCT_VERSION "\n");
+
+    // The administrator's files are the copy's own: without them the run says so and stops.
+    ASSERT_TRUE(QFile::remove(Below(moved, TROV_INSTALL_SYSCONFDIR "/trovmanager/TROVMgr.ini")));
+    const Outcome missing =
+        runCopy({"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-BatchLogfilePath=missing.log"});
+    EXPECT_EQ(missing.exitCode, 233);  // -23: a message nobody was there to answer
+    EXPECT_TRUE(QString::fromUtf8(Contents(work + "/missing.log"))
+                    .contains("A required configuration file 'TROVMgr.ini' is missing"))
+        << Contents(work + "/missing.log").toStdString();
+}
