@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, then runs each fuzz harness briefly over its corpus.
+# every test, builds the Debian package and checks it with lintian, then runs each fuzz harness
+# briefly over its corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -19,6 +20,11 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 
 # The layout of every C++ file is what .clang-format makes of it (the layering check runs in ctest).
 ./scripts/check-format.sh
+
+# The Debian package, built from the release program, as the distribution checks packages: no
+# error and no warning.
+DEB=$(./scripts/package.sh | tail -n 1)
+lintian --fail-on error,warning --tag-display-limit 0 "$DEB"
 
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then

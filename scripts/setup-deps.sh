@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests, the benchmarks and fuzzing need.
+# Installs the Debian packages that the build, the tests, the benchmarks, fuzzing and the package
+# (scripts/package.sh and its checks) need.
 # Idempotent: runs apt-get only when something is missing.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ PACKAGES=(
   python3 python3-pyftpdlib vsftpd curl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libxml2-utils xdotool
+  qt6-svg-dev qt6-wayland dpkg-dev desktop-file-utils appstream man-db lintian
 )
 
 missing=()
