@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 
 #include "VekVersionInfo.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 namespace {
 
@@ -64,6 +68,61 @@ QSet<QString> TypesIn(const QString& text, const QString& pattern) {
     while (it.hasNext())
         types.insert(it.next().captured(1));
     return types;
+}
+
+// The message box a program shows on a display of its own when it is started on a file that is
+// not a job: the picture of the box, once it has stopped changing. command: the program and the
+// arguments before the file.
+QImage MessageBoxPicture(const QStringList& command, QProcessEnvironment env,
+                         const QString& folder) {
+    XvfbDisplay xserver;
+    const QString display = xserver.Start("1024x768");
+    if (display.isEmpty())
+        return {};
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(folder);
+    program.start(command.first(), command.mid(1) + QStringList{"notajob.wv3"});
+    if (!program.waitForStarted(10000))
+        return {};
+    QImage last;
+    QImage picture;
+    QDeadlineTimer deadline(kPatienceMs);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        QThread::msleep(300);
+        // The box is the smaller of the program's two windows.
+        const QStringList ids =
+            RunTool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^TROV Manager$"},
+                    env)
+                .out.split('\n', Qt::SkipEmptyParts);
+        if (ids.size() < 2)
+            continue;
+        QString box;
+        qint64 smallest = 0;
+        for (const QString& id : ids) {
+            const QString shape =
+                RunTool("/usr/bin/xdotool", {"getwindowgeometry", "--shell", id}, env).out;
+            const qint64 area = shape.section("WIDTH=", 1).section('\n', 0, 0).toLongLong() *
+                                shape.section("HEIGHT=", 1).section('\n', 0, 0).toLongLong();
+            if (area > 0 && (box.isEmpty() || area < smallest)) {
+                box = id;
+                smallest = area;
+            }
+        }
+        QProcess grab;
+        grab.setProcessEnvironment(env);
+        grab.start("/usr/bin/import", {"-window", box, "ppm:-"});
+        grab.waitForFinished(30000);
+        picture = QImage::fromData(grab.readAllStandardOutput(), "PPM");
+        if (!picture.isNull() && picture == last)
+            break;
+        last = picture;
+    }
+    program.kill();
+    program.waitForFinished(5000);
+    return picture;
 }
 
 class Installed : public ::testing::Test {
@@ -288,6 +347,22 @@ TEST_F(Installed, ACopyOfTheInstalledTreeRunsFromAnywhere) {
         "file is formatted\nincorrectly.";
     const QString refusedLog = QString::fromUtf8(Contents(work + "/refused.log")).remove('\r');
     EXPECT_TRUE(refusedLog.contains(unableToOpen)) << Contents(work + "/refused.log").toStdString();
+
+    // The same message on a display, in the box a person sees: the copy's box is, pixel for
+    // pixel, the box of the build tree's program (a box without its text is a smaller one).
+    if (QFile::exists("/usr/bin/Xvfb") && QFile::exists("/usr/bin/xdotool") &&
+        QFile::exists("/usr/bin/import")) {
+        const QImage built = MessageBoxPicture({TROV_BINARY_DIR "/app/TROVManager"}, env, work);
+        const QImage copied = MessageBoxPicture(
+            hiding ? QStringList{"unshare"} + hidden + QStringList{command} : QStringList{command},
+            env, work);
+        ASSERT_FALSE(built.isNull());
+        EXPECT_GT(built.width(), 200);
+        EXPECT_EQ(copied.size(), built.size());
+        EXPECT_TRUE(copied == built) << "the boxes differ";
+    } else {
+        std::printf("No X server or X tools: the message box is not looked at\n");
+    }
 
     const Outcome version = runCopy({"--version"});
     EXPECT_EQ(version.exitCode, 0);
