@@ -17,6 +17,7 @@
 #include <QThread>
 
 #include "VekVersionInfo.h"
+#include "tests/app/shell/ProgramEnvironment.h"
 #include "tests/support/QtTempFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -278,18 +279,10 @@ TEST_F(Installed, ACopyOfTheInstalledTreeRunsFromAnywhere) {
     const QString command = Below(moved, TROV_INSTALL_BINDIR "/trovmanager");
 
     const QString work = m_dir.filePath("work");
-    const QString home = m_dir.filePath("home");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A home of the test's own, and no display.
+    QProcessEnvironment env = IsolatedProgramEnvironment(m_dir);
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("HOME", home);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString folder = home + "/" + name;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(name, folder);
-    }
     ASSERT_TRUE(QDir().mkpath(work));
     const Outcome gen = RunTool(
         TROV_BINARY_DIR "/tools/trov-samplegen",
