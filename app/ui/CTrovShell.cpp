@@ -324,6 +324,8 @@ int RunTrovManager(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));
+    // The desktop matches the program's windows with its menu entry, and so with its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("trovmanager"));
     QApplication::setWindowIcon(trovart::ProgramIcon());
     InstallQtMessageBox();
     CTrovConnectApp app;
