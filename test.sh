@@ -24,7 +24,10 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 # The Debian package, built from the release program, as the distribution checks packages: no
 # error and no warning.
 DEB=$(./scripts/package.sh | tail -n 1)
-lintian --fail-on error,warning --tag-display-limit 0 "$DEB"
+# lintian leaves a cache file in TMPDIR: it gets a folder of its own that goes afterwards.
+LINTIAN_TMP=$(mktemp -d)
+TMPDIR=$LINTIAN_TMP lintian --fail-on error,warning --tag-display-limit 0 "$DEB"
+rm -rf "$LINTIAN_TMP"
 
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then

@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTemporaryDir>
 #include <cstdio>
 
 #include "app/AppTemplates.h"
@@ -97,8 +98,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: trov-desktop-files SHARE-FOLDER [METAINFO-TEMPLATE]\n");
         return 2;
     }
-    // Drawing needs no display.
+    // Drawing needs no display. Nor does the tool leave a runtime folder behind, which Qt would
+    // otherwise make in TMPDIR outside a desktop session.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir runtime;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && runtime.isValid())
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     QGuiApplication app(argc, argv);
     const QString share = QFile::decodeName(argv[1]);
     const auto types = apptemplates::DesktopFileTypes();
