@@ -58,6 +58,15 @@
 
 namespace {
 
+// Two rectangles as the probe answers them: "x y width height" of each, in one line.
+QString TwoRects(const QRect& first, const QRect& second) {
+    QStringList numbers;
+    for (const QRect& r : {first, second})
+        numbers << QString::number(r.x()) << QString::number(r.y()) << QString::number(r.width())
+                << QString::number(r.height());
+    return numbers.join(' ');
+}
+
 QString Middle(const QWidget* widget, const QRect& rect) {
     const QPoint at = widget->mapToGlobal(rect.center());
     return QStringLiteral("%1 %2").arg(at.x()).arg(at.y());
@@ -79,19 +88,8 @@ QString Answer(CTrovShell& shell, const QStringList& words) {
                    : "no";
     if (what == "keyboard")
         return main->isActiveWindow() ? "yes" : "no";
-    if (what == "geometry") {
-        const QRect g = main->frameGeometry();
-        const QRect a = main->screen()->availableGeometry();
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-            .arg(g.x())
-            .arg(g.y())
-            .arg(g.width())
-            .arg(g.height())
-            .arg(a.x())
-            .arg(a.y())
-            .arg(a.width())
-            .arg(a.height());
-    }
+    if (what == "geometry")
+        return TwoRects(main->frameGeometry(), main->screen()->availableGeometry());
     if (what == "front") {
         const bool focus = main->isActiveWindow() && Holds(front, QApplication::focusWidget());
         return (front ? front->windowTitle() : QStringLiteral("-")) + "|focus " +
@@ -128,17 +126,7 @@ QString Answer(CTrovShell& shell, const QStringList& words) {
         const QWidget* dialog = QApplication::activeModalWidget();
         if (!dialog)
             return QStringLiteral("-");
-        const QRect g = dialog->frameGeometry();
-        const QRect s = main->screen()->geometry();
-        return QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
-            .arg(g.x())
-            .arg(g.y())
-            .arg(g.width())
-            .arg(g.height())
-            .arg(s.x())
-            .arg(s.y())
-            .arg(s.width())
-            .arg(s.height());
+        return TwoRects(dialog->frameGeometry(), main->screen()->geometry());
     }
     if (what == "popup") {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
