@@ -541,7 +541,13 @@ bool CBatchMode::WriteLog(const std::string& text) const {
     if (AppendToBatchLogFile(m_files.logPath, text))
         return true;
     const int error = errno;
-    // Whoever runs the batch learns that its log misses lines, whatever the run's result.
+    // Whoever runs the batch learns that its log misses lines, whatever the run's result; once
+    // is enough to tell it.
+    if (m_logFailureSaid) {
+        errno = error;
+        return false;
+    }
+    m_logFailureSaid = true;
     std::fprintf(stderr, "Error: the batch log '%s' could not be written: %s\n",
                  Shown(m_settings.logPath).c_str(),
                  error != 0 ? OpenErrorText(error).c_str() : "write failed");
@@ -559,6 +565,10 @@ void CBatchMode::AppendBatchLog(const std::string& text) const {
         return;
     if (!WriteLog(text + "\r\n"))
         m_host.PrintToStdout(VekFormat("Error: %d", errno));
+}
+
+void CBatchMode::NoteInLog(const std::string& text) const {
+    Log(text + "\n");
 }
 
 std::string CBatchMode::TimeText() const {

@@ -7,7 +7,8 @@
 // BatchHost, so it is stepped tick by tick with stand-ins as well as in the program.
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
-// reference, -10 (246) to -26 (230) the errors below.
+// reference, -10 (246) to -26 (230) the errors below; -27 (229) and -28 (228) end a run before
+// it starts.
 //
 // Every file named on the command line is taken relative to the folder the program was started
 // in, whatever folder a later step looks from: the run works on those absolute paths, while its
@@ -140,6 +141,11 @@ public:
     // A file the run writes is one it reads (links followed): the save path is the job, the
     // calibration or the compare file, or the batch log is one of those.
     static constexpr int kOutputIsInput = -26;
+    // Codes of the process rather than of the steps, which any run may end with before it has
+    // begun: the program's texts (its string table) were not found where its layout keeps them;
+    // a run that needs a window has no display to show it on.
+    static constexpr int kNoStringTable = -27;
+    static constexpr int kNoDisplay = -28;
 
     // Takes the command line's files relative to the current folder.
     CBatchMode(BatchSettings settings, BatchHost& host);
@@ -163,6 +169,8 @@ public:
     void Abort(int code, const std::string& text);
     // A line of the job document's comparison: the text and "\r\n" to the batch log.
     void AppendBatchLog(const std::string& text) const;
+    // A line of the program's own (the event log that cannot be written) to the batch log.
+    void NoteInLog(const std::string& text) const;
 
     int GetState() const { return m_state; }
     int GetResult() const { return m_result; }
@@ -192,7 +200,7 @@ private:
     // An error block with the text in the log, or the text to the host when no log takes it.
     void ReportError(const std::string& text);
     // Appends to the batch log; a log that cannot be opened or written is reported on standard
-    // error, naming it, each time. False then, and when there is no log.
+    // error, naming it, once a run. False then, and when there is no log.
     bool WriteLog(const std::string& text) const;
     // An ordinary log line: the run goes on whether or not the log took it.
     void Log(const std::string& text) const;
@@ -217,6 +225,8 @@ private:
     size_t m_guideWaveIndex = 0;
     bool m_selectionPending = false;
     bool m_startLogged = false;
+    // The log's failure has been said on standard error.
+    mutable bool m_logFailureSaid = false;
     uint64_t m_startTick = 0;
 };
 

@@ -38,6 +38,11 @@ CIniFile& ProcessApplicationIni() {
 }
 
 constexpr uint32_t kIdsUnableToOpen = 9209;
+
+// The line a message about a missing configuration file ends with.
+std::string LookedForText(const std::string& path) {
+    return "\n\nLooked for: " + path;
+}
 }  // namespace
 
 CTrovConnectApp::CTrovConnectApp()
@@ -55,6 +60,8 @@ CTrovConnectApp::CTrovConnectApp()
 CTrovConnectApp::~CTrovConnectApp() {
     if (m_batchBoxesInstalled)
         SetMessageBoxHandler(std::move(m_boxesBeforeBatch));
+    if (IsBatch())
+        EventLog::SetUnavailableListener(nullptr);
     if (g_app != this)
         return;
     g_app = nullptr;
@@ -83,6 +90,13 @@ bool CTrovConnectApp::ParseCommandLine(const QStringList& arguments) {
     // Before anything of the run can write to its log.
     if (IsBatch() && !m_batch->CheckLogPath())
         return false;
+    // An event log that cannot be written is said in the batch log too, where the run's caller
+    // reads what went wrong.
+    if (IsBatch())
+        EventLog::SetUnavailableListener([this](const std::string& text) {
+            if (m_batch)
+                m_batch->NoteInLog(text);
+        });
     // From here on no box of the run can wait for a person: each one ends the run instead.
     if (IsBatch() && !m_batchBoxesInstalled) {
         m_boxesBeforeBatch =
@@ -135,13 +149,12 @@ void CTrovConnectApp::AddCsvTemplate() {
         m_docManager.AddDocTemplate(apptemplates::MakeTemplate(apptemplates::kLogCsv));
 }
 
-void CTrovConnectApp::SetIniPaths(const QString& programPath) {
+void CTrovConnectApp::SetIniPaths() {
     if (g_strAppIniPath.size() >= 2)
         return;
-    const std::filesystem::path folder =
-        QFile::encodeName(QFileInfo(programPath).absolutePath()).toStdString();
-    g_strAppIniPath = programfiles::ConfigurationFileOf(folder, "TROVMgr.ini").string();
-    g_strAutogaugeIniPath = programfiles::ConfigurationFileOf(folder, "Autogage.ini").string();
+    const programfiles::ProgramPlaces& places = programfiles::RunningProgramPlaces();
+    g_strAppIniPath = programfiles::ConfigurationFileOf(places, "TROVMgr.ini").string();
+    g_strAutogaugeIniPath = programfiles::ConfigurationFileOf(places, "Autogage.ini").string();
 }
 
 void CTrovConnectApp::Warn(const std::string& text) {
@@ -152,7 +165,9 @@ bool CTrovConnectApp::LoadApplicationIni() {
     m_appIni.SetPath(g_strAppIniPath);
     if (m_appIni.ReadFile())
         return true;
-    Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted.");
+    // The file's place depends on where the program stands: the message names it.
+    Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted." +
+         LookedForText(g_strAppIniPath));
     return false;
 }
 
@@ -161,7 +176,8 @@ bool CTrovConnectApp::CheckAutogaugeIni() {
         return true;
     Warn(
         "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
-        "Autogauging may not work properly.");
+        "Autogauging may not work properly." +
+        LookedForText(g_strAutogaugeIniPath));
     return false;
 }
 
@@ -312,7 +328,7 @@ uint64_t CTrovConnectApp::TickMs() const {
 
 int CTrovConnectApp::ExitInstance() {
     m_channel.reset();
-    return m_batch->GetResult();
+    return IsBatch() ? m_batch->GetResult() : m_processResult;
 }
 
 void CTrovConnectApp::SetGaugeIdle(bool idle) {

@@ -41,12 +41,13 @@ public:
     void AddStartupTemplates();
     // The ".csv" family: added only on an ordinary start, after the shell registration.
     void AddCsvTemplate();
-    // "TROVMgr.ini" and "Autogage.ini" beside the program, or in the installed configuration
-    // folder where they are not beside it (when not set already).
-    void SetIniPaths(const QString& programPath);
-    // Loads the application INI; a warning when it is missing or unreadable.
+    // "TROVMgr.ini" and "Autogage.ini" of the layout the program stands in: beside the program
+    // in a build tree, in the installed configuration folder when installed (when not set
+    // already).
+    void SetIniPaths();
+    // Loads the application INI; a warning naming the path when it is missing or unreadable.
     bool LoadApplicationIni();
-    // Warns when "Autogage.ini" is missing.
+    // Warns, naming the path, when "Autogage.ini" is missing.
     bool CheckAutogaugeIni();
     // The settings object, made once per process with the application INI.
     void CreateSettings();
@@ -87,8 +88,10 @@ public:
     int BatchResult() const { return m_batch->GetResult(); }
     const std::string& BatchMessage() const { return m_batch->GetMessage(); }
 
-    // The process exit code: the batch result (1 after an ordinary run).
+    // The process exit code: the batch result, or for any other run 1 unless it ended early
+    // with a code of its own (SetProcessResult).
     int ExitInstance();
+    void SetProcessResult(int code) { m_processResult = code; }
     // The exit code of a process that ends early (an error event) with code: in batch mode the
     // batch result, so an early end is never taken for a success.
     int ProcessExitCode(int code) const;
@@ -165,6 +168,7 @@ private:
     GaugeCommandWindows* m_gaugeWindows = nullptr;
 
     std::unique_ptr<CBatchMode> m_batch;
+    int m_processResult = CBatchMode::kSuccess;
     bool m_batchBoxesInstalled = false;
     MessageBoxHandler m_boxesBeforeBatch;
     // Set once the command line's file has been opened (or there was none to open).

@@ -21,11 +21,16 @@ constexpr ExitCode kExitCodes[] = {
     {CBatchMode::kNoDocument,
      "the comparison reference does not exist, or the job closed during the run"},
     {CBatchMode::kNoTreeRecords, "the job's record tree holds no record"},
-    {CBatchMode::kBadGuideWave, "a guide wave is 0, not a number or past the job's records"},
+    {CBatchMode::kBadGuideWave,
+     "a guide-wave entry after a valid one is 0, negative or not a number, or a guide wave "
+     "is past the job's records"},
     {CBatchMode::kRecordNotInTree, "a guide wave's record is not in the job's record tree"},
     {CBatchMode::kNoAutogaugeDialog, "the job's Autogauge dialog could not be found"},
     {CBatchMode::kNoSource, "neither guide waves nor a calibration file were given"},
-    {CBatchMode::kEmptyGuideWaveList, "the guide-wave list holds no record number"},
+    {CBatchMode::kEmptyGuideWaveList,
+     "the guide-wave list gives no record number: it is blank, its first entry is 0, "
+     "negative or not a number, or it is longer than 255 characters (the log shows a -13 "
+     "error first)"},
     {CBatchMode::kCalFileNotFound, "the calibration file does not exist"},
     {CBatchMode::kCalFileExtension, "the calibration file is not a \".ca2\" file"},
     {CBatchMode::kSaveOpenFailed, "the save file could not be opened for writing"},
@@ -37,6 +42,12 @@ constexpr ExitCode kExitCodes[] = {
     {CBatchMode::kOutputIsInput,
      "a file the run writes is one it reads (the save file or the log is the job, the "
      "calibration or the reference file, or the save file is the log)"},
+    {CBatchMode::kNoStringTable,
+     "the program's texts (its string table) were not found where it keeps them; the message "
+     "names the folders looked in"},
+    {CBatchMode::kNoDisplay,
+     "a run that shows a window found no display (DISPLAY and WAYLAND_DISPLAY unset, or the "
+     "display could not be reached)"},
 };
 
 // One entry of a list: the term, then its text wrapped at whole words within 79 columns, each
@@ -79,30 +90,38 @@ std::string CommandLineHelpText(const std::string& command) {
                        again + "--help|--version\n";
     text +=
         "\n"
-        "TROV Manager shows, gauges, verifies, prints and exports the job files, logs and\n"
-        "calibration files of the uTROV-TS coating-thickness gauge.\n"
+        "TROV Manager shows, gauges, verifies, prints and exports the job files, logs\n"
+        "and calibration files of the uTROV-TS coating-thickness gauge.\n"
         "\n"
-        "FILE opens a job (.wv3, .wv2), a log (.prn, .csv), a calibration file (.ca2) or a\n"
-        "calibration-data form (.cfm). While the program runs already, the file opens in its\n"
-        "window instead.\n"
+        "FILE opens a job (.wv3, .wv2), a log (.prn, .csv), a calibration file (.ca2)\n"
+        "or a calibration-data form (.cfm). While the program runs already, the file\n"
+        "opens in its window instead.\n"
         "\n"
-        "Batch mode: started with a job and either of the first two keys, the program gauges\n"
-        "the job unattended and ends with the result as its exit code. Keys begin with \"-\",\n"
-        "are matched without regard to case and take their value after the \"=\":\n"
+        "Batch mode: started with a job and either of the first two keys, the program\n"
+        "gauges the job unattended and ends with the result as its exit code. Keys\n"
+        "begin with \"-\", are matched without regard to case and take their value\n"
+        "after the \"=\":\n"
         "  -AutogaugeGWList=LIST       guide waves: 1-based record numbers of the job,\n"
         "                              separated by commas (1,5,9)\n"
-        "  -AutogaugeCalFile=CAL       the calibration file (.ca2) to gauge with when no\n"
-        "                              guide-wave list is given\n"
-        "  -AutoSaveFile=OUT           where the gauged job is written; the job stays as it was\n"
-        "  -BatchLogfilePath=LOG       a text log the run appends to (else standard error)\n"
-        "  -AutogaugeCompareFile=REF   a reference job (.wv3) the gauged job is compared with\n"
-        "Without a display, start a batch run with QT_QPA_PLATFORM=offscreen.\n"
+        "  -AutogaugeCalFile=CAL       the calibration file (.ca2) to gauge with when\n"
+        "                              no guide-wave list is given\n"
+        "  -AutoSaveFile=OUT           where the gauged job is written; the job stays\n"
+        "                              as it was\n"
+        "  -BatchLogfilePath=LOG       a text log the run appends to (else standard\n"
+        "                              error)\n"
+        "  -AutogaugeCompareFile=REF   a reference job (.wv3) the gauged job is\n"
+        "                              compared with\n"
+        "Batch mode, -regfiletypes and -unregfiletypes need no display: with neither\n"
+        "DISPLAY nor WAYLAND_DISPLAY set (and no QT_QPA_PLATFORM), they run on Qt's\n"
+        "offscreen platform. Any other run needs a display.\n"
         "\n"
         "Switches:\n"
-        "  -regfiletypes     register the file types and the menu entry for this user; end\n"
+        "  -regfiletypes     register the file types and the menu entry for this\n"
+        "                    user; end\n"
         "  -unregfiletypes   remove that registration; end\n"
-        "  -desktop          started by the desktop (the menu entry does so): the event log\n"
-        "                    Events.log goes to the data folder, not the current folder\n"
+        "  -desktop          started by the desktop (the menu entry does so): the\n"
+        "                    event log Events.log goes to the data folder, not the\n"
+        "                    current folder\n"
         "  --help            show this text and end (exit code 0)\n"
         "  --version         show the version and end (exit code 0)\n"
         "\n"

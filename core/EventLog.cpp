@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "core/ProgramConstants.h"
@@ -17,6 +19,9 @@ std::mutex g_mutex;
 EventLog::Effects g_effects;
 std::string g_logPath = "Events.log";
 std::FILE* g_log = nullptr;
+// Whether the log path's failure to open has been said.
+bool g_unavailableSaid = false;
+std::function<void(const std::string&)> g_unavailableListener;
 
 constexpr uint32_t kSuspendText = 9291;
 constexpr uint32_t kWarningText = 9292;
@@ -58,6 +63,16 @@ std::FILE* OpenLog(const std::string& path) {
     return log;
 }
 
+// The line that says the log cannot be opened, with its full name: a desktop start keeps it in
+// the data folder, any other in whatever folder the program was started in.
+std::string UnavailableText(const std::string& path, int error) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return "Error: the event log '" + (ec ? path : full.lexically_normal().string()) +
+           "' could not be opened (" + OpenErrorText(error) +
+           "); events are not logged until it can be.";
+}
+
 }  // namespace
 
 void EventLog::SetEffects(Effects effects) {
@@ -71,6 +86,12 @@ void EventLog::SetLogPath(std::string path) {
         std::fclose(g_log);
     g_log = nullptr;
     g_logPath = std::move(path);
+    g_unavailableSaid = false;
+}
+
+void EventLog::SetUnavailableListener(std::function<void(const std::string&)> listener) {
+    std::lock_guard lock(g_mutex);
+    g_unavailableListener = std::move(listener);
 }
 
 void EventLog::WriteFormatted(int severity, std::string text) {
@@ -124,10 +145,18 @@ void EventLog::Write(int severity, const std::string& message) {
     line += OneLine(message);
     line += '\n';
 
+    std::string unavailable;
+    std::function<void(const std::string&)> listener;
     {
         std::lock_guard lock(g_mutex);
-        if (!g_log)
+        if (!g_log) {
             g_log = OpenLog(g_logPath);
+            if (!g_log && !g_unavailableSaid) {
+                g_unavailableSaid = true;
+                unavailable = UnavailableText(g_logPath, errno);
+                listener = g_unavailableListener;
+            }
+        }
         if (g_log) {
             std::fwrite(line.data(), 1, line.size(), g_log);
             if (std::fflush(g_log) != 0 || std::ferror(g_log)) {
@@ -136,6 +165,14 @@ void EventLog::Write(int severity, const std::string& message) {
                 g_log = nullptr;
             }
         }
+    }
+
+    // Said once, outside the lock: the listener writes a file of its own.
+    if (!unavailable.empty()) {
+        std::fprintf(stderr, "%s\n", unavailable.c_str());
+        std::fflush(stderr);
+        if (listener)
+            listener(unavailable);
     }
 
     if (endProcess) {

@@ -13,14 +13,29 @@ fs::path Below(const fs::path& programFolder, const char* relative) {
     return (programFolder / relative).lexically_normal();
 }
 
-bool IsFolder(const fs::path& path) {
+bool IsRegularFile(const fs::path& path) {
     std::error_code ec;
-    return fs::is_directory(path, ec);
+    return fs::is_regular_file(fs::symlink_status(path, ec));
 }
 
-bool Exists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(path, ec);
+// True when the last components of folder are those of tail (an absolute tail: when folder is
+// that folder).
+bool EndsWith(const fs::path& folder, const fs::path& tail) {
+    if (tail.is_absolute())
+        return folder.lexically_normal() == tail.lexically_normal();
+    std::vector<fs::path> names;
+    for (const fs::path& name : folder.lexically_normal())
+        if (!name.empty())
+            names.push_back(name);
+    std::vector<fs::path> wanted;
+    for (const fs::path& name : tail.lexically_normal())
+        if (!name.empty())
+            wanted.push_back(name);
+    if (wanted.empty() || wanted.size() >= names.size())
+        return false;
+    if (wanted.front() == "..")
+        return false;
+    return std::equal(wanted.rbegin(), wanted.rend(), names.rbegin());
 }
 
 }  // namespace
@@ -31,23 +46,56 @@ fs::path ProgramFolder() {
     return ec ? fs::path() : exe.parent_path();
 }
 
-fs::path ResourceFolderOf(const fs::path& programFolder) {
-    if (programFolder.empty())
-        return {};
-    for (const char* relative : {TROV_PROGRAM_TO_DATA, "../res"}) {
-        const fs::path folder = Below(programFolder, relative);
-        if (IsFolder(folder / "strings"))
-            return folder;
+ProgramPlaces PlacesOf(const fs::path& programFolder) {
+    ProgramPlaces places;
+    places.programFolder = programFolder;
+    if (programFolder.empty() || !programFolder.is_absolute())
+        return places;
+    // The marker is the program folder's own file (a link planted under its name is none).
+    if (IsRegularFile(programFolder / kBuildTreeMarker)) {
+        places.layout = Layout::kBuildTree;
+        places.resourceFolder = Below(programFolder, "../res");
+        places.configurationFolder = programFolder;
+    } else if (EndsWith(programFolder, TROV_PROGRAM_IN_PREFIX)) {
+        places.layout = Layout::kInstalled;
+        places.resourceFolder = Below(programFolder, TROV_PROGRAM_TO_DATA);
+        places.configurationFolder = Below(programFolder, TROV_PROGRAM_TO_CONFIG);
     }
-    return {};
+    return places;
 }
 
-fs::path ConfigurationFileOf(const fs::path& programFolder, std::string_view name) {
-    const fs::path beside = programFolder / name;
-    if (Exists(beside))
-        return beside;
-    const fs::path installed = Below(programFolder, TROV_PROGRAM_TO_CONFIG) / name;
-    return Exists(installed) ? installed : beside;
+const ProgramPlaces& RunningProgramPlaces() {
+    static const ProgramPlaces places = PlacesOf(ProgramFolder());
+    return places;
+}
+
+fs::path ConfigurationFileOf(const ProgramPlaces& places, std::string_view name) {
+    const fs::path& folder =
+        places.layout == Layout::kNone ? places.programFolder : places.configurationFolder;
+    return folder / name;
+}
+
+std::string InstalledProgramFolder() {
+    const fs::path folder = TROV_PROGRAM_IN_PREFIX;
+    return folder.is_absolute() ? folder.string() : ".../" + folder.string();
+}
+
+std::string LayoutName(const ProgramPlaces& places) {
+    switch (places.layout) {
+        case Layout::kInstalled:
+            return "installed";
+        case Layout::kBuildTree:
+            return "build tree";
+        case Layout::kNone:
+            break;
+    }
+    return "neither an installed program nor a build tree";
+}
+
+std::vector<fs::path> StringTableFolders(const ProgramPlaces& places) {
+    if (places.layout == Layout::kNone)
+        return {};
+    return {places.resourceFolder / "strings"};
 }
 
 }  // namespace programfiles

@@ -1,30 +1,73 @@
 #pragma once
 // Where the program finds the files it reads at run time. Every place is relative to the folder of
 // the running executable, never a path of the tree it was built in, so an installed program, and
-// a copy of its installed tree moved to another folder or another PC, finds its own files:
+// a copy of its installed tree moved to another folder or another PC, finds its own files.
 //
-//   <program folder>                    the program, the cell editor, Language.ini, TROVWave.dtd
-//                                       (and, in a build tree, TROVMgr.ini and Autogage.ini)
-//   <program folder>/TROV_PROGRAM_TO_DATA    strings/ (installed: share/trovmanager)
-//   <program folder>/../res                  strings/ in a build tree
-//   <program folder>/TROV_PROGRAM_TO_CONFIG  TROVMgr.ini, Autogage.ini (installed: etc/trovmanager)
+// The program stands in one of two layouts, told once at start from where the program itself
+// stands and never from a file found somewhere above it:
+//
+//   build tree   the program folder holds the marker file kBuildTreeMarker, which the build
+//                writes beside the program and an install never copies:
+//                  <program folder>          the program, the cell editor, Language.ini,
+//                                            TROVWave.dtd, TROVMgr.ini, Autogage.ini
+//                  <program folder>/../res   strings/
+//   installed    otherwise, when the program folder's path ends with the folder the program is
+//                installed to below the prefix (TROV_PROGRAM_IN_PREFIX, "lib/trovmanager"), so
+//                the layout still holds when the whole installed tree is moved:
+//                  <program folder>                         the program, the cell editor,
+//                                                           Language.ini, TROVWave.dtd
+//                  <program folder>/TROV_PROGRAM_TO_DATA    strings/ (share/trovmanager)
+//                  <program folder>/TROV_PROGRAM_TO_CONFIG  TROVMgr.ini, Autogage.ini
+//                                                           (etc/trovmanager)
+//
+// A program folder that is neither has no string table and no administrator's files: the
+// program says so and ends. A build tree never looks into the folders an installed program
+// reads (two folders up from a build tree lies whatever the build tree was put in), and an
+// installed program never looks for a build tree's res/.
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace programfiles {
+
+// The file the build writes into the program folder of a build tree.
+inline constexpr const char* kBuildTreeMarker = "TROVBuildTree.txt";
+
+enum class Layout { kNone, kBuildTree, kInstalled };
+
+// The places of one program folder.
+struct ProgramPlaces {
+    Layout layout = Layout::kNone;
+    std::filesystem::path programFolder;
+    // The folder that holds strings/; empty when the layout is none.
+    std::filesystem::path resourceFolder;
+    // The folder of TROVMgr.ini and Autogage.ini; empty when the layout is none.
+    std::filesystem::path configurationFolder;
+};
 
 // The folder of the running executable as the kernel names it (links resolved); empty when it
 // cannot be told.
 std::filesystem::path ProgramFolder();
 
-// The first of the folders above, relative to programFolder, that holds a "strings" folder;
-// empty when none does.
-std::filesystem::path ResourceFolderOf(const std::filesystem::path& programFolder);
+// The layout of programFolder and the places it gives.
+ProgramPlaces PlacesOf(const std::filesystem::path& programFolder);
 
-// An administrator's file of the program: beside the program when it is there, else in the
-// installed configuration folder when it is there, else the name beside the program (which a
-// message about a missing file then names).
-std::filesystem::path ConfigurationFileOf(const std::filesystem::path& programFolder,
-                                          std::string_view name);
+// The places of the running program, told at the first call and kept for the whole run.
+const ProgramPlaces& RunningProgramPlaces();
+
+// An administrator's file of the program in the configuration folder of places; the name beside
+// the program when the layout is none (which a message about a missing file then names).
+std::filesystem::path ConfigurationFileOf(const ProgramPlaces& places, std::string_view name);
+
+// The folder an installed program stands in, below the prefix ("lib/trovmanager"), or in full
+// when it was configured outside the prefix.
+std::string InstalledProgramFolder();
+
+// "installed", "build tree" or "neither an installed program nor a build tree", for messages.
+std::string LayoutName(const ProgramPlaces& places);
+
+// What the string-table folder of places is ("<folder>/strings"); none when the layout is none.
+std::vector<std::filesystem::path> StringTableFolders(const ProgramPlaces& places);
 
 }  // namespace programfiles

@@ -61,7 +61,7 @@ VekStringTable& VekStringTable::Global() {
 fs::path VekStringTable::ResourceDir() {
     if (!ResourceDirOverride().empty())
         return ResourceDirOverride();
-    return programfiles::ResourceFolderOf(programfiles::ProgramFolder());
+    return programfiles::RunningProgramPlaces().resourceFolder;
 }
 
 void VekStringTable::SetResourceDir(const fs::path& folder) {
@@ -72,11 +72,16 @@ void VekStringTable::SetResourceDir(const fs::path& folder) {
 }
 
 bool VekStringTable::LoadLanguage(std::string_view language) {
-    const fs::path strings = ResourceDir() / "strings";
+    const fs::path resources = ResourceDir();
     std::lock_guard lock(m_mutex);
     m_texts.clear();
     m_problems.clear();
     m_language = kBaseLanguage;
+    // A program that stands in no layout of its own has no texts: it never reads a "strings"
+    // folder of whatever folder it was started in.
+    if (resources.empty())
+        return false;
+    const fs::path strings = resources / "strings";
     bool ok = LoadFolderLocked(strings / std::string(kBaseLanguage));
     if (!language.empty() && language != kBaseLanguage) {
         if (LoadFolderLocked(strings / std::string(language)))
@@ -164,6 +169,11 @@ std::string VekStringTable::Get(uint32_t id) const {
 bool VekStringTable::Has(uint32_t id) const {
     std::lock_guard lock(m_mutex);
     return m_texts.count(id) != 0;
+}
+
+bool VekStringTable::IsEmpty() const {
+    std::lock_guard lock(m_mutex);
+    return m_texts.empty();
 }
 
 std::string VekStringTable::Language() const {

@@ -23,9 +23,8 @@ public:
     // The process-wide table. On first use it loads the English texts from ResourceDir().
     static VekStringTable& Global();
 
-    // The folder that holds strings/ (and, in a build tree, the shipped INI files): the installed
-    // data folder or the build tree's res/, found relative to the executable (ProgramFiles.h).
-    // Empty when none exists.
+    // The folder that holds strings/: the installed data folder or the build tree's res/, as the
+    // layout the program stands in says (ProgramFiles.h). Empty when it stands in neither.
     static std::filesystem::path ResourceDir();
     // Makes ResourceDir() the given folder, for a program that is not one of the program's own
     // (a test program); the tables loaded later are read from there.
@@ -44,6 +43,8 @@ public:
     // The text of an id; "" when the table has none.
     std::string Get(uint32_t id) const;
     bool Has(uint32_t id) const;
+    // True when the table holds no text at all.
+    bool IsEmpty() const;
     std::string Language() const;
 
     // Lines that could not be read and ids given twice within one language, as

@@ -12,3 +12,15 @@ void InstallPlatformNoticeFilter();
 
 // Whether a message is one of the notices the filter drops.
 bool IsWindowManagerNotice(QtMsgType type, const QString& message);
+
+// From then on, a display that Qt cannot reach (its platform plugin fails to start) ends the
+// process with exitCode and one line on standard error, "no display: " and what Qt found,
+// instead of an abort.
+void InstallDisplayFailureExit(int exitCode);
+// Once the display platform has started: Qt's messages pass as they are again.
+void EndDisplayFailureExit();
+
+// The line that says a display could not be reached, from the fatal message Qt gives and the
+// warning it gave before it (empty when there was none); empty when the fatal message is not the
+// one of a platform plugin that could not start.
+QString DisplayFailureLine(const QString& fatalMessage, const QString& displayWarning);

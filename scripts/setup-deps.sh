@@ -12,7 +12,7 @@ PACKAGES=(
   xvfb xauth imagemagick poppler-utils fonts-dejavu-core fonts-liberation2
   python3 python3-pyftpdlib vsftpd curl
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
-  libxml2-utils xdotool
+  libxml2-utils xdotool strace
   qt6-svg-dev qt6-wayland dpkg-dev desktop-file-utils appstream man-db lintian
 )
 

@@ -19,6 +19,7 @@
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
 #include "app/CommandLineHelp.h"
+#include "app/StartupChecks.h"
 #include "app/ui/AutogaugeStartup.h"
 #include "app/ui/CAboutDlg.h"
 #include "app/ui/CMainFrame.h"
@@ -30,6 +31,7 @@
 #include "calibration/CCaXDoc.h"
 #include "calibration/ui/CCaXFrame.h"
 #include "calibration/ui/CCalFormFrame.h"
+#include "core/ProgramFiles.h"
 #include "core/VekStringTable.h"
 #include "jobs/ui/CLoXFrame.h"
 #include "jobs/ui/CWVXFrame.h"
@@ -91,6 +93,14 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     // The command line first: a batch run neither forwards its file nor owns the channel.
     if (!m_app.ParseCommandLine(arguments))
         return false;
+    // Without its texts the program has nothing to tell a person with: it says so in words of
+    // its own and ends, before anything is opened or registered.
+    const std::string missingTexts = startupchecks::MissingStringTableMessage(
+        programfiles::RunningProgramPlaces(), VekStringTable::Global());
+    if (!missingTexts.empty()) {
+        ReportMissingTexts(missingTexts);
+        return false;
+    }
     m_app.CreateInstancePipe(channelFolder);
     m_app.AddStartupTemplates();
     InstallAutogauge(m_app);
@@ -167,7 +177,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
         [this](int code) { std::exit(m_app.ProcessExitCode(code)); });
     InstallCommands();
 
-    m_app.SetIniPaths(programPath);
+    m_app.SetIniPaths();
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
     m_app.CreateSettings();
@@ -186,6 +196,23 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
 
     m_app.AddCsvTemplate();
     return m_app.ProcessShellCommand();
+}
+
+void CTrovShell::ReportMissingTexts(const std::string& text) {
+    // A batch run's error goes to its log and to standard error.
+    if (m_app.IsBatch()) {
+        m_app.BatchError(CBatchMode::kNoStringTable, text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    m_app.SetProcessResult(CBatchMode::kNoStringTable);
+    const QString platform = QGuiApplication::platformName();
+    const bool attended =
+        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    if (attended && m_app.CommandLine().m_registrationAction == CTECommandLineInfo::RegisterNone)
+        QMessageBox::critical(nullptr, QStringLiteral("TROV Manager"),
+                              QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
 
 void CTrovShell::InstallDocumentFrames() {
@@ -299,10 +326,10 @@ void CTrovShell::OnToolsCalibrate() {
 }
 
 int RunTrovManager(int argc, char** argv) {
+    CTECommandLineInfo info;
+    info.ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     // "--help" and "--version" are answered before anything else, so they need no display.
     {
-        CTECommandLineInfo info;
-        info.ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
         if (info.m_informationRequest != CTECommandLineInfo::NoInformation) {
             std::string command =
                 argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
@@ -318,9 +345,36 @@ int RunTrovManager(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
-    // Standard error carries the program's own lines, not the display plugin's notices.
+    {
+        // Batch mode and the registration show no window: from cron or an ssh session they run
+        // on Qt's offscreen platform. A run that shows a window needs a display.
+        const bool needsWindow =
+            info.m_batchFlag == 0 && info.m_registrationAction == CTECommandLineInfo::RegisterNone;
+        const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
+        switch (startupchecks::ChooseDisplay(needsWindow, environment)) {
+            case startupchecks::DisplayChoice::kAsConfigured:
+                break;
+            case startupchecks::DisplayChoice::kOffscreen:
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                break;
+            case startupchecks::DisplayChoice::kNone: {
+                // Missing texts are told first, whatever else keeps the program from starting.
+                const std::string missingTexts = startupchecks::MissingStringTableMessage(
+                    programfiles::RunningProgramPlaces(), VekStringTable::Global());
+                const bool textsMissing = !missingTexts.empty();
+                const std::string line =
+                    textsMissing ? missingTexts : startupchecks::NoDisplayLine();
+                std::fprintf(stderr, "%s\n", line.c_str());
+                return textsMissing ? CBatchMode::kNoStringTable : CBatchMode::kNoDisplay;
+            }
+        }
+    }
+    // Standard error carries the program's own lines, not the display plugin's notices; a
+    // display that cannot be reached ends the program with its code and one line.
     InstallPlatformNoticeFilter();
+    InstallDisplayFailureExit(CBatchMode::kNoDisplay);
     QApplication qapp(argc, argv);
+    EndDisplayFailureExit();
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));

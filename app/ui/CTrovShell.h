@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CGaugeCommandWindows;
 class CMainFrame;
@@ -38,6 +39,9 @@ private:
     void InstallCommands();
     // The windows the document families open in.
     void InstallDocumentFrames();
+    // The program's texts are missing: standard error and the batch log, or a box of built-in
+    // words on a display a person sees; the run ends with its own code.
+    void ReportMissingTexts(const std::string& text);
 
     CTrovConnectApp& m_app;
     std::unique_ptr<CMainFrame> m_frame;

@@ -148,15 +148,41 @@ TEST_F(EventLogTest, LogFormatsAStringAndInsertsABlankAfterTheNinthCharacter) {
     EXPECT_EQ(log.GetMessage(), "123456789 ");
 }
 
-TEST_F(EventLogTest, UnwritableLogLosesTheLineAndRetries) {
+// A log that cannot be opened is said once, on standard error and to the listener (a batch
+// run's log), naming the file in full; it is tried again at each event and written once it can
+// be. Another log path is said afresh.
+TEST_F(EventLogTest, UnwritableLogIsSaidOnceAndRetried) {
+    std::vector<std::string> heard;
+    EventLog::SetUnavailableListener([&heard](const std::string& text) { heard.push_back(text); });
     EventLog::SetLogPath(dir_ + "/missing/Events.log");
+    testing::internal::CaptureStderr();
     EventLog().Write(3, "lost");
+    EventLog().Write(3, "lost again");
+    const std::string said = testing::internal::GetCapturedStderr();
+    const std::string line = "Error: the event log '" + dir_ +
+                             "/missing/Events.log' could not be opened (No such file or "
+                             "directory); events are not logged until it can be.";
+    EXPECT_EQ(said, line + "\n");
+    EXPECT_EQ(heard, std::vector<std::string>{line});
+
     std::filesystem::create_directory(dir_ + "/missing");
     EventLog().Write(3, "kept");
     std::ifstream in(dir_ + "/missing/Events.log");
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "Information: Fri 02/13/09  23:31:30    kept");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "Information: Fri 02/13/09  23:31:30    kept");
+
+    // A relative name is said as the file it is in the current folder.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    EventLog::SetLogPath("gone/Events.log");
+    testing::internal::CaptureStderr();
+    EventLog().Write(3, "lost");
+    const std::string relative = testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(here);
+    EXPECT_NE(relative.find("'" + dir_ + "/gone/Events.log'"), std::string::npos) << relative;
+    EXPECT_EQ(heard.size(), 2u);
+    EventLog::SetUnavailableListener(nullptr);
 }
 
 // A link under the log's name sends no line anywhere: not into the file it names, nor into a file

@@ -253,7 +253,7 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
                                   : ".BR \\" + m.captured(1) + " \" (" + m.captured(2) + ")\"\n";
         EXPECT_TRUE(page.out.contains(entry)) << entry.toStdString();
     }
-    EXPECT_EQ(codes, 19);
+    EXPECT_EQ(codes, 21);
 
     // An administrator's edited file outlives the next install; a missing one comes back.
     const QString ini = Staged(etc + "/TROVMgr.ini");
@@ -369,4 +369,19 @@ TEST_F(Installed, ACopyOfTheInstalledTreeRunsFromAnywhere) {
     EXPECT_TRUE(QString::fromUtf8(Contents(work + "/missing.log"))
                     .contains("A required configuration file 'TROVMgr.ini' is missing"))
         << Contents(work + "/missing.log").toStdString();
+    EXPECT_TRUE(QString::fromUtf8(Contents(work + "/missing.log"))
+                    .contains("Looked for: " +
+                              Below(moved, TROV_INSTALL_SYSCONFDIR "/trovmanager/TROVMgr.ini")))
+        << Contents(work + "/missing.log").toStdString();
+
+    // Without its texts the installed copy says where it looked for them and ends.
+    const QString strings = Below(moved, TROV_INSTALL_DATADIR "/trovmanager/strings");
+    ASSERT_TRUE(QDir(strings).removeRecursively());
+    const Outcome textless = runCopy({"Door.wv3", "-AutogaugeCalFile=Door.ca2"});
+    EXPECT_EQ(textless.exitCode, 229);
+    EXPECT_TRUE(textless.err.startsWith(
+        "TROV Manager cannot start: its texts (the string table) were not found.\n"
+        "Looked in (installed):\n  " +
+        strings + "/en\n"))
+        << textless.err.toStdString();
 }

@@ -24,7 +24,10 @@
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
 #include "tests/app/shell/ProgramEnvironment.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/UnprivilegedFolder.h"
 
 namespace {
 
@@ -643,13 +646,13 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
             EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         }
         EXPECT_NE(run.err.find(c.errLine), std::string::npos) << run.err;
-        // The log's trouble is reported every time a line did not go in, not once.
+        // The log's trouble is said once, however many lines did not go in.
         if (c.errLine.rfind("Error: the batch log", 0) == 0) {
             size_t reports = 0;
-            for (size_t at = run.err.find(c.errLine); at != std::string::npos;
-                 at = run.err.find(c.errLine, at + 1))
+            for (size_t at = run.err.find("Error: the batch log"); at != std::string::npos;
+                 at = run.err.find("Error: the batch log", at + 1))
                 ++reports;
-            EXPECT_GE(reports, 5u) << run.err;
+            EXPECT_EQ(reports, 1u) << run.err;
         }
         EXPECT_EQ(log.find("Autogauge All Starting") != std::string::npos, c.gauges) << log;
         // What the run reads stays as it was.
@@ -693,11 +696,14 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
         const Outcome run = RunProgram(c.args, 30000);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
+        // A terminal of 80 columns shows every line whole.
+        for (const QString& line : QString::fromStdString(run.out).split('\n'))
+            EXPECT_LE(line.size(), 79) << line.toStdString();
         EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
         if (c.start == version)
             EXPECT_EQ(QString::fromStdString(run.out), version);
         // Every exit code, with what a shell shows of it.
-        for (int code = -9; code >= -26 && c.start != version; --code)
+        for (int code = -9; code >= -28 && c.start != version; --code)
             EXPECT_NE(run.out.find(QString("\n  %1 (%2)").arg(code).arg(code + 256).toStdString()),
                       std::string::npos)
                 << code;
@@ -737,4 +743,175 @@ TEST_F(BatchRun, ADesktopStartKeepsTheEventLogInTheDataFolder) {
         EXPECT_TRUE(log.readAll().contains("Could not find a matching cal"));
         EXPECT_FALSE(QFile::exists(c.notThere));
     }
+}
+
+// Started with no display at all (from cron, over ssh), batch mode and the registration run on
+// Qt's offscreen platform by themselves and do exactly what an offscreen run does; a start that
+// needs a window says in one line that there is no display and ends with its own code, as does
+// one whose display cannot be reached, without an abort.
+TEST_F(BatchRun, WithoutADisplayOnlyTheWindowIsMissed) {
+    const QString offscreen = m_dir.filePath("offscreen.wv3");
+    const Outcome reference =
+        RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + offscreen, m_job});
+    ASSERT_EQ(reference.exitCode, 1) << reference.err;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        m_env.remove(name);
+
+    const QString bare = m_dir.filePath("bare.wv3");
+    const Outcome batch = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + bare,
+                                      "-BatchLogfilePath=" + m_log, m_job});
+    EXPECT_EQ(batch.exitCode, 1) << batch.err << Log();
+    EXPECT_EQ(batch.err, "");
+    QFile first(offscreen);
+    QFile second(bare);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(first.readAll() == second.readAll());
+
+    const QString entry = m_dir.filePath("XDG_DATA_HOME/applications/trovmanager.desktop");
+    const Outcome reg = RunProgram({"-regfiletypes"});
+    EXPECT_EQ(reg.exitCode, 1) << reg.err;
+    EXPECT_TRUE(QFile::exists(entry));
+    const Outcome unreg = RunProgram({"-unregfiletypes"});
+    EXPECT_EQ(unreg.exitCode, 1) << unreg.err;
+    EXPECT_FALSE(QFile::exists(entry));
+
+    struct Case {
+        const char* name;
+        const char* display;  // DISPLAY, or null
+        std::string said;
+    } const cases[] = {
+        {"no display variable", nullptr,
+         "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and TROV Manager needs one to "
+         "show its window (batch mode, -regfiletypes and -unregfiletypes need none)\n"},
+        {"a display nobody serves", ":4711",
+         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.display && QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711"))) {
+            std::printf("A display :4711 is served here: that case is not tried\n");
+            continue;
+        }
+        if (c.display)
+            m_env.insert("DISPLAY", c.display);
+        const Outcome plain = RunProgram({m_job}, 30000);
+        EXPECT_EQ(plain.exitCode, 228);
+        EXPECT_EQ(plain.err, c.said);
+    }
+    // Nothing was opened: the job did not join the recent files.
+    EXPECT_FALSE(
+        QFile(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini")).exists() &&
+        QFile(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini")).size() > 0 &&
+        QSettings(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini"), QSettings::IniFormat)
+            .allKeys()
+            .join(' ')
+            .contains("Recent"));
+}
+
+// Which code a guide-wave list ends with, and the help's line for that code says so: a first
+// entry that is 0, negative or no number leaves the list without a record number (-17, after
+// the -13 error block), a bad entry after a valid one or a record past the job's ends with -13.
+TEST_F(BatchRun, GuideWaveListsEndWithTheCodesTheirHelpLinesGive) {
+    const Outcome help = RunProgram({"--help"}, 30000);
+    ASSERT_EQ(help.exitCode, 0);
+    // A code's text in the help: from its line to the next code's.
+    const auto helpOf = [&help](const std::string& code) {
+        const size_t at = help.out.find("\n  " + code + " (");
+        if (at == std::string::npos)
+            return std::string();
+        std::string text = help.out.substr(at + 1, help.out.find("\n  -", at + 1) - at - 1);
+        std::string joined;
+        for (const char ch : text)
+            if (ch != '\n' && !(ch == ' ' && !joined.empty() && joined.back() == ' '))
+                joined += ch;
+        return joined;
+    };
+    struct Case {
+        const char* list;
+        int exitCode;
+        const char* code;
+        const char* helpSays;
+    } const cases[] = {
+        {"0", 239, "-17", "its first entry is 0, negative or not a number"},
+        {"abc", 239, "-17", "its first entry is 0, negative or not a number"},
+        {"-1", 239, "-17", "its first entry is 0, negative or not a number"},
+        {"0,1", 239, "-17", "its first entry is 0, negative or not a number"},
+        {" , ", 239, "-17", "it is blank"},
+        {"1,0", 243, "-13", "a guide-wave entry after a valid one is 0, negative or not a number"},
+        {"1,abc", 243, "-13",
+         "a guide-wave entry after a valid one is 0, negative or not a number"},
+        {"9", 243, "-13", "a guide wave is past the job's records"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        QFile::remove(m_log);
+        const Outcome run = RunProgram(
+            {QStringLiteral("-AutogaugeGWList=") + c.list, "-BatchLogfilePath=" + m_log, m_job});
+        EXPECT_EQ(run.exitCode, c.exitCode) << Log();
+        EXPECT_NE(helpOf(c.code).find(c.helpSays), std::string::npos) << helpOf(c.code);
+    }
+}
+
+// A desktop start whose data folder takes no Events.log says so once on standard error, naming
+// the file, and once in the batch log; the run itself goes on. Run as a user whom the folder's
+// permissions bind.
+TEST_F(BatchRun, AnEventLogThatCannotBeOpenedIsSaidOnce) {
+    const trovtest::UnprivilegedFolder home;
+    ASSERT_TRUE(home.IsValid());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(home.Path()));
+    trovtest::ProgramCopy copy;
+    copy.texts = trovtest::ProgramCopy::Texts::kCopied;
+    const QString program = copy.LayOut(root + "/b");
+    ASSERT_FALSE(program.isEmpty());
+    // A calibration that matches none of the job's records: each one is an event.
+    const QString other = root + "/Other.ca2";
+    const QString job = root + "/Door.wv3";
+    QProcess gen;
+    gen.start(TROV_BINARY_DIR "/tools/trov-samplegen",
+              {"-records", "2", "-layers", "7", "-cal", other});
+    ASSERT_TRUE(gen.waitForFinished(30000));
+    ASSERT_TRUE(QFile::copy(m_job, job));
+    QProcessEnvironment env = m_env;
+    env.insert("HOME", root);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString folder = root + "/" + name;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(name, folder);
+    }
+    const QString data = root + "/TROVData";
+    for (const char* sub : {"", "/Jobs", "/Cal", "/Log"})
+        ASSERT_TRUE(QDir().mkpath(data + sub));
+    // Every file of the run belongs to the user it runs as; the data folder takes nothing new.
+    ASSERT_EQ(QProcess::execute("chown", {"-R", QString::number(Unprivileged::User()), root}), 0);
+    QFile::setPermissions(data,
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const QString log = root + "/batch.log";
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(root);
+    const QStringList args = {"-desktop", "-AutogaugeCalFile=" + other, "-BatchLogfilePath=" + log,
+                              job};
+    if (::geteuid() == 0)
+        process.start(
+            "setpriv",
+            QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
+    else
+        process.start(program, args);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(logFile.readAll());
+    EXPECT_EQ(process.exitCode(), 1) << err.toStdString() << logText.toStdString();
+    const QString said = "Error: the event log '" + data +
+                         "/Events.log' could not be opened (Permission denied); events are not "
+                         "logged until it can be.";
+    EXPECT_EQ(err.count(said), 1) << err.toStdString();
+    EXPECT_EQ(logText.count(said), 1) << logText.toStdString();
+    EXPECT_TRUE(logText.contains("Autogauge Done")) << logText.toStdString();
+    EXPECT_FALSE(QFile::exists(data + "/Events.log"));
 }

@@ -15,6 +15,7 @@
 #include "core/VekWV3.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/app/shell/ProgramEnvironment.h"
+#include "tests/support/ProgramCopy.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -35,11 +36,13 @@ class SingleInstance : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        // A copy of the program with its INI files beside it, so that start-up asks nothing.
-        m_program = m_dir.filePath("bin/TROVManager");
-        QDir().mkpath(m_dir.filePath("bin"));
-        ASSERT_TRUE(QFile::copy(TROV_BINARY_DIR "/app/TROVManager", m_program));
-        for (const char* ini : {"bin/TROVMgr.ini", "bin/Autogage.ini"})
+        // A build tree of the program's own with its INI files beside it, so that start-up asks
+        // nothing.
+        trovtest::ProgramCopy copy;
+        copy.programFiles = false;
+        m_program = copy.LayOut(m_dir.filePath("b"));
+        ASSERT_FALSE(m_program.isEmpty());
+        for (const char* ini : {"b/app/TROVMgr.ini", "b/app/Autogage.ini"})
             Write(ini, "[Language]\n");
         m_env = IsolatedProgramEnvironment(m_dir);
     }
@@ -163,7 +166,7 @@ TEST_F(SingleInstance, RegistrationSwitchesWriteAndRemoveTheFileTypesAndEnd) {
     const QString mime = m_dir.filePath("XDG_DATA_HOME/mime/packages/trovmanager.xml");
 
     // A renamed copy registers nothing of its own.
-    const QString renamed = m_dir.filePath("bin/OtherName");
+    const QString renamed = m_dir.filePath("b/app/OtherName");
     ASSERT_TRUE(QFile::copy(m_program, renamed));
     QProcess other;
     other.setProcessEnvironment(m_env);
