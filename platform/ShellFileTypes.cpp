@@ -107,10 +107,25 @@ QString MimeInfoText(const QList<FileType>& types) {
     for (const FileType& t : types) {
         text += QStringLiteral(
                     "  <mime-type type=\"%1\">\n"
-                    "    <comment>%2</comment>\n"
-                    "    <glob pattern=\"*%3\"/>\n"
+                    "    <comment>%2</comment>\n")
+                    .arg(XmlEscaped(t.mimeType), XmlEscaped(t.comment));
+        if (t.text)
+            text += QStringLiteral("    <sub-class-of type=\"text/plain\"/>\n");
+        text += QStringLiteral("    <generic-icon name=\"%1\"/>\n")
+                    .arg(QLatin1String(t.text ? "text-x-generic" : "x-office-document"));
+        if (!t.leadingBytes.isEmpty()) {
+            // Below the usual 50: a few leading bytes are a weak sign, and a format that a longer
+            // signature marks should win over it.
+            text += QStringLiteral(
+                        "    <magic priority=\"40\">\n"
+                        "      <match type=\"string\" offset=\"0\" value=\"%1\"/>\n"
+                        "    </magic>\n")
+                        .arg(XmlEscaped(QString::fromLatin1(t.leadingBytes)));
+        }
+        text += QStringLiteral(
+                    "    <glob pattern=\"*%1\"/>\n"
                     "  </mime-type>\n")
-                    .arg(XmlEscaped(t.mimeType), XmlEscaped(t.comment), XmlEscaped(t.extension));
+                    .arg(XmlEscaped(t.extension));
     }
     return text + QStringLiteral("</mime-info>\n");
 }

@@ -14,6 +14,7 @@ PACKAGES=(
   unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libxml2-utils xdotool strace
   qt6-svg-dev qt6-wayland dpkg-dev desktop-file-utils appstream man-db lintian
+  shared-mime-info libglib2.0-bin
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <cmath>
 
 #include "app/CommandIds.h"
 
@@ -128,13 +129,21 @@ QIcon CommandIcon(int id) {
 
 void PaintProgramIcon(QPainter& p, int size) {
     p.setRenderHint(QPainter::Antialiasing);
-    // Three paint layers over a substrate.
+    // Three paint layers over a substrate, cut through by a white divider. Every edge lies on a
+    // whole pixel of the size drawn, so the small icons show no half-toned bands; a size that
+    // divides evenly keeps the exact proportions.
     const QColor layers[] = {QColor(200, 40, 40), QColor(240, 180, 40), QColor(70, 130, 200),
                              QColor(120, 120, 130)};
-    const double h = size / 4.0;
+    const auto edge = [size](int band) { return std::round(band * size / 4.0); };
+    // Each band reaches half a pixel under the next, so no seam shows where a scalable copy of
+    // the icon is drawn at a size of its own.
     for (int i = 0; i < 4; ++i)
-        p.fillRect(QRectF(0, i * h, size, h + 0.5), layers[i]);
-    p.setPen(QPen(Qt::white, size / 16.0));
+        p.fillRect(QRectF(0, edge(i), size, edge(i + 1) - edge(i) + 0.5), layers[i]);
+    // A sixteenth of the size, rounded up to whole pixels that leave as many on either side.
+    double divider = std::ceil(size / 16.0);
+    if ((static_cast<int>(divider) - size) % 2 != 0)
+        divider += 1;
+    p.setPen(QPen(Qt::white, divider));
     p.drawLine(QPointF(size * 0.5, 0), QPointF(size * 0.5, size));
 }
 

@@ -13,7 +13,7 @@ QIcon CommandIcon(int commandId);
 // The program icon (9815).
 QIcon ProgramIcon();
 // The program icon's drawing, size pixels square, into any painter (the icon files the desktop
-// shows are drawn by it too).
+// shows are drawn by it too), its edges on whole pixels of that size.
 void PaintProgramIcon(QPainter& painter, int size);
 // The program icon as an image, size pixels square.
 QImage ProgramIconImage(int size);

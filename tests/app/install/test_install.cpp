@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
+#include <utility>
 
 #include "VekVersionInfo.h"
 #include "tests/app/shell/ProgramEnvironment.h"
@@ -264,6 +265,88 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
     EXPECT_EQ(Contents(ini), edited);
     EXPECT_EQ(Contents(Staged(etc + "/Autogage.ini")),
               Contents(TROV_SOURCE_DIR "/res/Autogage.ini"));
+}
+
+// The installed file types in a data folder of their own, read by the desktop's own tools: a job
+// file is known by its bytes when its name says nothing, a name of a type wins over the bytes,
+// and a log is text, so the desktop offers a text editor for it beside the program, and for no
+// job. The user's own registration writes the very same file.
+TEST_F(Installed, TheDesktopKnowsTheFilesByTheirBytesAndOffersAnEditorForText) {
+    const QString share = TROV_INSTALL_DATADIR;
+    const QString mime = Staged(share + "/mime/packages/trovmanager.xml");
+    const QString data = m_dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(data + "/mime/packages"));
+    ASSERT_TRUE(QDir().mkpath(data + "/applications"));
+    ASSERT_TRUE(QFile::copy(mime, data + "/mime/packages/trovmanager.xml"));
+    ASSERT_TRUE(QFile::copy(Staged(share + "/applications/trovmanager.desktop"),
+                            data + "/applications/trovmanager.desktop"));
+    // A text editor, as every desktop has one.
+    ASSERT_TRUE(Write(data + "/applications/editor.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Editor\nExec=true %f\n"
+                      "MimeType=text/plain;\n"));
+
+    QProcessEnvironment env = IsolatedProgramEnvironment(m_dir);
+    // The base types, text/plain among them, come from the system's database.
+    env.insert("XDG_DATA_DIRS", data + ":/usr/share");
+    // The menu entry's command is found where the desktop looks for it.
+    env.insert("PATH", Staged(TROV_INSTALL_BINDIR) + ":" + env.value("PATH"));
+    const std::pair<const char*, const char*> caches[] = {
+        {"update-mime-database", "/mime"}, {"update-desktop-database", "/applications"}};
+    for (const auto& [tool, folder] : caches) {
+        const Outcome run = RunTool(tool, {data + folder}, env);
+        EXPECT_EQ(run.exitCode, 0) << tool << run.err.toStdString();
+        EXPECT_EQ(run.err, QString()) << tool;
+    }
+
+    const QString work = m_dir.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const Outcome gen =
+        RunTool(TROV_BINARY_DIR "/tools/trov-samplegen",
+                {"-records", "2", "-job", "Door.wv3", "-log", "Door.prn"}, env, work);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    ASSERT_TRUE(QFile::copy(work + "/Door.wv3", work + "/Door"));
+    // A file of the older job form begins with the same bytes.
+    ASSERT_TRUE(QFile::copy(work + "/Door.wv3", work + "/Older.wv2"));
+    const std::pair<const char*, const char*> typed[] = {
+        {"Door", "application/x-trov-wv3"},
+        {"Door.wv3", "application/x-trov-wv3"},
+        {"Older.wv2", "application/x-trov-wv2"},
+        {"Door.prn", "application/x-trov-prn"},
+    };
+    for (const auto& [file, type] : typed) {
+        const Outcome info =
+            RunTool("gio", {"info", "-a", "standard::content-type", work + "/" + file}, env);
+        EXPECT_TRUE(info.out.contains(QStringLiteral("standard::content-type: %1\n").arg(type)))
+            << file << ": " << info.out.toStdString() << info.err.toStdString();
+    }
+
+    // The programs the desktop offers for a type.
+    const auto offered = [&env](const QString& type) {
+        const QString out = RunTool("gio", {"mime", type}, env).out;
+        QStringList programs;
+        for (const QString& line :
+             out.section("Registered applications:\n", 1).split('\n', Qt::SkipEmptyParts)) {
+            if (!line.startsWith('\t'))
+                break;
+            programs << line.trimmed();
+        }
+        return programs;
+    };
+    const QStringList forLog = offered("application/x-trov-prn");
+    EXPECT_TRUE(forLog.contains("trovmanager.desktop")) << forLog.join(' ').toStdString();
+    EXPECT_TRUE(forLog.contains("editor.desktop")) << forLog.join(' ').toStdString();
+    for (const char* type : {"application/x-trov-wv3", "application/x-trov-cfm"}) {
+        const QStringList forBinary = offered(type);
+        EXPECT_TRUE(forBinary.contains("trovmanager.desktop")) << type;
+        EXPECT_FALSE(forBinary.contains("editor.desktop")) << type;
+    }
+
+    // The user's own registration, by the installed program.
+    const Outcome registered =
+        RunTool(Staged(TROV_INSTALL_PROGRAMDIR "/TROVManager"), {"-regfiletypes"}, env);
+    EXPECT_EQ(registered.exitCode, 1) << registered.err.toStdString();
+    EXPECT_EQ(Contents(m_dir.filePath("XDG_DATA_HOME/mime/packages/trovmanager.xml")),
+              Contents(mime));
 }
 
 // The installed tree copied to another folder and the original gone: run from a third folder, the
