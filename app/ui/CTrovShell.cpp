@@ -329,18 +329,16 @@ int RunTrovManager(int argc, char** argv) {
     CTECommandLineInfo info;
     info.ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
     // "--help" and "--version" are answered before anything else, so they need no display.
-    {
-        if (info.m_informationRequest != CTECommandLineInfo::NoInformation) {
-            std::string command =
-                argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
-            if (command.empty())
-                command = "trovmanager";
-            const std::string text = info.m_informationRequest == CTECommandLineInfo::Help
-                                         ? CommandLineHelpText(command)
-                                         : VersionText();
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
-        }
+    if (info.m_informationRequest != CTECommandLineInfo::NoInformation) {
+        std::string command =
+            argc > 0 ? std::filesystem::path(argv[0]).filename().string() : std::string();
+        if (command.empty())
+            command = "trovmanager";
+        const std::string text = info.m_informationRequest == CTECommandLineInfo::Help
+                                     ? CommandLineHelpText(command)
+                                     : VersionText();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
