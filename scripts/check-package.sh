@@ -56,9 +56,9 @@ listed=$(awk '{ print $2 }' "$CONTROL/md5sums" | sort)
 # One time for every member, root as every owner, members in order.
 times=$( (dpkg-deb --fsys-tarfile "$DEB" && dpkg-deb --ctrl-tarfile "$DEB") |
   tar -t --verbose --full-time --ignore-zeros | awk '{ print $4 " " $5 }' | sort -u)
-[ "$(echo "$times" | wc -l)" -eq 1 ] || fail "the members carry different times: $(echo $times)"
+[ "$(echo "$times" | wc -l)" -eq 1 ] || fail "the members carry different times: ${times//$'\n'/, }"
 owners=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t --verbose | awk '{ print $2 }' | sort -u)
-[ "$owners" = "root/root" ] || fail "owners other than root: $(echo $owners)"
+[ "$owners" = "root/root" ] || fail "owners other than root: ${owners//$'\n'/, }"
 # dpkg-deb sorts the members by name and puts the links last, so that they unpack after what
 # they name.
 members=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t --verbose | awk '{ print ($1 ~ /^l/) " " $6 }')
