@@ -22,12 +22,24 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --timeout 600
 ./scripts/check-format.sh
 
 # The Debian package, built from the release program, as the distribution checks packages: no
-# error and no warning.
+# tag down to the pedantic ones (dist/trovmanager.lintian-overrides gives the reason for each
+# tag it lets pass).
 DEB=$(./scripts/package.sh | tail -n 1)
 # lintian leaves a cache file in TMPDIR: it gets a folder of its own that goes afterwards.
-LINTIAN_TMP=$(mktemp -d)
-TMPDIR=$LINTIAN_TMP lintian --fail-on error,warning --tag-display-limit 0 "$DEB"
-rm -rf "$LINTIAN_TMP"
+PACKAGE_TMP=$(mktemp -d)
+TMPDIR=$PACKAGE_TMP lintian -I --pedantic --fail-on error,warning,info,pedantic \
+  --tag-display-limit 0 "$DEB"
+# The same commit gives the same package: a second full build, from a copy of this tree in
+# another folder (as the distribution builds in folders of its own), must match it byte for byte.
+# It costs one release build more, a few minutes, and shows what a re-run in the same build
+# folder cannot: a compiler output or a path that differs from build to build.
+mkdir "$PACKAGE_TMP/another-tree"
+git ls-files -z --cached --others --exclude-standard |
+  tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$PACKAGE_TMP/another-tree"
+SECOND_DEB=$(SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)} \
+  "$PACKAGE_TMP/another-tree/scripts/package.sh" | tail -n 1)
+./scripts/check-package.sh "$DEB" "$SECOND_DEB"
+rm -rf "$PACKAGE_TMP"
 
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then
