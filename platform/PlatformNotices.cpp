@@ -13,7 +13,7 @@ int g_displayFailureCode = 1;
 QString g_displayWarning;
 
 void FilterNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (IsWindowManagerNotice(type, message))
+    if (IsWindowManagerNotice(type, message) || IsRuntimeFolderNotice(type, message))
         return;
     if (g_exitOnDisplayFailure) {
         // Qt's notices on the way to its fatal message become the one line that says it all.
@@ -55,6 +55,11 @@ bool IsWindowManagerNotice(QtMsgType type, const QString& message) {
         if (message == notice)
             return true;
     return false;
+}
+
+bool IsRuntimeFolderNotice(QtMsgType type, const QString& message) {
+    return type == QtWarningMsg && message.startsWith(QLatin1StringView(
+                                       "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '"));
 }
 
 void InstallPlatformNoticeFilter() {

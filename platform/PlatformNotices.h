@@ -12,6 +12,9 @@ void InstallPlatformNoticeFilter();
 
 // Whether a message is one of the notices the filter drops.
 bool IsWindowManagerNotice(QtMsgType type, const QString& message);
+// Whether a message is Qt's notice that it made a runtime folder of its own because
+// XDG_RUNTIME_DIR is not set, as it is not for a batch run from cron: the filter drops it too.
+bool IsRuntimeFolderNotice(QtMsgType type, const QString& message);
 
 // From then on, a display that Qt cannot reach (its platform plugin fails to start) ends the
 // process with exitCode and one line on standard error, "no display: " and what Qt found,

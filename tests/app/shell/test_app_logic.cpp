@@ -5,6 +5,7 @@
 
 #include "app/AppTemplates.h"
 #include "app/CTrovConnectApp.h"
+#include "app/StartupChecks.h"
 #include "app/WindowPlacement.h"
 #include "platform/FileDialogFilter.h"
 
@@ -222,5 +223,41 @@ TEST(ShellCommand, OnlyOpenSurvives) {
             list << QString::fromStdString(a);
         app.ParseCommandLine(list);
         EXPECT_EQ(app.EffectiveShellCommand(), expected);
+    }
+}
+
+// A run without a display variable or a platform of the user's runs offscreen when it shows no
+// window and is refused when it shows one; any display variable or a platform the user named
+// leaves Qt's own choice standing. An empty variable counts as unset.
+TEST(StartupChecks, TheDisplayIsChosenOnlyWhereNoneIsGiven) {
+    using startupchecks::DisplayChoice;
+    struct Case {
+        const char* display;
+        const char* wayland;
+        const char* platform;
+        bool needsWindow;
+        DisplayChoice choice;
+    } const cases[] = {
+        {nullptr, nullptr, nullptr, false, DisplayChoice::kOffscreen},
+        {nullptr, nullptr, nullptr, true, DisplayChoice::kNone},
+        {"", "", "", true, DisplayChoice::kNone},
+        {"", "", "", false, DisplayChoice::kOffscreen},
+        {":0", nullptr, nullptr, true, DisplayChoice::kAsConfigured},
+        {":0", nullptr, nullptr, false, DisplayChoice::kAsConfigured},
+        {nullptr, "wayland-0", nullptr, true, DisplayChoice::kAsConfigured},
+        {nullptr, nullptr, "offscreen", true, DisplayChoice::kAsConfigured},
+        {nullptr, nullptr, "xcb", false, DisplayChoice::kAsConfigured},
+    };
+    for (const Case& c : cases) {
+        const std::map<std::string, const char*> environment = {{"DISPLAY", c.display},
+                                                                {"WAYLAND_DISPLAY", c.wayland},
+                                                                {"QT_QPA_PLATFORM", c.platform}};
+        const auto lookup = [&environment](const char* name) -> const char* {
+            const auto it = environment.find(name);
+            return it == environment.end() ? nullptr : it->second;
+        };
+        EXPECT_EQ(startupchecks::ChooseDisplay(c.needsWindow, lookup), c.choice)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+            << (c.platform ? c.platform : "-") << " " << c.needsWindow;
     }
 }
