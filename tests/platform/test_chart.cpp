@@ -1,11 +1,15 @@
 // Our chart: properties, the data object, data <-> pixel mapping and picking, held repaints,
-// and drawing into an image.
+// drawing into an image, and its axis numbers readable on light and dark palettes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "platform/chart/XrtChart.h"
 #include "platform/chart/ui/XrtChartWindow.h"
@@ -223,6 +227,63 @@ TEST_F(ChartFixture, WindowShowsWhatTheChartDrawsAlsoWhenOnlyTheDataChanged) {
     // A new x range changes the grid and annotation as well.
     XrtSetValues(chart, {{XRT_AXIS_X_MIN, 1040.0}, {XRT_AXIS_X_MAX, 1140.0}});
     EXPECT_EQ(shown(), expected());
+}
+
+// The contrast of two colours as the web's accessibility guidelines measure it, from 1 (the same
+// luminance) to 21 (black on white).
+double RelativeLuminance(const QColor& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+double Contrast(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_F(ChartFixture, AxisNumbersReadOnLightAndDarkPalettes) {
+    EnsureApplication();
+    struct Case {
+        const char* name;
+        QColor window;
+        QColor windowText;
+    };
+    const Case cases[] = {
+        {"light", QColor(0xef, 0xef, 0xef), QColor(0x00, 0x00, 0x00)},
+        {"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+    };
+    for (const Case& c : cases) {
+        XrtChartWindow window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::WindowText, c.windowText);
+        window.setPalette(palette);
+        window.resize(320, 140);
+        window.AttachChart(chart);
+        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The numbers stand in a band of one text line under the plot, across the whole window.
+        const XrtPlotRect plot = chart->Plot();
+        const int top = plot.bottom + 4;
+        const int bottom = std::min(shown.height(), top + QFontMetrics(window.font()).height());
+        std::map<QRgb, int> counts;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ++counts[shown.pixel(x, y)];
+        ASSERT_FALSE(counts.empty()) << c.name;
+        // What lies behind them: the band's commonest colour; the glyphs: its pixel that stands
+        // out most against it.
+        const QColor behind(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                                return a.second < b.second;
+                            })->first);
+        double best = 1.0;
+        for (const auto& [rgb, n] : counts)
+            best = std::max(best, Contrast(QColor(rgb), behind));
+        EXPECT_GE(best, 4.5) << c.name << ": behind " << behind.name().toStdString();
+        EXPECT_GT(counts.size(), 1u) << c.name << ": no numbers drawn";
+    }
 }
 
 }  // namespace
