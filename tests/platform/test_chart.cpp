@@ -7,12 +7,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
-#include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "platform/chart/XrtChart.h"
 #include "platform/chart/ui/XrtChartWindow.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -229,21 +228,6 @@ TEST_F(ChartFixture, WindowShowsWhatTheChartDrawsAlsoWhenOnlyTheDataChanged) {
     EXPECT_EQ(shown(), expected());
 }
 
-// The contrast of two colours as the web's accessibility guidelines measure it, from 1 (the same
-// luminance) to 21 (black on white).
-double RelativeLuminance(const QColor& c) {
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-double Contrast(const QColor& a, const QColor& b) {
-    const double la = RelativeLuminance(a);
-    const double lb = RelativeLuminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 TEST_F(ChartFixture, AxisNumbersReadOnLightAndDarkPalettes) {
     EnsureApplication();
     struct Case {
@@ -266,23 +250,10 @@ TEST_F(ChartFixture, AxisNumbersReadOnLightAndDarkPalettes) {
         const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
         // The numbers stand in a band of one text line under the plot, across the whole window.
         const XrtPlotRect plot = chart->Plot();
-        const int top = plot.bottom + 4;
-        const int bottom = std::min(shown.height(), top + QFontMetrics(window.font()).height());
-        std::map<QRgb, int> counts;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                ++counts[shown.pixel(x, y)];
-        ASSERT_FALSE(counts.empty()) << c.name;
-        // What lies behind them: the band's commonest colour; the glyphs: its pixel that stands
-        // out most against it.
-        const QColor behind(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first);
-        double best = 1.0;
-        for (const auto& [rgb, n] : counts)
-            best = std::max(best, Contrast(QColor(rgb), behind));
-        EXPECT_GE(best, 4.5) << c.name << ": behind " << behind.name().toStdString();
-        EXPECT_GT(counts.size(), 1u) << c.name << ": no numbers drawn";
+        const QRect band(0, plot.bottom + 4, shown.width(), QFontMetrics(window.font()).height());
+        const QColor behind = contrast::Commonest(shown, band);
+        EXPECT_GE(contrast::Strongest(shown, band, behind), 4.5)
+            << c.name << ": behind " << behind.name().toStdString();
     }
 }
 

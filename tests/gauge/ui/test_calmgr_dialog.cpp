@@ -14,8 +14,10 @@
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CDlgCalMgr.h"
+#include "gauge/ui/CalMgrArt.h"
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
+#include "tests/support/Contrast.h"
 
 using namespace calmgr;
 using trovtest::App;
@@ -309,6 +311,41 @@ TEST_F(CalMgrDialog, SortingKeepsRowsOnTheirRecords) {
     CCa2RecListCtrl* list = wide.List(CDlgCalMgr::kComputerList);
     list->SortByColumn(3);
     EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Twelve");
+}
+
+// The record images and the pair signs read on a light list and on a dark one.
+TEST(CalMgrArt, TheMarksReadOnALightAndADarkPalette) {
+    App();
+    const QPalette saved = QApplication::palette();
+    struct Case {
+        const char* name;
+        QColor base;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"light", QColor(0xff, 0xff, 0xff), QColor(0x00, 0x00, 0x00)},
+        {"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+    };
+    for (const Case& c : cases) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Base, c.base);
+        palette.setColor(QPalette::Text, c.text);
+        QApplication::setPalette(palette);
+        std::vector<std::pair<std::string, QImage>> marks;
+        for (int image = kImageComputer; image <= kImageSeparator; ++image)
+            marks.emplace_back("record image " + std::to_string(image),
+                               calmgrart::RecordIcon(image).pixmap(16).toImage());
+        for (int picture :
+             {kPictureBin, kPictureBinLit, kPictureBinRefused, kPictureEqual, kPictureNotEqual})
+            marks.emplace_back("picture " + std::to_string(picture),
+                               calmgrart::Picture(picture).toImage());
+        for (const auto& [name, mark] : marks) {
+            const QImage shown = contrast::Over(mark, c.base);
+            EXPECT_GE(contrast::Strongest(shown, shown.rect(), c.base), 3.0)
+                << name << " on the " << c.name << " palette";
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 }  // namespace
