@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "core/Cp1252.h"
 #include "core/VekStringTable.h"
@@ -61,6 +62,14 @@ public:
         m_page.texts.push_back({X(m_layout.columns[static_cast<size_t>(column)].left), m_y, text,
                                 font, TextAnchor::kTopLeft, rgb});
     }
+    // A bold label in one column and its value in the next.
+    void Labelled(int column, const std::string& label, const std::string& value) {
+        Left(column, label, kBold);
+        const int valueColumn = X(m_layout.columns[static_cast<size_t>(column) + 1].left);
+        m_page.texts.push_back(
+            {ValueAfterLabel(valueColumn, m_page.texts.back(), m_layout.textWidth), m_y, value,
+             kRegular, TextAnchor::kTopLeft});
+    }
     void Centred(int column, const std::string& text, PageFont font, uint32_t rgb = 0) {
         m_page.texts.push_back({X(m_layout.columns[static_cast<size_t>(column)].Middle()), m_y,
                                 text, font, TextAnchor::kTopCentre, rgb});
@@ -80,38 +89,28 @@ private:
 };
 
 void AddListingHeader(ListingWriter& w, const ListingInput& in) {
-    w.Left(0, Str(kStrCalFile), kBold);
-    w.Left(1, in.title, kRegular);
+    w.Labelled(0, Str(kStrCalFile), in.title);
     w.Down(1);
-    w.Left(0, Str(kStrPrinted), kBold);
-    w.Left(1, in.printedTime, kRegular);
+    w.Labelled(0, Str(kStrPrinted), in.printedTime);
     w.Down(1);
-    w.Left(0, Str(kStrComments), kBold);
-    w.Left(1, in.comment, kRegular);
+    w.Labelled(0, Str(kStrComments), in.comment);
     w.Down(3);
 }
 
 void AddRecord(ListingWriter& w, DataInterface& data, int record, int lineHeight) {
     const int layers = std::max<int>(0, data.GetLayerCount(record));
     const std::string third = layers > 2 ? Text(data.GetLayerName(record, 2)) : std::string();
-    w.Left(0, Str(kStrRecord), kBold);
-    w.Left(
-        1,
-        RecordHeading(record, data.GetRecordCount(), Text(data.GetRecordId(record)), layers, third),
-        kRegular);
+    w.Labelled(0, Str(kStrRecord),
+               RecordHeading(record, data.GetRecordCount(), Text(data.GetRecordId(record)), layers,
+                             third));
     w.Down(1);
-    w.Left(0, Str(kStrFileRev), kBold);
-    w.Left(1, Printf("%3.2f", static_cast<double>(data.GetFileRev())), kRegular);
-    w.Left(3, Str(kStrRecordType), kBold);
-    w.Left(4, std::to_string(data.GetRecordType(record)), kRegular);
+    w.Labelled(0, Str(kStrFileRev), Printf("%3.2f", static_cast<double>(data.GetFileRev())));
+    w.Labelled(3, Str(kStrRecordType), std::to_string(data.GetRecordType(record)));
     w.Down(1);
-    w.Left(0, Str(kStrRecordId), kBold);
-    w.Left(1, Text(data.GetRecordId(record)), kRegular);
-    w.Left(3, Str(kStrSerial), kBold);
-    w.Left(4, Text(data.GetSerialNumber(record)), kRegular);
+    w.Labelled(0, Str(kStrRecordId), Text(data.GetRecordId(record)));
+    w.Labelled(3, Str(kStrSerial), Text(data.GetSerialNumber(record)));
     w.Down(1);
-    w.Left(0, Str(kStrGroup), kBold);
-    w.Left(1, Text(data.GetGroup(record)), kRegular);
+    w.Labelled(0, Str(kStrGroup), Text(data.GetGroup(record)));
     w.Down(2);
     const auto headings = ListingHeadings();
     w.Centred(0, headings[0], kBold, kNavy);
@@ -208,6 +207,27 @@ ListingColumns LayoutListingColumns(int gap, const std::array<int, kListingColum
     return columns;
 }
 
+ListingLayout LayoutListing(const PageMetrics& page, const std::vector<int>& layerCounts,
+                            int onlyRecord) {
+    ListingLayout layout;
+    layout.metrics = ComputeListingMetrics(page.lineHeight, page.height);
+    layout.pageWidth = page.width;
+    layout.leftOffset = static_cast<int>(page.width * 0.1);
+    layout.textWidth = page.textWidth;
+    const auto headings = ListingHeadings();
+    const auto samples = ListingSamples();
+    std::array<int, kListingColumns> widths{};
+    if (page.textWidth)
+        for (size_t c = 0; c < widths.size(); ++c)
+            widths[c] =
+                std::max(page.textWidth(kBold, headings[c]), page.textWidth(kBold, samples[c]));
+    layout.columns = LayoutListingColumns(static_cast<int>(page.width * 0.02), widths);
+    layout.onlyRecord = onlyRecord;
+    if (onlyRecord < 0)
+        layout.pageTable = PaginateListing(layerCounts, layout.metrics);
+    return layout;
+}
+
 int ListingLayout::PageCount() const {
     if (onlyRecord >= 0)
         return 1;
@@ -254,21 +274,30 @@ PageContent BuildGuidePage(const GuidePageInput& in, const PageMetrics& m) {
         const int c = l.header.Width() / 8;
         const int x0 = l.header.left + g;
         const int y0 = l.header.top + g;
-        auto at = [&](int k, int row, const std::string& text, PageFont font) {
-            page.texts.push_back({x0 + k * c, y0 + row * s, text, font, TextAnchor::kTopLeft});
+        // Each bold label in column k, its value in the next; the labels are drawn first.
+        struct Field {
+            int k;
+            int row;
+            std::string label;
+            std::string value;
         };
-        at(0, 0, Str(kStrCalFile), kBold);
-        at(0, 1, Str(kStrPrinted), kBold);
-        at(0, 2, Str(kStrComments), kBold);
-        at(2, 0, Str(kStrRecordId), kBold);
-        at(4, 0, Str(kStrGroup), kBold);
-        at(6, 0, Str(kStrGuideWave), kBold);
-        at(1, 0, in.title, kRegular);
-        at(1, 1, in.printedTime, kRegular);
-        at(1, 2, in.comment, kRegular);
-        at(3, 0, in.recordId, kRegular);
-        at(5, 0, in.group, kRegular);
-        at(7, 0, std::to_string(in.guideNumber), kRegular);
+        const Field fields[] = {
+            {0, 0, Str(kStrCalFile), in.title},
+            {0, 1, Str(kStrPrinted), in.printedTime},
+            {0, 2, Str(kStrComments), in.comment},
+            {2, 0, Str(kStrRecordId), in.recordId},
+            {4, 0, Str(kStrGroup), in.group},
+            {6, 0, Str(kStrGuideWave), std::to_string(in.guideNumber)},
+        };
+        const size_t firstLabel = page.texts.size();
+        for (const Field& f : fields)
+            page.texts.push_back({x0 + f.k * c, y0 + f.row * s, f.label, kBold});
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const Field& f = fields[i];
+            const PageText label = page.texts[firstLabel + i];
+            page.texts.push_back({ValueAfterLabel(x0 + (f.k + 1) * c, label, m.textWidth),
+                                  y0 + f.row * s, f.value, kRegular});
+        }
     }
     page.texts.push_back({l.frame.left, l.frame.bottom + g, in.printedBy, PageFont::kPrintedBy,
                           TextAnchor::kTopLeft});

@@ -69,8 +69,14 @@ struct ListingLayout {
     ListingColumns columns;
     std::vector<int> pageTable;  // as PaginateListing gives it
     int onlyRecord = -1;         // >= 0: this record alone
+    TextWidthFn textWidth;       // puts a value after a label that runs past its column
     int PageCount() const;
 };
+
+// The listing on a page of these metrics: the columns as wide as their bold headings and
+// samples, the records of these layer counts paginated, or onlyRecord (>= 0) alone.
+ListingLayout LayoutListing(const PageMetrics& page, const std::vector<int>& layerCounts,
+                            int onlyRecord);
 
 struct ListingInput {
     std::string title;        // the document's title, UTF-8

@@ -106,17 +106,18 @@ void ReportWriter::Text(PageContent& page, int x, int y, std::string text, PageF
     page.texts.push_back(std::move(t));
 }
 
+void ReportWriter::Labelled(PageContent& page, int y, std::string label, std::string value) const {
+    Text(page, m_columns.left[0], y, std::move(label), PageFont::kBold, TextAnchor::kTopLeft);
+    Text(page, ValueAfterLabel(m_columns.left[1], page.texts.back(), m_width), y, std::move(value),
+         PageFont::kRegular, TextAnchor::kTopLeft);
+}
+
 int ReportWriter::AddHeader(PageContent& page, int y) const {
-    const int left = m_columns.left[0];
-    const int value = m_columns.left[1];
-    Text(page, left, y, VekLoadString(kIdFileJob), PageFont::kBold, TextAnchor::kTopLeft);
-    Text(page, value, y, m_input.fileName, PageFont::kRegular, TextAnchor::kTopLeft);
+    Labelled(page, y, VekLoadString(kIdFileJob), m_input.fileName);
     y += m_lineHeight;
-    Text(page, left, y, VekLoadString(kIdPrinted), PageFont::kBold, TextAnchor::kTopLeft);
-    Text(page, value, y, m_input.printedTime, PageFont::kRegular, TextAnchor::kTopLeft);
+    Labelled(page, y, VekLoadString(kIdPrinted), m_input.printedTime);
     y += m_lineHeight;
-    Text(page, left, y, VekLoadString(kIdComments), PageFont::kBold, TextAnchor::kTopLeft);
-    Text(page, value, y, m_input.comments, PageFont::kRegular, TextAnchor::kTopLeft);
+    Labelled(page, y, VekLoadString(kIdComments), m_input.comments);
     return y + static_cast<int>(m_lineHeight * 1.5);
 }
 
@@ -130,10 +131,7 @@ int ReportWriter::AddLayer(PageContent& page, int y, int layer) const {
 }
 
 int ReportWriter::AddHeading(PageContent& page, int y, int layer) const {
-    Text(page, m_columns.left[0], y, VekLoadString(kIdLayerNumber), PageFont::kBold,
-         TextAnchor::kTopLeft);
-    Text(page, m_columns.left[1], y, VekFormat("%d", layer + 1), PageFont::kRegular,
-         TextAnchor::kTopLeft);
+    Labelled(page, y, VekLoadString(kIdLayerNumber), VekFormat("%d", layer + 1));
     y += 2 * m_lineHeight;
     for (size_t line = 0; line < 3; ++line) {
         for (size_t c = 0; c < m_captions.size(); ++c)
@@ -214,7 +212,12 @@ int ReportWriter::AddStatistics(PageContent& page, int y, int layer) const {
     for (size_t r = 0; r < std::size(rows); ++r) {
         Text(page, m_columns.left[0], y, VekLoadString(rows[r].first), PageFont::kBold,
              TextAnchor::kTopLeft);
-        Text(page, m_columns.right[3], y, rows[r].second, PageFont::kRegular,
+        // The value ends at column 3's right edge, or further right when the label would run
+        // into it.
+        const int valueWidth = m_width ? m_width(PageFont::kRegular, rows[r].second) : 0;
+        const int valueLeft =
+            ValueAfterLabel(m_columns.right[3] - valueWidth, page.texts.back(), m_width);
+        Text(page, valueLeft + valueWidth, y, rows[r].second, PageFont::kRegular,
              TextAnchor::kTopRight);
         y += r + 1 < std::size(rows) ? m_lineHeight : 3 * m_lineHeight;
     }

@@ -66,7 +66,7 @@ using Captions = std::array<std::array<std::string, 3>, 6>;
 Captions LoadCaptions(bool microns);
 
 // The width of a text in one of the report's fonts, in pixels of the device drawn on.
-using TextWidthFn = std::function<int(PageFont font, const std::string& text)>;
+using TextWidthFn = ::TextWidthFn;
 
 struct Columns {
     std::array<int, 6> left{};
@@ -112,6 +112,8 @@ public:
 private:
     void Text(PageContent& page, int x, int y, std::string text, PageFont font, TextAnchor anchor,
               uint32_t rgb = 0) const;
+    // A bold label at column 0's left and its regular value from column 1, after the label.
+    void Labelled(PageContent& page, int y, std::string label, std::string value) const;
     int AddHeading(PageContent& page, int y, int layer) const;
     int AddSamples(PageContent& page, int y, int layer) const;
     int AddStatistics(PageContent& page, int y, int layer) const;

@@ -42,34 +42,42 @@ struct Cell {
     PageFont font;
 };
 
-void AddRow(PageContent& page, int x0, int cw, int y, std::initializer_list<Cell> cells) {
-    for (const Cell& c : cells)
-        page.texts.push_back({x0 + c.column * cw, y, c.text, c.font, TextAnchor::kTopLeft});
+// A header row of bold labels, each followed by its regular value.
+void AddRow(PageContent& page, int x0, int cw, int y, const TextWidthFn& width,
+            std::initializer_list<Cell> cells) {
+    bool afterLabel = false;
+    for (const Cell& c : cells) {
+        int x = x0 + c.column * cw;
+        if (afterLabel && c.font == PageFont::kRegular)
+            x = ValueAfterLabel(x, page.texts.back(), width);
+        page.texts.push_back({x, y, c.text, c.font, TextAnchor::kTopLeft});
+        afterLabel = c.font == PageFont::kBold;
+    }
 }
 
 constexpr PageFont kBold = PageFont::kBold;
 constexpr PageFont kRegular = PageFont::kRegular;
 
 void AddWaveHeader(PageContent& page, const PageRect& band, int margin, int lineHeight,
-                   const JobPageInput& in) {
+                   const TextWidthFn& width, const JobPageInput& in) {
     const LogRecordText& t = in.text;
     const int cw = band.Width() / 6;
     const int x0 = band.left + margin;
     const int y0 = band.top + margin;
-    AddRow(page, x0, cw, y0,
+    AddRow(page, x0, cw, y0, width,
            {{0, Str(kStrJob), kBold},
             {1, Record(t.job), kRegular},
             {2, Str(kStrOperator), kBold},
             {3, Record(t.operatorName), kRegular},
             {4, Str(kStrRevision), kBold},
             {5, t.revision, kRegular}});
-    AddRow(page, x0, cw, y0 + lineHeight,
+    AddRow(page, x0, cw, y0 + lineHeight, width,
            {{0, Str(kStrDate), kBold},
             {1, Record(t.date), kRegular},
             {2, Str(kStrTime), kBold},
             {3, Record(t.time), kRegular}});
     if (in.robotRecord)
-        AddRow(page, x0, cw, y0 + 2 * lineHeight,
+        AddRow(page, x0, cw, y0 + 2 * lineHeight, width,
                {{0, Str(kStrLocName), kBold},
                 {1, Record(t.panel), kRegular},
                 {2, Str(kStrLocPlacement), kBold},
@@ -77,13 +85,13 @@ void AddWaveHeader(PageContent& page, const PageRect& band, int margin, int line
                 {4, Str(kStrRecord), kBold},
                 {5, t.record, kRegular}});
     else
-        AddRow(page, x0, cw, y0 + 2 * lineHeight,
+        AddRow(page, x0, cw, y0 + 2 * lineHeight, width,
                {{0, Str(kStrLocName), kBold},
                 {1, Record(t.panel), kRegular},
                 {4, Str(kStrRecord), kBold},
                 {5, t.record, kRegular}});
     if (in.robotRecord)
-        AddRow(page, x0, cw, y0 + 3 * lineHeight,
+        AddRow(page, x0, cw, y0 + 3 * lineHeight, width,
                {{0, Str(kStrRobot), kBold},
                 {1, t.robot, kRegular},
                 {2, Str(kStrLpf), kBold},
@@ -93,12 +101,12 @@ void AddWaveHeader(PageContent& page, const PageRect& band, int margin, int line
 }
 
 void AddGuideHeader(PageContent& page, const PageRect& band, int margin, int lineHeight,
-                    const JobPageInput& in, const std::string& comment) {
+                    const TextWidthFn& width, const JobPageInput& in, const std::string& comment) {
     const LogRecordText& t = in.text;
     const int cw = band.Width() / 9;
     const int x0 = band.left + margin;
     const int y0 = band.top + margin;
-    AddRow(page, x0, cw, y0,
+    AddRow(page, x0, cw, y0, width,
            {{0, Str(kStrJob), kBold},
             {1, Record(t.job), kRegular},
             {3, Str(kStrOperator), kBold},
@@ -107,7 +115,7 @@ void AddGuideHeader(PageContent& page, const PageRect& band, int margin, int lin
             {6, t.record, kRegular},
             {7, Str(kStrRevision), kBold},
             {8, t.revision, kRegular}});
-    AddRow(page, x0, cw, y0 + Trunc(1.5 * lineHeight),
+    AddRow(page, x0, cw, y0 + Trunc(1.5 * lineHeight), width,
            {{0, "Comment:", kBold}, {1, comment, kRegular}});
 }
 
@@ -172,9 +180,9 @@ PageContent BuildJobPage(const PrintRequest& request, const JobPageInput& in,
     page.lines.push_back({l.frame.left, l.table.top, l.frame.right, l.table.top});
     page.lines.push_back({l.frame.left, l.chart.top, l.frame.right, l.chart.top});
     if (guide)
-        AddGuideHeader(page, l.header, l.margin, m.lineHeight, in, request.comment);
+        AddGuideHeader(page, l.header, l.margin, m.lineHeight, m.textWidth, in, request.comment);
     else
-        AddWaveHeader(page, l.header, l.margin, m.lineHeight, in);
+        AddWaveHeader(page, l.header, l.margin, m.lineHeight, m.textWidth, in);
     page.texts.push_back({l.frame.left, l.frame.bottom + l.margin, in.printedBy,
                           PageFont::kPrintedBy, TextAnchor::kTopLeft});
     AddLayerTable(page, l.table, l.margin, m.lineHeight, in, guide);

@@ -77,8 +77,12 @@ QPixmap Printer(QColor ink) {
 }  // namespace
 
 QIcon CommandIcon(int id) {
+    // Marks on a white sheet or paper keep the dark ink; a bare glyph stands on the tool bar
+    // and takes the palette's button text, light or dark. Its blue and green are of a middle
+    // lightness that stands out from a light bar and a dark one alike.
     const QColor ink(60, 64, 72);
-    const QColor blue(30, 100, 180);
+    const QColor glyphInk = QApplication::palette().color(QPalette::ButtonText);
+    const QColor blue(40, 120, 220);
     const QColor green(40, 140, 70);
     QStyle* style = QApplication::style();
     switch (id) {
@@ -91,17 +95,17 @@ QIcon CommandIcon(int id) {
         case cmd::kExportMeasurementData:
             return QIcon(Sheet(QStringLiteral("\u2197"), blue));
         case cmd::kEditCut:
-            return QIcon(Glyph(QStringLiteral("\u2702"), ink));
+            return QIcon(Glyph(QStringLiteral("\u2702"), glyphInk));
         case cmd::kEditCopy:
-            return QIcon(Glyph(QStringLiteral("\u2750"), ink));
+            return QIcon(Glyph(QStringLiteral("\u2750"), glyphInk));
         case cmd::kEditPaste:
             return QIcon(Sheet(QStringLiteral("\u2193"), ink));
         case cmd::kEditUndo:
-            return QIcon(Glyph(QStringLiteral("\u21B6"), ink, 14, true));
+            return QIcon(Glyph(QStringLiteral("\u21B6"), glyphInk, 14, true));
         case cmd::kMarkVerified:
             return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
         case cmd::kToolsOptions:
-            return QIcon(Glyph(QStringLiteral("\u2699"), ink, 15));
+            return QIcon(Glyph(QStringLiteral("\u2699"), glyphInk, 15));
         case cmd::kToolsCalibrate:
             return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
         case cmd::kToolsAutogauge:
@@ -111,11 +115,11 @@ QIcon CommandIcon(int id) {
         case cmd::kGaugeExport:
             return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
         case cmd::kGaugeCalRecords:
-            return QIcon(Glyph(QStringLiteral("\u21C5"), ink, 15));
+            return QIcon(Glyph(QStringLiteral("\u21C5"), glyphInk, 15));
         case cmd::kPreviousDocument:
-            return QIcon(Glyph(QStringLiteral("\u25C0"), ink, 11));
+            return QIcon(Glyph(QStringLiteral("\u25C0"), glyphInk, 11));
         case cmd::kNextDocument:
-            return QIcon(Glyph(QStringLiteral("\u25B6"), ink, 11));
+            return QIcon(Glyph(QStringLiteral("\u25B6"), glyphInk, 11));
         case cmd::kFilePrint:
             return QIcon(Printer(ink));
         case cmd::kAppAbout:

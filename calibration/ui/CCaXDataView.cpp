@@ -359,27 +359,11 @@ PrintJob CCaXDataView::MakePrintJob(const std::string& comment) {
 
 calprint::ListingLayout CCaXDataView::MeasureListing(QPaintDevice& device, int onlyRecord) const {
     const PrintFonts fonts = MakePrintFonts(device, kListingFontSize);
-    const PageMetrics page = MeasurePage(device, fonts);
-    calprint::ListingLayout layout;
-    layout.metrics = ComputeListingMetrics(page.lineHeight, page.height);
-    layout.pageWidth = page.width;
-    layout.leftOffset = static_cast<int>(page.width * 0.1);
-    const QFontMetrics bold(fonts.bold, &device);
-    const auto headings = calprint::ListingHeadings();
-    const auto samples = calprint::ListingSamples();
-    std::array<int, calprint::kListingColumns> widths{};
-    for (size_t c = 0; c < widths.size(); ++c)
-        widths[c] = std::max(bold.horizontalAdvance(QString::fromStdString(headings[c])),
-                             bold.horizontalAdvance(QString::fromStdString(samples[c])));
-    layout.columns = calprint::LayoutListingColumns(static_cast<int>(page.width * 0.02), widths);
-    layout.onlyRecord = onlyRecord;
-    if (onlyRecord < 0 && m_pDoc) {
-        std::vector<int> layers(static_cast<size_t>(std::max(0, m_pDoc->GetRecordCount())));
-        for (size_t r = 0; r < layers.size(); ++r)
-            layers[r] = m_pDoc->GetLayerCount(static_cast<int>(r));
-        layout.pageTable = calprint::PaginateListing(layers, layout.metrics);
-    }
-    return layout;
+    std::vector<int> layers;
+    if (onlyRecord < 0 && m_pDoc)
+        for (int r = 0; r < m_pDoc->GetRecordCount(); ++r)
+            layers.push_back(m_pDoc->GetLayerCount(r));
+    return calprint::LayoutListing(MeasurePage(device, fonts), layers, onlyRecord);
 }
 
 void CCaXDataView::PaintListingPage(QPainter& painter, QPaintDevice& device,

@@ -110,7 +110,8 @@ const QPixmap& CCalForm::CrossPicture() {
         QPixmap p = Canvas(21, 21);
         QPainter painter(&p);
         painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setPen(QPen(QColor(210, 0, 0), 3.0, Qt::SolidLine, Qt::SquareCap));
+        // A red that stands out from a dark grid as from a light one.
+        painter.setPen(QPen(QColor(230, 40, 40), 3.0, Qt::SolidLine, Qt::SquareCap));
         painter.drawLine(5, 5, 15, 15);
         painter.drawLine(15, 5, 5, 15);
         return p;

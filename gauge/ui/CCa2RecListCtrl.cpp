@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "platform/Cp1252Text.h"
+#include "platform/ui/TextBackdrop.h"
 
 namespace {
 
@@ -54,6 +55,12 @@ protected:
         option->palette.setColor(QPalette::Text, ToQColor(c.text));
         if (c.onHighlight || !selected)
             option->palette.setColor(QPalette::HighlightedText, ToQColor(c.text));
+        if (!selected) {
+            const QColor base = option->palette.color(QPalette::Base);
+            const QColor behind = TextBackdrop(ToQColor(c.text), base);
+            if (behind != base)
+                option->backgroundBrush = QBrush(behind);
+        }
     }
 
 private:

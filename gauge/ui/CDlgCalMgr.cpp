@@ -17,6 +17,7 @@
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CalMgrArt.h"
 #include "platform/Cp1252Text.h"
+#include "platform/ui/TextBackdrop.h"
 
 using namespace calmgr;
 
@@ -54,6 +55,14 @@ int WidestDateWidth(const QLineEdit* edit) {
 void SetText(QLineEdit* edit, const QString& text) {
     if (edit->text() != text)
         edit->setText(text);
+}
+
+// The base of a text that stands on the dialog: the dialog's own colour shows through, unless
+// the text's colour does not read on it and white is painted behind it.
+QColor BaseFor(const QPalette& palette) {
+    const QColor window = palette.color(QPalette::Window);
+    const QColor behind = TextBackdrop(palette.color(QPalette::Text), window);
+    return behind == window ? QColor(Qt::transparent) : behind;
 }
 
 }  // namespace
@@ -280,10 +289,10 @@ void CDlgCalMgr::SetStatus(const std::string& text, int ticks) {
     const QString shown = FromCp1252(text);
     SetText(m_status, shown);
     QPalette palette = m_status->palette();
-    palette.setColor(QPalette::Text, shown.startsWith("Warning:")
-                                         ? QColor(kDarkRed.r, kDarkRed.g, kDarkRed.b)
-                                         : QApplication::palette().color(QPalette::Text));
-    palette.setColor(QPalette::Base, Qt::transparent);
+    const bool warning = shown.startsWith("Warning:");
+    palette.setColor(QPalette::Text, warning ? QColor(kDarkRed.r, kDarkRed.g, kDarkRed.b)
+                                             : QApplication::palette().color(QPalette::Text));
+    palette.setColor(QPalette::Base, BaseFor(palette));
     m_status->setPalette(palette);
 }
 
@@ -407,7 +416,7 @@ void CDlgCalMgr::RefreshFieldColours() {
             QPalette palette = QApplication::palette();
             if (!c.useDefault) {
                 palette.setColor(QPalette::Text, QColor(c.text.r, c.text.g, c.text.b));
-                palette.setColor(QPalette::Base, Qt::transparent);
+                palette.setColor(QPalette::Base, BaseFor(palette));
             }
             m_fields[side][f]->setPalette(palette);
         }

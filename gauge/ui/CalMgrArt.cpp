@@ -1,6 +1,8 @@
 #include "gauge/ui/CalMgrArt.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QPolygon>
 
 #include "gauge/CalMgrModel.h"
@@ -8,6 +10,12 @@
 namespace calmgrart {
 
 namespace {
+
+// The marks on the lists and between them stand on the dialog's own colours, light or dark: their
+// red and blue are of a middle lightness that stands out from both, and the grey of a copied
+// record is the list's text colour.
+const QColor kRed(230, 40, 40);
+const QColor kBlue(40, 120, 220);
 
 QPixmap Blank(int w, int h) {
     QPixmap p(w, h);
@@ -83,7 +91,7 @@ QIcon RecordIcon(int image) {
     const QRect r(3, 3, 10, 10);
     switch (image) {
         case calmgr::kImageComputer:
-            Circle(p, QColor(40, 90, 220));
+            Circle(p, kBlue);
             break;
         case calmgr::kImageGauge:
             p.setPen(QPen(QColor(0, 150, 0), 3));
@@ -91,14 +99,14 @@ QIcon RecordIcon(int image) {
             p.drawLine(7, 12, 13, 3);
             break;
         case calmgr::kImageNew:
-            Plus(p, QColor(40, 90, 220), r);
+            Plus(p, kBlue, r);
             break;
         case calmgr::kImageCopied:
-            p.setPen(QPen(QColor(80, 80, 80), 3));
+            p.setPen(QPen(QGuiApplication::palette().color(QPalette::Text), 3));
             p.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
             break;
         case calmgr::kImageDelete:
-            Cross(p, QColor(210, 0, 0), r);
+            Cross(p, kRed, r);
             break;
         case calmgr::kImageUnusable:
             NoEntry(p, QRect(2, 2, 12, 12));
@@ -133,7 +141,7 @@ QPixmap Picture(int id) {
             p.drawLine(4, 16, 20, 16);
             break;
         case calmgr::kPictureNotEqual:
-            p.setPen(QPen(QColor(210, 0, 0), 4));
+            p.setPen(QPen(kRed, 4));
             p.drawLine(4, 8, 20, 8);
             p.drawLine(4, 16, 20, 16);
             p.drawLine(16, 3, 8, 21);
@@ -185,7 +193,7 @@ QCursor Cursor(int id) {
             p.setPen(Qt::NoPen);
             p.setBrush(Qt::white);
             p.drawRect(badge);
-            Plus(p, QColor(40, 90, 220), badge.adjusted(3, 3, -3, -3));
+            Plus(p, kBlue, badge.adjusted(3, 3, -3, -3));
             break;
         default:
             break;

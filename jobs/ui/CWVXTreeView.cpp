@@ -78,7 +78,8 @@ QPixmap CrossIcon() {
     QPixmap pixmap = Canvas();
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(205, 30, 30), 2.6, Qt::SolidLine, Qt::RoundCap));
+    // A red light enough to stand out from a dark tree and dark enough for a light one.
+    p.setPen(QPen(QColor(230, 40, 40), 2.6, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(3.5, 3.5), QPointF(12.5, 12.5));
     p.drawLine(QPointF(12.5, 3.5), QPointF(3.5, 12.5));
     return pixmap;

@@ -242,7 +242,8 @@ void CWaveChart::OnPainted(QPainter* painter, const QRect& rect) {
     m_model.SetChart(m_hChart);
     if (hasFocus() && m_model.m_bEditable) {
         painter->save();
-        painter->setPen(QPen(Qt::black, 0));
+        // The focus frame runs round the window's margins, outside the plot's white.
+        painter->setPen(QPen(palette().color(QPalette::WindowText), 0));
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(2, 2, m_cxClient - 5, m_cyClient - 5);
         painter->restore();

@@ -119,6 +119,12 @@ std::string PrintedByLineNow(const std::string& label) {
                          version.GetValue("ProductVersion"));
 }
 
+int ValueAfterLabel(int column, const PageText& label, const TextWidthFn& width) {
+    if (!width || label.text.empty())
+        return column;
+    return std::max(column, label.x + width(label.font, label.text) + width(label.font, " "));
+}
+
 WaveCaptions FormatWaveCaptions(int windowStart, int timeBase, int divisions, int gain,
                                 const std::string& gainSuffix, const std::string& top,
                                 const std::string& bottom) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,13 +110,22 @@ struct PageLine {
     uint32_t rgb = 0;  // 0xRRGGBB
 };
 
+// The width of a text in one of the page's fonts, in pixels of the device drawn on.
+using TextWidthFn = std::function<int(PageFont font, const std::string& text)>;
+
 // What a painter needs to know of its fonts on the device before the content is laid out.
 struct PageMetrics {
     int width = 0;
     int height = 0;
-    int lineHeight = 1;  // the regular font's height with its external leading
-    int textHeight = 1;  // the regular font's height
+    int lineHeight = 1;     // the regular font's height with its external leading
+    int textHeight = 1;     // the regular font's height
+    TextWidthFn textWidth;  // empty: the widths are not known and every text keeps its column
 };
+
+// Where a value that follows its label on one line starts: at its column, unless the label (a
+// top-left text) reaches past that in the font the system gives; then a space after the label.
+// The columns were made for the page font's metrics, but another font may be wider.
+int ValueAfterLabel(int column, const PageText& label, const TextWidthFn& width);
 
 struct PageContent {
     bool hasFrame = false;

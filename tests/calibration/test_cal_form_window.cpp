@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <cmath>
@@ -36,6 +37,7 @@
 #include "settings/CWaveCtrlOptions.h"
 #include "tests/calibration/CalFormTestSupport.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -564,6 +566,24 @@ TEST_F(CalFormWindowTest, ClearAllAsksAndIsAnEdit) {
     EXPECT_EQ(Cell(form, 0, 2), " ");
     EXPECT_EQ(form.Form()->Data().samples[1].enabled, 1);
     EXPECT_TRUE(frame->GetDocument()->IsModified());
+}
+
+// The check column's tick and cross read on a light grid and on a dark one.
+TEST(CalFormPictures, TheTickAndTheCrossReadOnALightAndADarkGrid) {
+    EnsureCalTestApplication();
+    const QRgb magenta = 0xFF00FF;  // the form draws its pictures on it, and it is left out
+    for (const QColor& base : {QColor(0xff, 0xff, 0xff), QColor(0x20, 0x20, 0x20)})
+        for (const QPixmap* picture : {&CCalForm::CheckPicture(), &CCalForm::CrossPicture()}) {
+            QImage cell(26, 26, QImage::Format_RGB32);
+            cell.fill(base);
+            {
+                QPainter p(&cell);
+                CGridCtrl::PaintPicture(p, cell.rect(), *picture, magenta);
+            }
+            EXPECT_GE(contrast::Strongest(cell, cell.rect(), base), 3.0)
+                << (picture == &CCalForm::CheckPicture() ? "tick" : "cross") << " on "
+                << base.name().toStdString();
+        }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
 #include <QPrinter>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -416,6 +419,84 @@ TEST_F(CalPrintTest, TheListingPutsThreeFiveLayerRecordsOnASixtyLinePage) {
             EXPECT_NE(line.find(r.velocity), std::string::npos) << line;
         else
             EXPECT_FALSE(std::regex_search(line, m, sixDigits)) << line;
+    }
+}
+
+// The listing laid out in the page font and in the fonts a system without it may give (DejaVu
+// Sans; DejaVu Sans Mono, whose labels outgrow the columns' samples by far): no text on a line
+// runs into another, "Comments:" and every other label included; in the page font every text
+// keeps the column the layout was made with.
+TEST_F(CalPrintTest, NoLabelRunsIntoItsValueWhateverTheFont) {
+    BuildRecords({5, 3});
+    struct Case {
+        QString family;
+        QString given;  // the family the system must give for the case to mean anything
+        QPageSize::PageSizeId paper;
+        bool keepsColumns;
+    };
+    const Case cases[] = {
+        {kPageFontFamily, QStringLiteral("Liberation Sans"), QPageSize::Letter, true},
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans"), QPageSize::Letter, false},
+        {QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans"), QPageSize::A4, false},
+        {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("DejaVu Sans Mono"), QPageSize::Letter,
+         false},
+    };
+    calprint::ListingInput input;
+    input.title = "untitled.ca2";
+    input.comment = "Weekly check";
+    input.printedTime = "Thursday, December 17, 2026  07:00:48 PM";
+    for (const Case& c : cases) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_dir.filePath("fonts.pdf"));
+        printer.setPageSize(QPageSize(c.paper));
+        printer.setPageOrientation(QPageLayout::Portrait);
+        const std::string name =
+            c.family.toStdString() + " on " + QPageSize::name(c.paper).toStdString();
+        const PrintFonts fonts = MakePrintFonts(printer, 90, c.family);
+        ASSERT_EQ(QFontInfo(fonts.bold).family(), c.given) << name;
+        calprint::ListingLayout layout =
+            calprint::LayoutListing(MeasurePage(printer, fonts), {5, 3}, -1);
+        const PageContent page = calprint::BuildListingPage(doc, input, layout, 1);
+        ASSERT_GT(page.texts.size(), 20u) << name;
+
+        struct Box {
+            const PageText* text;
+            int left;
+            int right;
+        };
+        std::map<int, std::vector<Box>> lines;
+        for (const PageText& t : page.texts) {
+            if (t.text.empty())
+                continue;
+            const QFont& font = t.font == PageFont::kBold ? fonts.bold : fonts.regular;
+            const int w =
+                QFontMetrics(font, &printer).horizontalAdvance(QString::fromStdString(t.text));
+            const int left = t.anchor == TextAnchor::kTopCentre ? t.x - w / 2 : t.x;
+            lines[t.y].push_back({&t, left, left + w});
+        }
+        int labels = 0;
+        for (const auto& [y, boxes] : lines)
+            for (size_t a = 0; a < boxes.size(); ++a)
+                for (size_t b = a + 1; b < boxes.size(); ++b) {
+                    const Box& p = boxes[a];
+                    const Box& q = boxes[b];
+                    labels += p.text->font == PageFont::kBold && q.text->font == PageFont::kRegular;
+                    EXPECT_TRUE(p.right <= q.left || q.right <= p.left)
+                        << name << ": \"" << p.text->text << "\" " << p.left << ".." << p.right
+                        << " and \"" << q.text->text << "\" " << q.left << ".." << q.right;
+                }
+        EXPECT_GE(labels, 9) << name;  // the header's three and each record's six
+
+        calprint::ListingLayout columns = layout;
+        columns.textWidth = nullptr;
+        const PageContent fixed = calprint::BuildListingPage(doc, input, columns, 1);
+        ASSERT_EQ(fixed.texts.size(), page.texts.size());
+        size_t moved = 0;
+        for (size_t i = 0; i < page.texts.size(); ++i)
+            moved += page.texts[i].x != fixed.texts[i].x;
+        if (c.keepsColumns)
+            EXPECT_EQ(moved, 0u) << name;
     }
 }
 

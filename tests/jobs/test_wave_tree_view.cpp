@@ -13,6 +13,7 @@
 #include "JobsTestSupport.h"
 #include "RecordingAgDialog.h"
 #include "jobs/ui/CWVXTreeView.h"
+#include "tests/support/Contrast.h"
 #include "tools/SampleGen.h"
 
 namespace {
@@ -476,6 +477,19 @@ TEST_F(WaveTreeViewTest, UndoPutsTheRecordBackAndItsImage) {
     // Undo left the record unverified: leaving it does not mark it.
     tree.SelectRecord(1);
     EXPECT_TRUE(ShowsImage(0, CWVXDoc::kImageNotVerified));
+}
+
+// Every record image reads on a light tree and on a dark one: a bare mark is of a colour that
+// stands out from both, a sheet or circle by its own white.
+TEST(WaveTreeIcons, EachReadsOnALightAndADarkTree) {
+    EnsureTestApplication();
+    for (const QColor& base : {QColor(0xff, 0xff, 0xff), QColor(0x20, 0x20, 0x20)})
+        for (int image = 0; image < 7; ++image) {
+            const QImage shown =
+                contrast::Over(CWVXTreeView::TreeIcon(image).pixmap(16).toImage(), base);
+            EXPECT_GE(contrast::Strongest(shown, shown.rect(), base), 3.0)
+                << "image " << image << " on " << base.name().toStdString();
+        }
 }
 
 }  // namespace

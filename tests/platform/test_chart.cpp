@@ -1,14 +1,17 @@
 // Our chart: properties, the data object, data <-> pixel mapping and picking, held repaints,
-// and drawing into an image.
+// drawing into an image, and its axis numbers readable on light and dark palettes.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPalette>
 #include <cmath>
 
 #include "platform/chart/XrtChart.h"
 #include "platform/chart/ui/XrtChartWindow.h"
+#include "tests/support/Contrast.h"
 
 namespace {
 
@@ -223,6 +226,35 @@ TEST_F(ChartFixture, WindowShowsWhatTheChartDrawsAlsoWhenOnlyTheDataChanged) {
     // A new x range changes the grid and annotation as well.
     XrtSetValues(chart, {{XRT_AXIS_X_MIN, 1040.0}, {XRT_AXIS_X_MAX, 1140.0}});
     EXPECT_EQ(shown(), expected());
+}
+
+TEST_F(ChartFixture, AxisNumbersReadOnLightAndDarkPalettes) {
+    EnsureApplication();
+    struct Case {
+        const char* name;
+        QColor window;
+        QColor windowText;
+    };
+    const Case cases[] = {
+        {"light", QColor(0xef, 0xef, 0xef), QColor(0x00, 0x00, 0x00)},
+        {"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+    };
+    for (const Case& c : cases) {
+        XrtChartWindow window;
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::WindowText, c.windowText);
+        window.setPalette(palette);
+        window.resize(320, 140);
+        window.AttachChart(chart);
+        const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The numbers stand in a band of one text line under the plot, across the whole window.
+        const XrtPlotRect plot = chart->Plot();
+        const QRect band(0, plot.bottom + 4, shown.width(), QFontMetrics(window.font()).height());
+        const QColor behind = contrast::Commonest(shown, band);
+        EXPECT_GE(contrast::Strongest(shown, band, behind), 4.5)
+            << c.name << ": behind " << behind.name().toStdString();
+    }
 }
 
 }  // namespace

@@ -136,7 +136,8 @@ void XrtPrint(XrtHandle chart, QPainter& p, const QRectF& target, const QSize& l
     p.scale(target.width() / logical.width(), target.height() / logical.height());
     p.setFont(font);
     p.setPen(Qt::black);
-    XrtDraw(chart, p, QRect(QPoint(0, 0), logical), true);
+    // On paper the annotation keeps the frame's grey, whatever the screen's colours are.
+    XrtDraw(chart, p, QRect(QPoint(0, 0), logical), true, kFrame);
     p.restore();
 }
 
@@ -206,13 +207,17 @@ void DrawGrid(XrtHandle chart, QPainter& p, const XrtPlotRect& plot,
     }
 }
 
-// The frame around the plot and the x annotation under each division line.
+// The frame around the plot and the x annotation under each division line. The frame borders
+// the plot's own white; the ticks and numbers stand on whatever lies under the chart, so they
+// take the annotation colour the caller chose for it.
 void DrawFrameAndAnnotation(XrtHandle chart, QPainter& p, const XrtPlotRect& plot,
-                            const std::vector<double>& xValues, bool scalablePens) {
+                            const std::vector<double>& xValues, bool scalablePens,
+                            const QColor& annotation) {
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setPen(XrtLinePen(kFrame, 0, scalablePens));
     p.setBrush(Qt::NoBrush);
     p.drawRect(plot.left, plot.top, plot.Width() - 1, plot.Height() - 1);
+    p.setPen(XrtLinePen(annotation, 0, scalablePens));
     const QFontMetrics fm(p.font());
     for (size_t i = 0; i < xValues.size(); ++i) {
         const double v = xValues[i];
@@ -232,10 +237,11 @@ void DrawFrameAndAnnotation(XrtHandle chart, QPainter& p, const XrtPlotRect& plo
 void DrawBackdrop(XrtHandle chart, QPainter& p, const QRect& target) {
     p.save();
     p.translate(target.topLeft());
+    const QColor annotation = p.pen().color();
     const XrtPlotRect plot = PlotIn(chart, p, target);
     const std::vector<double> xValues = XGridValues(chart);
     DrawGrid(chart, p, plot, xValues, false);
-    DrawFrameAndAnnotation(chart, p, plot, xValues, false);
+    DrawFrameAndAnnotation(chart, p, plot, xValues, false, annotation);
     p.restore();
 }
 
@@ -251,17 +257,19 @@ void DrawDataSet(XrtHandle chart, QPainter& p, const QRect& target) {
 
 }  // namespace
 
-void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePens) {
+void XrtDraw(XrtHandle chart, QPainter& p, const QRect& target, bool scalablePens,
+             std::optional<QColor> annotationColour) {
     if (!chart)
         return;
     p.save();
     p.translate(target.topLeft());
+    const QColor annotation = annotationColour.value_or(p.pen().color());
     const XrtPlotRect plot = PlotIn(chart, p, target);
     const std::vector<double> xValues = XGridValues(chart);
     DrawGrid(chart, p, plot, xValues, scalablePens);
     DrawTrace(chart, p, plot, QRectF(plot.left, plot.top, plot.Width(), plot.Height()),
               scalablePens);
-    DrawFrameAndAnnotation(chart, p, plot, xValues, scalablePens);
+    DrawFrameAndAnnotation(chart, p, plot, xValues, scalablePens, annotation);
     p.restore();
 }
 

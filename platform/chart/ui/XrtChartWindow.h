@@ -10,14 +10,18 @@
 #include <QPixmap>
 #include <QWidget>
 #include <map>
+#include <optional>
 
 #include "platform/chart/XrtChart.h"
 
 // Draws the chart into any painter (screen, image, printer) filling the rectangle; the chart's
-// margins are scaled to the painter's font. With scalablePens the lines are as wide as the
-// painter's transformation makes them (a chart scaled onto a printed page keeps its look);
-// otherwise one device pixel, as on the screen.
-void XrtDraw(XrtHandle chart, QPainter& painter, const QRect& target, bool scalablePens = false);
+// margins are scaled to the painter's font. The plot paints its own white background; the axis
+// ticks and numbers outside it stand on whatever lies under the chart and are drawn in the
+// annotation colour, by default the painter's pen colour. With scalablePens the lines are as
+// wide as the painter's transformation makes them (a chart scaled onto a printed page keeps its
+// look); otherwise one device pixel, as on the screen.
+void XrtDraw(XrtHandle chart, QPainter& painter, const QRect& target, bool scalablePens = false,
+             std::optional<QColor> annotationColour = std::nullopt);
 // A line pen: on the screen `width` device pixels (0: the thinnest), scalable a width in the
 // painter's units (0: a fine line of half a unit).
 QPen XrtLinePen(const QColor& colour, double width, bool scalable);

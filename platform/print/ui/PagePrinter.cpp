@@ -92,9 +92,9 @@ bool PaintPages(QPrinter& printer, const PrintJob& job) {
 
 }  // namespace
 
-PrintFonts MakePrintFonts(QPaintDevice& device, int tenthsOfPoint) {
+PrintFonts MakePrintFonts(QPaintDevice& device, int tenthsOfPoint, const QString& family) {
     PrintFonts fonts;
-    QFont regular(QStringLiteral("Arial"));
+    QFont regular(family);
     regular.setPointSizeF(tenthsOfPoint / 10.0);
     fonts.regular = QFont(regular, &device);
     QFont bold = regular;
@@ -111,6 +111,9 @@ PageMetrics MeasurePage(QPaintDevice& device, const PrintFonts& fonts) {
     m.height = device.height();
     m.lineHeight = std::max(1, fm.height() + fm.leading());
     m.textHeight = std::max(1, fm.height());
+    m.textWidth = [fonts, &device](PageFont font, const std::string& text) {
+        return QFontMetrics(FontOf(fonts, font), &device).horizontalAdvance(Utf8(text));
+    };
     return m;
 }
 

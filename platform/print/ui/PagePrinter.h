@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QRect>
+#include <QString>
 #include <functional>
 
 #include "platform/print/PrintPage.h"
@@ -16,15 +17,20 @@ class QPaintDevice;
 class QPrinter;
 class QWidget;
 
-// The page fonts: Arial at the given size (tenths of a point) regular and bold, and a separate
-// regular one for the printed-by line, made for the device.
+// The family every page is laid out for; the system may give another of other widths.
+inline const QString kPageFontFamily = QStringLiteral("Arial");
+
+// The page fonts: the family at the given size (tenths of a point) regular and bold, and a
+// separate regular one for the printed-by line, made for the device.
 struct PrintFonts {
     QFont regular;
     QFont bold;
     QFont printedBy;
 };
-PrintFonts MakePrintFonts(QPaintDevice& device, int tenthsOfPoint = 95);
-// The printed area's size and the regular font's line metrics on the device.
+PrintFonts MakePrintFonts(QPaintDevice& device, int tenthsOfPoint = 95,
+                          const QString& family = kPageFontFamily);
+// The printed area's size, the regular font's line metrics and the fonts' text widths on the
+// device (the widths are measured while the device lives).
 PageMetrics MeasurePage(QPaintDevice& device, const PrintFonts& fonts);
 
 // Draws positioned content: the frame and lines with a black hairline pen, the texts in their

@@ -2,6 +2,7 @@
 // of window brings, which target decides each command, and Save As of jobs and calibration files.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include "app/MenuTables.h"
 #include "app/ui/CMainFrame.h"
 #include "app/ui/CTrovShell.h"
+#include "app/ui/TrovArt.h"
 #include "calibration/CCaXDoc.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekWV3.h"
@@ -29,6 +31,7 @@
 #include "settings/COptions.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/jobs/RecordingAgDialog.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -465,6 +468,45 @@ TEST_F(ShellTest, SaveAsOfACalibrationFileKeepsItsRules) {
         }
         last = written;
     }
+}
+
+// The tool bar's own glyphs read on a light palette and on a dark one: a bare glyph takes the
+// palette's button text or a colour that stands out from both; marks on a white sheet keep
+// their ink.
+TEST(ToolBarGlyphs, EachReadsOnALightAndADarkPalette) {
+    const QPalette saved = QApplication::palette();
+    struct Case {
+        const char* name;
+        QColor window;
+        QColor buttonText;
+    };
+    const Case cases[] = {
+        {"light", QColor(0xef, 0xef, 0xef), QColor(0x00, 0x00, 0x00)},
+        {"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+    };
+    const int commands[] = {cmd::kFileNew,         cmd::kExportMeasurementData,
+                            cmd::kEditCut,         cmd::kEditCopy,
+                            cmd::kEditPaste,       cmd::kEditUndo,
+                            cmd::kMarkVerified,    cmd::kToolsOptions,
+                            cmd::kToolsCalibrate,  cmd::kToolsAutogauge,
+                            cmd::kGaugeImport,     cmd::kGaugeExport,
+                            cmd::kGaugeCalRecords, cmd::kPreviousDocument,
+                            cmd::kNextDocument,    cmd::kFilePrint,
+                            cmd::kAppAbout};
+    for (const Case& c : cases) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Window, c.window);
+        palette.setColor(QPalette::Button, c.window);
+        palette.setColor(QPalette::ButtonText, c.buttonText);
+        QApplication::setPalette(palette);
+        for (const int command : commands) {
+            const QImage shown =
+                contrast::Over(trovart::CommandIcon(command).pixmap(24).toImage(), c.window);
+            EXPECT_GE(contrast::Strongest(shown, shown.rect(), c.window), 3.0)
+                << "command " << command << " on the " << c.name << " palette";
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 }  // namespace

@@ -14,8 +14,10 @@
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CDlgCalMgr.h"
+#include "gauge/ui/CalMgrArt.h"
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
+#include "tests/support/Contrast.h"
 
 using namespace calmgr;
 using trovtest::App;
@@ -309,6 +311,113 @@ TEST_F(CalMgrDialog, SortingKeepsRowsOnTheirRecords) {
     CCa2RecListCtrl* list = wide.List(CDlgCalMgr::kComputerList);
     list->SortByColumn(3);
     EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Twelve");
+}
+
+// On a dark palette the comparison colours still read: every cell of the lists off the
+// highlight, and the compared fields, with a pair shown whose second layer's velocity differs and a
+// second pair listed.
+class CalMgrDialogDark : public CalMgrDialog {
+protected:
+    void SetUp() override {
+        App();
+        m_saved = QApplication::palette();
+        QPalette dark = m_saved;
+        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+            dark.setColor(role, QColor(0x20, 0x20, 0x20));
+        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+            dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+        QApplication::setPalette(dark);
+        m_previous =
+            SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
+                boxes.push_back(text);
+                return kIdOk;
+            });
+        RefPtr<VekCa2Record> other = CalRecord("A", "Sedan", 4);
+        other->GetLayer(1)->SetVelocity(2500.0f);
+        pc.Append(0, "Sedan.ca2", CalRecord("A", "Sedan", 4), 0);
+        pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+        gauge.Append(0, "Sedan.ca2", other, 1700000000);
+        gauge.Append(1, "Door.ca2", CalRecord("B", "Door", 4), 0);
+        dialog = std::make_unique<CDlgCalMgr>(pc, gauge, 5);
+        dialog->resize(1000, 640);
+        dialog->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        CalMgrDialog::TearDown();
+        QApplication::setPalette(m_saved);
+    }
+    QPalette m_saved;
+};
+
+TEST_F(CalMgrDialogDark, TheComparisonColoursReadOnADarkPalette) {
+    Click(PcList()->viewport(), RowCentre(PcList(), 0));
+    ASSERT_EQ(dialog->PairPicture(), kPictureNotEqual);
+    const auto textReads = [](const QImage& shown, const QRect& area, const std::string& what) {
+        const QColor behind = contrast::Commonest(shown, area);
+        EXPECT_GE(contrast::Strongest(shown, area, behind), 4.5)
+            << what << " on " << behind.name().toStdString();
+    };
+    for (const int id : {CDlgCalMgr::kComputerList, CDlgCalMgr::kGaugeList,
+                         CDlgCalMgr::kComputerLayers, CDlgCalMgr::kGaugeLayers}) {
+        CCa2RecListCtrl* list = dialog->List(id);
+        const QImage shown = list->viewport()->grab().toImage();
+        for (int r = 0; r < list->topLevelItemCount(); ++r) {
+            QTreeWidgetItem* item = list->topLevelItem(r);
+            if (item->isSelected())
+                continue;
+            const QRect row = list->visualItemRect(item);
+            for (int c = 0; c < list->columnCount(); ++c) {
+                if (item->text(c).trimmed().isEmpty())
+                    continue;
+                const QRect cell(list->header()->sectionViewportPosition(c), row.top(),
+                                 list->header()->sectionSize(c), row.height());
+                textReads(shown, cell,
+                          "list " + std::to_string(id) + " row " + std::to_string(r) + " column " +
+                              std::to_string(c));
+            }
+        }
+    }
+    for (const int id : {1186, 1187, 1194, 1195}) {
+        QLineEdit* field = dialog->Field(id);
+        const QImage shown = field->grab().toImage();
+        textReads(shown, shown.rect().adjusted(3, 3, -3, -3), "field " + std::to_string(id));
+    }
+}
+
+// The record images and the pair signs read on a light list and on a dark one.
+TEST(CalMgrArt, TheMarksReadOnALightAndADarkPalette) {
+    App();
+    const QPalette saved = QApplication::palette();
+    struct Case {
+        const char* name;
+        QColor base;
+        QColor text;
+    };
+    const Case cases[] = {
+        {"light", QColor(0xff, 0xff, 0xff), QColor(0x00, 0x00, 0x00)},
+        {"dark", QColor(0x20, 0x20, 0x20), QColor(0xe0, 0xe0, 0xe0)},
+    };
+    for (const Case& c : cases) {
+        QPalette palette = saved;
+        palette.setColor(QPalette::Base, c.base);
+        palette.setColor(QPalette::Text, c.text);
+        QApplication::setPalette(palette);
+        std::vector<std::pair<std::string, QImage>> marks;
+        for (int image = kImageComputer; image <= kImageSeparator; ++image)
+            marks.emplace_back("record image " + std::to_string(image),
+                               calmgrart::RecordIcon(image).pixmap(16).toImage());
+        for (int picture :
+             {kPictureBin, kPictureBinLit, kPictureBinRefused, kPictureEqual, kPictureNotEqual})
+            marks.emplace_back("picture " + std::to_string(picture),
+                               calmgrart::Picture(picture).toImage());
+        for (const auto& [name, mark] : marks) {
+            const QImage shown = contrast::Over(mark, c.base);
+            EXPECT_GE(contrast::Strongest(shown, shown.rect(), c.base), 3.0)
+                << name << " on the " << c.name << " palette";
+        }
+    }
+    QApplication::setPalette(saved);
 }
 
 }  // namespace

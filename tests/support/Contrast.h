@@ -1,0 +1,64 @@
+#pragma once
+// How well a text or mark stands out from what lies behind it, measured as the web's
+// accessibility guidelines measure it: the ratio of two colours' relative luminances, from 1
+// (the same) to 21 (black on white). Text wants at least 4.5, a mark at least 3.
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace contrast {
+
+inline double RelativeLuminance(const QColor& c) {
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+inline double Ratio(const QColor& a, const QColor& b) {
+    const double la = RelativeLuminance(a);
+    const double lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The commonest colour in the image's area: what lies behind the texts and marks there.
+inline QColor Commonest(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return {};
+    return QColor::fromRgb(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first);
+}
+
+// The contrast of the area's pixel that stands out most against `behind`: the core of a glyph
+// or stroke, whatever its edges are smoothed into.
+inline double Strongest(const QImage& image, const QRect& area, const QColor& behind) {
+    double best = 1.0;
+    const QRect inside = area & image.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            best = std::max(best, Ratio(QColor::fromRgb(image.pixel(x, y)), behind));
+    return best;
+}
+
+// A picture (with transparent parts) as it shows over a background of one colour.
+inline QImage Over(const QImage& picture, const QColor& background) {
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(background);
+    QPainter p(&shown);
+    p.drawImage(0, 0, picture);
+    return shown;
+}
+
+}  // namespace contrast
