@@ -88,10 +88,11 @@ TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
                                                   : c.configuration.lexically_normal()) /
                            "TROVMgr.ini");
         const auto folders = programfiles::StringTableFolders(places);
-        if (c.layout == Layout::kNone)
+        if (c.layout == Layout::kNone) {
             EXPECT_TRUE(folders.empty());
-        else
+        } else {
             EXPECT_EQ(folders, std::vector<fs::path>{c.resources.lexically_normal() / "strings"});
+        }
     }
 }
 

@@ -187,8 +187,9 @@ TEST_F(ProgramLayout, WithoutItsTextsTheProgramSaysWhereItLookedAndEnds) {
         EXPECT_TRUE(run.err.startsWith(
             "TROV Manager cannot start: its texts (the string table) were not found.\n" + c.said))
             << run.err.toStdString();
-        if (!c.log.isEmpty())
+        if (!c.log.isEmpty()) {
             EXPECT_TRUE(Log(c.log).contains(c.said)) << Log(c.log).toStdString();
+        }
         EXPECT_FALSE(
             QFile::exists(m_dir.filePath("XDG_DATA_HOME/applications/trovmanager.desktop")));
     }
