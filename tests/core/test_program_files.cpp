@@ -29,7 +29,8 @@ fs::path Under(const fs::path& root, const char* installed) {
 TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
     const trovtest::TempFolder folder("trov-layout");
     ASSERT_TRUE(folder.IsValid());
-    const fs::path shared = folder.Path();
+    // Two folders below the test's own, so that what is planted two folders up stays in it.
+    const fs::path shared = fs::path(folder.Path()) / "shared";
 
     // What a hostile neighbour plants around every candidate program folder: the installed data
     // and configuration folders two folders up, and a res/ beside.
