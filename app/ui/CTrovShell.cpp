@@ -50,6 +50,12 @@ constexpr const char* kProfileKey = "SOFTWARE\\ZOM\\TROVManager";
 constexpr const char* kRecentKey = "SOFTWARE\\ZOM\\TROVManager\\Recent File List";
 constexpr int kDefaultLook = 209;
 
+// Whether a person can see and answer a box on the display the program runs on.
+bool IsInteractiveDisplay() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
 std::optional<std::string> ReadPlacementValue(const char* name) {
     std::string value;
     if (!ReadRegistryString(windowplacement::kKey, name, value))
@@ -165,9 +171,7 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
             },
             Qt::QueuedConnection);
     };
-    const QString platform = QGuiApplication::platformName();
-    m_app.m_interactiveDisplay =
-        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+    m_app.m_interactiveDisplay = IsInteractiveDisplay();
     InstallQtEventLogEffects(
         [this](const std::string& text) {
             if (m_frame)
@@ -207,10 +211,8 @@ void CTrovShell::ReportMissingTexts(const std::string& text) {
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     m_app.SetProcessResult(CBatchMode::kNoStringTable);
-    const QString platform = QGuiApplication::platformName();
-    const bool attended =
-        platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
-    if (attended && m_app.CommandLine().m_registrationAction == CTECommandLineInfo::RegisterNone)
+    if (IsInteractiveDisplay() &&
+        m_app.CommandLine().m_registrationAction == CTECommandLineInfo::RegisterNone)
         QMessageBox::critical(nullptr, QStringLiteral("TROV Manager"),
                               QString::fromUtf8(text.data(), static_cast<int>(text.size())));
 }
