@@ -92,11 +92,6 @@ QList<shellfiletypes::FileType> DesktopFileTypes() {
         type.extension = s.extension;
         type.mimeType = "application/x-trov-" + s.extension.mid(1).toLower();
         type.comment = s.docTypeName;
-        // Both job forms begin with "Wz" and nothing after it tells them apart for certain (the
-        // bytes that follow are values a job carries unchanged), so a job file without its
-        // extension is taken for the current form.
-        if (id == kJobWv3)
-            type.leadingBytes = "Wz";
         // The logs are lines of text; the other files are binary.
         type.text = id == kLogPrn;
         types.append(type);

@@ -1,5 +1,6 @@
 #include "platform/ShellFileTypes.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -113,15 +114,9 @@ QString MimeInfoText(const QList<FileType>& types) {
             text += QStringLiteral("    <sub-class-of type=\"text/plain\"/>\n");
         text += QStringLiteral("    <generic-icon name=\"%1\"/>\n")
                     .arg(QLatin1String(t.text ? "text-x-generic" : "x-office-document"));
-        if (!t.leadingBytes.isEmpty()) {
-            // Below the usual 50: a few leading bytes are a weak sign, and a format that a longer
-            // signature marks should win over it.
-            text += QStringLiteral(
-                        "    <magic priority=\"40\">\n"
-                        "      <match type=\"string\" offset=\"0\" value=\"%1\"/>\n"
-                        "    </magic>\n")
-                        .arg(XmlEscaped(QString::fromLatin1(t.leadingBytes)));
-        }
+        // No rule on the contents: the two job forms begin alike, and after "Wz" nothing tells a
+        // job from a text that begins so. A file without its extension is left to the desktop's
+        // own types, so the desktop offers the program only files it opens.
         text += QStringLiteral(
                     "    <glob pattern=\"*%1\"/>\n"
                     "  </mime-type>\n")

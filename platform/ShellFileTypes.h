@@ -1,7 +1,6 @@
 #pragma once
 // Shell file types: a desktop entry that opens the program's files, and the file types
 // themselves as shared-mime-info XML, both in the user's data folder ($XDG_DATA_HOME).
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -11,10 +10,6 @@ struct FileType {
     QString extension;  // ".wv3"
     QString mimeType;   // "application/x-trov-wv3"
     QString comment;    // "TROV Job File"
-    // The bytes every file of the type begins with, by which the desktop knows a file of the
-    // type whatever its name (printable ASCII without a backslash, which the magic's string
-    // value would read as an escape); empty when the type has none of its own.
-    QByteArray leadingBytes;
     // Text that a text editor may open too.
     bool text = false;
 };
@@ -36,8 +31,9 @@ QString QuoteExecArgument(const QString& argument);
 // The desktop entry that starts execProgram, the Exec line's program: a command name, or a path
 // quoted by QuoteExecArgument. The entry's starts pass "-desktop".
 QString DesktopEntryText(const QString& execProgram, const QList<FileType>& types);
-// The types as shared-mime-info XML: a text type is a kind of text/plain, and each type has the
-// generic icon of text or of a document, since the icon theme has none of the program's own.
+// The types as shared-mime-info XML: each is known by its extension alone, a text type is a kind
+// of text/plain, and each type has the generic icon of text or of a document, since the icon theme
+// has none of the program's own.
 QString MimeInfoText(const QList<FileType>& types);
 
 // Writes the desktop entry and the types and refreshes the caches when the tools are present.

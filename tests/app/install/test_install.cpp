@@ -267,11 +267,12 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
               Contents(TROV_SOURCE_DIR "/res/Autogage.ini"));
 }
 
-// The installed file types in a data folder of their own, read by the desktop's own tools: a job
-// file is known by its bytes when its name says nothing, a name of a type wins over the bytes,
-// and a log is text, so the desktop offers a text editor for it beside the program, and for no
-// job. The user's own registration writes the very same file.
-TEST_F(Installed, TheDesktopKnowsTheFilesByTheirBytesAndOffersAnEditorForText) {
+// The installed file types in a data folder of their own, read by the desktop's own tools: a file
+// is known by its extension alone, so the desktop offers the program only files it opens (a job
+// without its extension, or a text that begins as a job does, is no job to it), and a log is
+// text, so the desktop offers a text editor for it beside the program, and for no job. The user's
+// own registration writes the very same file.
+TEST_F(Installed, TheDesktopKnowsTheFilesByTheirNamesAndOffersAnEditorForText) {
     const QString share = TROV_INSTALL_DATADIR;
     const QString mime = Staged(share + "/mime/packages/trovmanager.xml");
     const QString data = m_dir.filePath("data");
@@ -300,25 +301,48 @@ TEST_F(Installed, TheDesktopKnowsTheFilesByTheirBytesAndOffersAnEditorForText) {
 
     const QString work = m_dir.filePath("work");
     ASSERT_TRUE(QDir().mkpath(work));
-    const Outcome gen =
-        RunTool(TROV_BINARY_DIR "/tools/trov-samplegen",
-                {"-records", "2", "-job", "Door.wv3", "-log", "Door.prn"}, env, work);
+    const Outcome gen = RunTool(
+        TROV_BINARY_DIR "/tools/trov-samplegen",
+        {"-records", "2", "-job", "Door.wv3", "-log", "Door.prn", "-cal", "Door.ca2"}, env, work);
     ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
     ASSERT_TRUE(QFile::copy(work + "/Door.wv3", work + "/Door"));
     // A file of the older job form begins with the same bytes.
     ASSERT_TRUE(QFile::copy(work + "/Door.wv3", work + "/Older.wv2"));
-    const std::pair<const char*, const char*> typed[] = {
-        {"Door", "application/x-trov-wv3"},
+    ASSERT_TRUE(Write(work + "/notes", "Wz notes: the second coat of the door, to be gauged\n"));
+    ASSERT_TRUE(Write(work + "/Wz", "Wz"));
+    const auto typeOf = [&env, &work](const QString& file) {
+        const Outcome info =
+            RunTool("gio", {"info", "-a", "standard::content-type", work + "/" + file}, env);
+        return info.out.section("standard::content-type: ", 1).section('\n', 0, 0);
+    };
+    // A file named as a type is of the type, whatever its bytes.
+    const std::pair<const char*, const char*> named[] = {
         {"Door.wv3", "application/x-trov-wv3"},
         {"Older.wv2", "application/x-trov-wv2"},
         {"Door.prn", "application/x-trov-prn"},
+        {"Door.ca2", "application/x-trov-ca2"},
     };
-    for (const auto& [file, type] : typed) {
-        const Outcome info =
-            RunTool("gio", {"info", "-a", "standard::content-type", work + "/" + file}, env);
-        EXPECT_TRUE(info.out.contains(QStringLiteral("standard::content-type: %1\n").arg(type)))
-            << file << ": " << info.out.toStdString() << info.err.toStdString();
-    }
+    for (const auto& [file, type] : named)
+        EXPECT_EQ(typeOf(file).toStdString(), type) << file;
+    // A file whose name says nothing is none of the program's types: a job copied without its
+    // extension is whatever the desktop makes of its bytes, and a text that begins as a job does
+    // is text.
+    const QString noExtension = typeOf("Door");
+    EXPECT_FALSE(noExtension.isEmpty());
+    EXPECT_FALSE(noExtension.startsWith("application/x-trov-")) << noExtension.toStdString();
+    for (const char* text : {"notes", "Wz"})
+        EXPECT_EQ(typeOf(text).toStdString(), "text/plain") << text;
+
+    // A file the desktop types as a job opens as one: the program started on it gauges it and
+    // saves the result, with no display.
+    QProcessEnvironment batch = env;
+    batch.remove("DISPLAY");
+    batch.remove("WAYLAND_DISPLAY");
+    const Outcome gauged = RunTool(
+        Staged(TROV_INSTALL_BINDIR "/trovmanager"),
+        {"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-AutoSaveFile=gauged.wv3"}, batch, work);
+    EXPECT_EQ(gauged.exitCode, 1) << gauged.err.toStdString();
+    EXPECT_GT(QFileInfo(work + "/gauged.wv3").size(), 0);
 
     // The programs the desktop offers for a type.
     const auto offered = [&env](const QString& type) {
