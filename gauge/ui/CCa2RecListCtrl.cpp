@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 #include "platform/Cp1252Text.h"
-#include "platform/ui/TextBackdrop.h"
+#include "platform/ui/TextShade.h"
 
 namespace {
 
@@ -52,15 +52,12 @@ protected:
         const calmgr::CellColour c = m_list->m_colours(entry, index.column(), selected);
         if (c.useDefault)
             return;
-        option->palette.setColor(QPalette::Text, ToQColor(c.text));
+        // The colour stands on the list's base, or on the highlight of a selected row.
+        const QColor text = TextShade(ToQColor(c.text), option->palette,
+                                      selected ? QPalette::Highlight : QPalette::Base);
+        option->palette.setColor(QPalette::Text, text);
         if (c.onHighlight || !selected)
-            option->palette.setColor(QPalette::HighlightedText, ToQColor(c.text));
-        if (!selected) {
-            const QColor base = option->palette.color(QPalette::Base);
-            const QColor behind = TextBackdrop(ToQColor(c.text), base);
-            if (behind != base)
-                option->backgroundBrush = QBrush(behind);
-        }
+            option->palette.setColor(QPalette::HighlightedText, text);
     }
 
 private:

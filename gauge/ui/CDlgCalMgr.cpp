@@ -17,7 +17,7 @@
 #include "gauge/ui/CCa2RecListCtrl.h"
 #include "gauge/ui/CalMgrArt.h"
 #include "platform/Cp1252Text.h"
-#include "platform/ui/TextBackdrop.h"
+#include "platform/ui/TextShade.h"
 
 using namespace calmgr;
 
@@ -57,12 +57,10 @@ void SetText(QLineEdit* edit, const QString& text) {
         edit->setText(text);
 }
 
-// The base of a text that stands on the dialog: the dialog's own colour shows through, unless
-// the text's colour does not read on it and white is painted behind it.
-QColor BaseFor(const QPalette& palette) {
-    const QColor window = palette.color(QPalette::Window);
-    const QColor behind = TextBackdrop(palette.color(QPalette::Text), window);
-    return behind == window ? QColor(Qt::transparent) : behind;
+// A field of a fixed text colour shows the dialog through it; the colour is shaded to read there.
+void ShowColouredText(QPalette& palette, const QColor& text) {
+    palette.setColor(QPalette::Text, TextShade(text, palette, QPalette::Window));
+    palette.setColor(QPalette::Base, Qt::transparent);
 }
 
 }  // namespace
@@ -290,9 +288,8 @@ void CDlgCalMgr::SetStatus(const std::string& text, int ticks) {
     SetText(m_status, shown);
     QPalette palette = m_status->palette();
     const bool warning = shown.startsWith("Warning:");
-    palette.setColor(QPalette::Text, warning ? QColor(kDarkRed.r, kDarkRed.g, kDarkRed.b)
-                                             : QApplication::palette().color(QPalette::Text));
-    palette.setColor(QPalette::Base, BaseFor(palette));
+    ShowColouredText(palette, warning ? QColor(kDarkRed.r, kDarkRed.g, kDarkRed.b)
+                                      : QApplication::palette().color(QPalette::Text));
     m_status->setPalette(palette);
 }
 
@@ -414,10 +411,8 @@ void CDlgCalMgr::RefreshFieldColours() {
             const CellColour c =
                 m_model.FieldColour(side, m_selected[side], f, m_selected[Other(side)]);
             QPalette palette = QApplication::palette();
-            if (!c.useDefault) {
-                palette.setColor(QPalette::Text, QColor(c.text.r, c.text.g, c.text.b));
-                palette.setColor(QPalette::Base, BaseFor(palette));
-            }
+            if (!c.useDefault)
+                ShowColouredText(palette, QColor(c.text.r, c.text.g, c.text.b));
             m_fields[side][f]->setPalette(palette);
         }
         m_layers[side]->viewport()->update();

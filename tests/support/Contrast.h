@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/ui/TextBackdrop.h"
+#include "platform/ui/TextShade.h"
 
 namespace contrast {
 

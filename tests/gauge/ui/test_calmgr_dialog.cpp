@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <set>
 
 #include "core/ShowMessageBox.h"
 #include "gauge/ui/CCa2RecListCtrl.h"
@@ -18,6 +19,7 @@
 #include "tests/core/CalRecTestUtil.h"
 #include "tests/gauge/ui/GaugeUiFixture.h"
 #include "tests/support/Contrast.h"
+#include "tests/support/Palettes.h"
 
 using namespace calmgr;
 using trovtest::App;
@@ -313,20 +315,14 @@ TEST_F(CalMgrDialog, SortingKeepsRowsOnTheirRecords) {
     EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(0), "Twelve");
 }
 
-// On a dark palette the comparison colours still read: every cell of the lists off the
-// highlight, and the compared fields, with a pair shown whose second layer's velocity differs and a
-// second pair listed.
-class CalMgrDialogDark : public CalMgrDialog {
+// The record manager on light and dark palettes, with a pair shown whose second layer's velocity
+// differs, a second pair listed and a record with too many layers: paired rows in red, compared
+// layers and fields in green and red, the outer layers in grey.
+class CalMgrDialogPalettes : public CalMgrDialog {
 protected:
     void SetUp() override {
         App();
         m_saved = QApplication::palette();
-        QPalette dark = m_saved;
-        for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
-            dark.setColor(role, QColor(0x20, 0x20, 0x20));
-        for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-            dark.setColor(role, QColor(0xe0, 0xe0, 0xe0));
-        QApplication::setPalette(dark);
         m_previous =
             SetMessageBoxHandler([this](const std::string& text, unsigned, const unsigned*) {
                 boxes.push_back(text);
@@ -336,53 +332,176 @@ protected:
         other->GetLayer(1)->SetVelocity(2500.0f);
         pc.Append(0, "Sedan.ca2", CalRecord("A", "Sedan", 4), 0);
         pc.Append(0, "Door.ca2", CalRecord("B", "Door", 4), 0);
+        pc.Append(0, "Eight.ca2", CalRecord("C", "Eight", 8), 0);
         gauge.Append(0, "Sedan.ca2", other, 1700000000);
         gauge.Append(1, "Door.ca2", CalRecord("B", "Door", 4), 0);
-        dialog = std::make_unique<CDlgCalMgr>(pc, gauge, 5);
-        dialog->resize(1000, 640);
-        dialog->show();
-        QApplication::processEvents();
     }
     void TearDown() override {
         CalMgrDialog::TearDown();
         QApplication::setPalette(m_saved);
     }
+
+    // Opens the dialog on the palette and shows the first pair.
+    void Open(const QPalette& palette) {
+        dialog.reset();
+        QApplication::setPalette(palette);
+        dialog = std::make_unique<CDlgCalMgr>(pc, gauge, 5);
+        // Letters whose strokes are whole pixels wide show their colour unblended.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(18);
+        font.setBold(true);
+        dialog->setFont(font);
+        dialog->resize(1400, 900);
+        dialog->show();
+        QApplication::processEvents();
+        Click(PcList()->viewport(), RowCentre(PcList(), 0));
+        ASSERT_EQ(dialog->PairPicture(), kPictureNotEqual);
+        // The style frames the focused list's current row over its texts, whatever their colour:
+        // the texts are measured as the dialog draws them, with the focus on its buttons.
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        buttons->button(QDialogButtonBox::Ok)->setFocus();
+        QApplication::processEvents();
+    }
+
+    // A text as the dialog shows it: where it stands, and what should lie behind it there (the
+    // area's commonest colour): a list's base, or for a field the dialog itself, nothing lighter
+    // than its window. A selected row stands on the highlight.
+    struct Text {
+        std::string what;
+        QRect area;
+        QColor base;
+        bool field = false;
+    };
+
+    // Every cell of the four lists that holds a text, and the compared fields.
+    std::vector<Text> Texts() const {
+        std::vector<Text> texts;
+        for (const int id : {CDlgCalMgr::kComputerList, CDlgCalMgr::kGaugeList,
+                             CDlgCalMgr::kComputerLayers, CDlgCalMgr::kGaugeLayers}) {
+            CCa2RecListCtrl* list = dialog->List(id);
+            const QPoint origin = list->viewport()->mapTo(dialog.get(), QPoint(0, 0));
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* item = list->topLevelItem(r);
+                const QRect row = list->visualItemRect(item);
+                for (int c = 0; c < list->columnCount(); ++c) {
+                    if (item->text(c).trimmed().isEmpty())
+                        continue;
+                    QRect cell(list->header()->sectionViewportPosition(c), row.top(),
+                               list->header()->sectionSize(c), row.height());
+                    // The record's image stands before its first text and is measured apart.
+                    if (c == 0 && !item->icon(0).isNull())
+                        cell.setLeft(cell.left() + list->iconSize().width() + 4);
+                    const QPalette& palette = list->palette();
+                    texts.push_back(
+                        {"list " + std::to_string(id) + " row " + std::to_string(r) + " column " +
+                             std::to_string(c),
+                         cell.translated(origin),
+                         item->isSelected() ? QColor() : palette.color(QPalette::Base)});
+                }
+            }
+        }
+        for (const int id : {1186, 1187, 1189, 1190, 1191, 1194, 1195, 1197, 1198, 1199})
+            texts.push_back(FieldText(dialog->Field(id), "field " + std::to_string(id)));
+        return texts;
+    }
+
+    // A field of a coloured text shows the dialog through it; another one its base.
+    Text FieldText(QWidget* field, const std::string& what) const {
+        const QRect area(field->mapTo(dialog.get(), QPoint(0, 0)), field->size());
+        const QColor base = field->palette().color(QPalette::Base);
+        return {what, area.adjusted(3, 3, -3, -3), base.alpha() == 0 ? QColor() : base, true};
+    }
+
+    // Checks that the text stands on what it should.
+    void CheckBehind(const QImage& shown, const Text& t) const {
+        const QColor behind = contrast::Commonest(shown, t.area);
+        if (t.base.isValid()) {
+            EXPECT_EQ(behind.name().toStdString(), t.base.name().toStdString()) << t.what;
+        } else if (t.field) {
+            const QColor window = dialog->palette().color(QPalette::Window);
+            EXPECT_LE(contrast::Ratio(behind, Qt::black), contrast::Ratio(window, Qt::black))
+                << t.what << ": " << behind.name().toStdString() << " on "
+                << window.name().toStdString();
+        }
+    }
+
     QPalette m_saved;
 };
 
-TEST_F(CalMgrDialogDark, TheComparisonColoursReadOnADarkPalette) {
-    Click(PcList()->viewport(), RowCentre(PcList(), 0));
-    ASSERT_EQ(dialog->PairPicture(), kPictureNotEqual);
-    const auto textReads = [](const QImage& shown, const QRect& area, const std::string& what) {
-        const QColor behind = contrast::Commonest(shown, area);
-        EXPECT_GE(contrast::Strongest(shown, area, behind), 4.5)
-            << what << " on " << behind.name().toStdString();
-    };
-    for (const int id : {CDlgCalMgr::kComputerList, CDlgCalMgr::kGaugeList,
-                         CDlgCalMgr::kComputerLayers, CDlgCalMgr::kGaugeLayers}) {
-        CCa2RecListCtrl* list = dialog->List(id);
-        const QImage shown = list->viewport()->grab().toImage();
-        for (int r = 0; r < list->topLevelItemCount(); ++r) {
-            QTreeWidgetItem* item = list->topLevelItem(r);
-            if (item->isSelected())
-                continue;
-            const QRect row = list->visualItemRect(item);
-            for (int c = 0; c < list->columnCount(); ++c) {
-                if (item->text(c).trimmed().isEmpty())
-                    continue;
-                const QRect cell(list->header()->sectionViewportPosition(c), row.top(),
-                                 list->header()->sectionSize(c), row.height());
-                textReads(shown, cell,
-                          "list " + std::to_string(id) + " row " + std::to_string(r) + " column " +
-                              std::to_string(c));
+// On dark palettes every text reads on what lies behind it, and what lies behind it is the
+// list's base or the dialog itself: no lighter band is painted behind a coloured text.
+TEST_F(CalMgrDialogPalettes, EveryTextReadsOnADarkPaletteWithNoBandBehindIt) {
+    QPalette darkGrey = m_saved;
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        darkGrey.setColor(role, QColor(0x20, 0x20, 0x20));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        darkGrey.setColor(role, QColor(0xe0, 0xe0, 0xe0));
+    const std::pair<const char*, QPalette> looks[] = {{"dark grey", darkGrey},
+                                                      {"mid-dark scheme", palettes::MidDark()},
+                                                      {"GTK dark", palettes::GtkDark()}};
+    for (const auto& [name, palette] : looks) {
+        SCOPED_TRACE(name);
+        Open(palette);
+        if (HasFatalFailure())
+            return;
+        const auto check = [this](const QImage& shown, const Text& t) {
+            const QColor behind = contrast::Commonest(shown, t.area);
+            EXPECT_GE(contrast::Strongest(shown, t.area, behind), 4.5)
+                << t.what << " on " << behind.name().toStdString();
+            CheckBehind(shown, t);
+        };
+        const QImage shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (const Text& t : Texts())
+            check(shown, t);
+
+        // A warning in the status line: a record with too many layers picked up.
+        CCa2RecListCtrl* list = PcList();
+        const QPoint start = RowCentre(list, 2);
+        Press(list->viewport(), start);
+        MoveHeld(list->viewport(), start + QPoint(8, 0));
+        ASSERT_TRUE(dialog->StatusLine()->text().startsWith("Warning:"));
+        const QImage warned = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        check(warned, FieldText(dialog->StatusLine(), "status line"));
+        ReleaseLeft(list->viewport(), start + QPoint(8, 0));
+    }
+}
+
+// On the light palette the comparison colours are the ones the dialog has always drawn, on the
+// list's own base: each coloured text's strongest pixel is one of them or a palette's text.
+TEST_F(CalMgrDialogPalettes, TheLightPaletteKeepsTheComparisonColours) {
+    Open(m_saved);
+    if (HasFatalFailure())
+        return;
+    const QImage shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::set<QRgb> drawn;
+    for (const Text& t : Texts()) {
+        CheckBehind(shown, t);
+        const QColor behind = contrast::Commonest(shown, t.area);
+        QRgb strongest = behind.rgb();
+        double best = 1.0;
+        const QRect inside = t.area & shown.rect();
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const double ratio = contrast::Ratio(QColor(shown.pixel(x, y)), behind);
+                if (ratio > best) {
+                    best = ratio;
+                    strongest = shown.pixel(x, y);
+                }
             }
-        }
+        drawn.insert(strongest | 0xFF000000u);
     }
-    for (const int id : {1186, 1187, 1194, 1195}) {
-        QLineEdit* field = dialog->Field(id);
-        const QImage shown = field->grab().toImage();
-        textReads(shown, shown.rect().adjusted(3, 3, -3, -3), "field " + std::to_string(id));
-    }
+    const auto rgb = [](const Rgb& c) { return qRgb(c.r, c.g, c.b); };
+    const std::set<QRgb> expected = {rgb(kDarkRed),
+                                     rgb(kLightRed),
+                                     rgb(kGreen),
+                                     rgb(kGrey),
+                                     m_saved.color(QPalette::Text).rgb(),
+                                     m_saved.color(QPalette::HighlightedText).rgb()};
+    for (const QRgb c : drawn)
+        EXPECT_TRUE(expected.count(c)) << QColor(c).name().toStdString();
+    for (const Rgb& c : {kDarkRed, kLightRed, kGreen, kGrey})
+        EXPECT_TRUE(drawn.count(rgb(c))) << QColor(rgb(c)).name().toStdString() << " not drawn";
 }
 
 // The record images and the pair signs read on a light list and on a dark one.
