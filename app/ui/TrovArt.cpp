@@ -74,6 +74,17 @@ QPixmap Printer(QColor ink) {
     return pixmap;
 }
 
+// A bare glyph on the tool bar: in the palette's button text, and in its disabled button text for
+// a command that is off, so that it looks off as the style's own icons do, light or dark.
+QIcon ButtonGlyph(const QString& text, int pointSize = 13, bool bold = false) {
+    const QPalette palette = QApplication::palette();
+    QIcon icon(Glyph(text, palette.color(QPalette::Active, QPalette::ButtonText), pointSize, bold));
+    icon.addPixmap(
+        Glyph(text, palette.color(QPalette::Disabled, QPalette::ButtonText), pointSize, bold),
+        QIcon::Disabled);
+    return icon;
+}
+
 }  // namespace
 
 QIcon CommandIcon(int id) {
@@ -81,7 +92,6 @@ QIcon CommandIcon(int id) {
     // and takes the palette's button text, light or dark. Its blue and green are of a middle
     // lightness that stands out from a light bar and a dark one alike.
     const QColor ink(60, 64, 72);
-    const QColor glyphInk = QApplication::palette().color(QPalette::ButtonText);
     const QColor blue(40, 120, 220);
     const QColor green(40, 140, 70);
     QStyle* style = QApplication::style();
@@ -95,17 +105,17 @@ QIcon CommandIcon(int id) {
         case cmd::kExportMeasurementData:
             return QIcon(Sheet(QStringLiteral("\u2197"), blue));
         case cmd::kEditCut:
-            return QIcon(Glyph(QStringLiteral("\u2702"), glyphInk));
+            return ButtonGlyph(QStringLiteral("\u2702"));
         case cmd::kEditCopy:
-            return QIcon(Glyph(QStringLiteral("\u2750"), glyphInk));
+            return ButtonGlyph(QStringLiteral("\u2750"));
         case cmd::kEditPaste:
             return QIcon(Sheet(QStringLiteral("\u2193"), ink));
         case cmd::kEditUndo:
-            return QIcon(Glyph(QStringLiteral("\u21B6"), glyphInk, 14, true));
+            return ButtonGlyph(QStringLiteral("\u21B6"), 14, true);
         case cmd::kMarkVerified:
             return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
         case cmd::kToolsOptions:
-            return QIcon(Glyph(QStringLiteral("\u2699"), glyphInk, 15));
+            return ButtonGlyph(QStringLiteral("\u2699"), 15);
         case cmd::kToolsCalibrate:
             return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
         case cmd::kToolsAutogauge:
@@ -115,11 +125,11 @@ QIcon CommandIcon(int id) {
         case cmd::kGaugeExport:
             return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
         case cmd::kGaugeCalRecords:
-            return QIcon(Glyph(QStringLiteral("\u21C5"), glyphInk, 15));
+            return ButtonGlyph(QStringLiteral("\u21C5"), 15);
         case cmd::kPreviousDocument:
-            return QIcon(Glyph(QStringLiteral("\u25C0"), glyphInk, 11));
+            return ButtonGlyph(QStringLiteral("\u25C0"), 11);
         case cmd::kNextDocument:
-            return QIcon(Glyph(QStringLiteral("\u25B6"), glyphInk, 11));
+            return ButtonGlyph(QStringLiteral("\u25B6"), 11);
         case cmd::kFilePrint:
             return QIcon(Printer(ink));
         case cmd::kAppAbout:

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "app/CTrovConnectApp.h"
@@ -32,6 +33,7 @@
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/jobs/RecordingAgDialog.h"
 #include "tests/support/Contrast.h"
+#include "tests/support/Palettes.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -504,6 +506,48 @@ TEST(ToolBarGlyphs, EachReadsOnALightAndADarkPalette) {
                 contrast::Over(trovart::CommandIcon(command).pixmap(24).toImage(), c.window);
             EXPECT_GE(contrast::Strongest(shown, shown.rect(), c.window), 3.0)
                 << "command " << command << " on the " << c.name << " palette";
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
+// A glyph of a command that is off is drawn in the palette's disabled button text, as the
+// style's own icons look off, and stands out less than the glyph of a command that is on.
+TEST(ToolBarGlyphs, ADisabledGlyphTakesThePalettesDisabledButtonText) {
+    const QPalette saved = QApplication::palette();
+    const std::pair<const char*, QPalette> looks[] = {{"light", saved},
+                                                      {"mid-dark scheme", palettes::MidDark()},
+                                                      {"GTK dark", palettes::GtkDark()}};
+    const int commands[] = {cmd::kEditCut,      cmd::kEditCopy,        cmd::kEditUndo,
+                            cmd::kToolsOptions, cmd::kGaugeCalRecords, cmd::kPreviousDocument,
+                            cmd::kNextDocument};
+    // The colours of a glyph's solid pixels (its edges are smoothed into transparency).
+    const auto solid = [](const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        std::set<QRgb> colours;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    colours.insert(image.pixel(x, y));
+        return colours;
+    };
+    for (const auto& [name, palette] : looks) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        const QColor bar = palette.color(QPalette::Window);
+        const QColor on = palette.color(QPalette::Active, QPalette::ButtonText);
+        const QColor off = palette.color(QPalette::Disabled, QPalette::ButtonText);
+        for (const int command : commands) {
+            const QIcon icon = trovart::CommandIcon(command);
+            const QImage enabled = icon.pixmap(24, QIcon::Normal).toImage();
+            const QImage disabled = icon.pixmap(24, QIcon::Disabled).toImage();
+            EXPECT_EQ(solid(enabled), std::set<QRgb>{on.rgb()}) << "command " << command;
+            EXPECT_EQ(solid(disabled), std::set<QRgb>{off.rgb()}) << "command " << command;
+            const QImage shownOn = contrast::Over(enabled, bar);
+            const QImage shownOff = contrast::Over(disabled, bar);
+            EXPECT_LT(contrast::Strongest(shownOff, shownOff.rect(), bar),
+                      contrast::Strongest(shownOn, shownOn.rect(), bar))
+                << "command " << command;
         }
     }
     QApplication::setPalette(saved);
