@@ -46,8 +46,9 @@ constexpr ExitCode kExitCodes[] = {
      "the program's texts (its string table) were not found where it keeps them; the message "
      "names the folders looked in"},
     {CBatchMode::kNoDisplay,
-     "a run that shows a window found no display (DISPLAY and WAYLAND_DISPLAY unset, or the "
-     "display could not be reached)"},
+     "a run that shows a window found no display (DISPLAY and WAYLAND_DISPLAY unset, the "
+     "display could not be reached, or the platform QT_QPA_PLATFORM names could not start); "
+     "one line on standard error says which"},
 };
 
 // One entry of a list: the term, then its text wrapped at whole words within 79 columns, each
@@ -111,9 +112,9 @@ std::string CommandLineHelpText(const std::string& command) {
         "                              error)\n"
         "  -AutogaugeCompareFile=REF   a reference job (.wv3) the gauged job is\n"
         "                              compared with\n"
-        "Batch mode, -regfiletypes and -unregfiletypes need no display: with neither\n"
-        "DISPLAY nor WAYLAND_DISPLAY set (and no QT_QPA_PLATFORM), they run on Qt's\n"
-        "offscreen platform. Any other run needs a display.\n"
+        "Batch mode, -regfiletypes and -unregfiletypes need no display: whatever\n"
+        "DISPLAY and WAYLAND_DISPLAY say, they run on Qt's offscreen platform (unless\n"
+        "QT_QPA_PLATFORM names another). Any other run needs a display.\n"
         "\n"
         "Switches:\n"
         "  -regfiletypes     register the file types and the menu entry for this\n"
