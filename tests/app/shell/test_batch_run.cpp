@@ -682,33 +682,64 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
 }
 
 // "--help" and "--version" answer at once on standard output and end with 0, with no display to
-// open a window on, wherever they stand; a file named beside them is not opened.
+// open a window on, wherever they stand; a file named beside them is not opened. The help lists
+// every exit code, 0 included, and fits a terminal of 80 columns whatever the program is called:
+// a long name wraps the usage lines, one too long for a line is cut over several.
 TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         m_env.remove(name);
     const QString version = "TROV Manager " TROV_PRODUCT_VERSION "\n";
+    const QString program = TROV_BINARY_DIR "/app/TROVManager";
+    // Names of 40 and of 120 characters, the second with characters of two bytes each.
+    trovtest::ProgramCopy longName;
+    longName.name = "trovmanager-for-the-inspection-line-west";
+    const QString longProgram = longName.LayOut(m_dir.filePath("long"));
+    trovtest::ProgramCopy tooLong;
+    tooLong.name = QString("trovmanager-") + QString(48, u'\u00e9') + QString(60, u'x');
+    const QString tooLongProgram = tooLong.LayOut(m_dir.filePath("toolong"));
+    ASSERT_FALSE(longProgram.isEmpty());
+    ASSERT_FALSE(tooLongProgram.isEmpty());
     struct Case {
+        QString program;
         QStringList args;
         QString start;
     } const cases[] = {
-        {{"--help"}, "Usage: TROVManager [FILE]\n"},
-        {{"--version"}, version},
-        {{m_job, "--version", "-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log}, version},
-        {{"--version", "--help"}, "Usage: TROVManager [FILE]\n"},
+        {program, {"--help"}, "Usage: TROVManager [FILE]\n"},
+        {program, {"--version"}, version},
+        {program,
+         {m_job, "--version", "-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log},
+         version},
+        {program, {"--version", "--help"}, "Usage: TROVManager [FILE]\n"},
+        {longProgram,
+         {"--help"},
+         "Usage: trovmanager-for-the-inspection-line-west [FILE]\n"
+         "       trovmanager-for-the-inspection-line-west FILE\n"
+         "         -AutogaugeCalFile=CAL|-AutogaugeGWList=LIST [-AutoSaveFile=OUT]\n"
+         "         [-BatchLogfilePath=LOG] [-AutogaugeCompareFile=REF]\n"
+         "       trovmanager-for-the-inspection-line-west -regfiletypes|-unregfiletypes\n"
+         "       trovmanager-for-the-inspection-line-west --help|--version\n"},
+        {tooLongProgram,
+         {"--help"},
+         "Usage: " + tooLong.name.left(72) + "\n       " + tooLong.name.mid(72) + " [FILE]\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Outcome run = RunProgram(c.args, 30000);
+        SCOPED_TRACE((c.program.section('/', -1) + " " + c.args.join(' ')).toStdString());
+        const Outcome run = RunCommand(c.program, c.args, 30000, 0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         // A terminal of 80 columns shows every line whole.
         for (const QString& line : QString::fromStdString(run.out).split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
         EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
-        if (c.start == version)
+        if (c.start == version) {
             EXPECT_EQ(QString::fromStdString(run.out), version);
-        // Every exit code, with what a shell shows of it.
-        for (int code = -9; code >= -28 && c.start != version; --code)
+            continue;
+        }
+        // Every exit code, with what a shell shows of a negative one.
+        EXPECT_NE(run.out.find("\n  0           --help or --version answered\n"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("\n  1           the batch run succeeded"), std::string::npos);
+        for (int code = -9; code >= -28; --code)
             EXPECT_NE(run.out.find(QString("\n  %1 (%2)").arg(code).arg(code + 256).toStdString()),
                       std::string::npos)
                 << code;
