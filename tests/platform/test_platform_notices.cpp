@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QWindow>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/PlatformNotices.h"
@@ -164,4 +166,37 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DisplayFailureLine(c.said, c.variables, c.withoutScreen), c.line);
     }
+}
+
+// While the platform starts, standard error is held: an abort then leaves only the one line and
+// the code (no core dump), whatever the platform or its libraries wrote before; a platform that
+// started passes on all of it, Qt's messages through the handler behind the filter.
+TEST(PlatformNoticesDeathTest, WhatIsSaidWhileThePlatformStartsIsHeld) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = [] {
+        qputenv("DISPLAY", ":4711");
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("QT_QPA_PLATFORM");
+        InstallPlatformNoticeFilter();
+        BeginDisplayStart(228);
+        std::fputs("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n", stderr);
+        qWarning("could not connect to display :4711");
+    };
+    EXPECT_EXIT(
+        {
+            start();
+            std::abort();
+        },
+        testing::ExitedWithCode(228),
+        "^no display: could not connect to display :4711 \\(DISPLAY=:4711, WAYLAND_DISPLAY=, "
+        "QT_QPA_PLATFORM=\\)\n$");
+    EXPECT_EXIT(
+        {
+            start();
+            FinishDisplayStart(true, QStringLiteral("xcb"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"
+        "could not connect to display :4711\n$");
 }
