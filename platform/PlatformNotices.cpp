@@ -6,6 +6,8 @@
 
 #include <QLatin1StringView>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -121,12 +123,11 @@ QString WaylandReason(const QString& message, const DisplayVariables& variables)
     const QString name =
         variables.waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : variables.waylandDisplay;
     QString why;
+    // A name that is no path is a socket in the runtime folder.
     if (!name.startsWith(u'/') && !variables.runtimeFolder.startsWith(u'/'))
-        why = variables.runtimeFolder.isEmpty()
-                  ? QStringLiteral("XDG_RUNTIME_DIR, the folder of its socket, is not set")
-                  : QStringLiteral(
-                        "XDG_RUNTIME_DIR, the folder of its socket, is no absolute "
-                        "path");
+        why = QStringLiteral("XDG_RUNTIME_DIR, the folder of its socket, is ") +
+              (variables.runtimeFolder.isEmpty() ? QStringLiteral("not set")
+                                                 : QStringLiteral("no absolute path"));
     else if (message.endsWith(u')') && message.contains(u'('))
         why = message.mid(message.lastIndexOf(u'(') + 1).chopped(1);
     return QStringLiteral("could not connect to Wayland display ") + name +
@@ -200,7 +201,7 @@ void FinishDisplayStart(bool hasScreen, const QString& platformName) {
     if (!g_start.running)
         return;
     if (!hasScreen)
-        FailStart(platformName.isEmpty() ? QStringLiteral("?") : platformName);
+        FailStart(platformName);
     g_start.running = false;
     qInstallMessageHandler(g_start.handlerBefore);
     ::sigaction(SIGABRT, &g_start.abortBefore, nullptr);
@@ -239,6 +240,8 @@ DisplayVariables CurrentDisplayVariables() {
 QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
                            const DisplayVariables& variables,
                            const QString& platformWithoutScreen) {
+    // How Qt's X11 platform names the display it could not reach.
+    const QLatin1StringView kX11Failure("could not connect to display ");
     // The platforms asked for, in the order Qt tries them ("wayland;xcb"), without their options.
     QStringList asked;
     for (const QString& entry : variables.platform.split(u';', Qt::SkipEmptyParts))
@@ -262,8 +265,8 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
             give((platform.isEmpty() ? QStringLiteral("the display platform")
                                      : QStringLiteral("the display platform ") + Quoted(platform)) +
                  QStringLiteral(" could not start: ") + text.section(u'\n', 0, 0).trimmed());
-        } else if (text.startsWith(QLatin1StringView("could not connect to display "))) {
-            const QString name = text.mid(29).trimmed();
+        } else if (text.startsWith(kX11Failure)) {
+            const QString name = text.mid(kX11Failure.size()).trimmed();
             if (name.isEmpty())
                 x11WithoutName = QStringLiteral("no X11 display is named: DISPLAY is not set");
             else
