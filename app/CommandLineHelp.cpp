@@ -1,6 +1,7 @@
 #include "app/CommandLineHelp.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "VekVersionInfo.h"
 #include "app/CBatchMode.h"
@@ -15,7 +16,8 @@ struct ExitCode {
 
 // Every result a run ends with: a batch run's result, or 1 for every other run.
 constexpr ExitCode kExitCodes[] = {
-    {CBatchMode::kSuccess, "the batch run succeeded; also every run that is no batch run"},
+    {0, "--help or --version answered"},
+    {CBatchMode::kSuccess, "the batch run succeeded; also every other run that is no batch run"},
     {CBatchMode::kDifferences, "the gauged job differs from the comparison reference"},
     {CBatchMode::kNoJob, "the job could not be opened (missing, unreadable or not a job)"},
     {CBatchMode::kNoDocument,
@@ -46,8 +48,9 @@ constexpr ExitCode kExitCodes[] = {
      "the program's texts (its string table) were not found where it keeps them; the message "
      "names the folders looked in"},
     {CBatchMode::kNoDisplay,
-     "a run that shows a window found no display (DISPLAY and WAYLAND_DISPLAY unset, or the "
-     "display could not be reached)"},
+     "a run that shows a window found no display (DISPLAY and WAYLAND_DISPLAY unset, the "
+     "display could not be reached, or the platform QT_QPA_PLATFORM names could not start); "
+     "one line on standard error says which"},
 };
 
 // One entry of a list: the term, then its text wrapped at whole words within 79 columns, each
@@ -76,18 +79,67 @@ std::string ListEntry(const std::string& term, const std::string& meaning, size_
     return entry + "\n";
 }
 
+// How many columns a name takes on a terminal: one for each character of its UTF-8 bytes (a
+// byte that is not UTF-8 takes one as well).
+size_t Columns(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// The bytes of text that fill at most columns columns, cut between characters.
+size_t BytesFilling(const std::string& text, size_t columns) {
+    size_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && used++ == columns)
+            return i;
+    }
+    return text.size();
+}
+
+// One form of the command line: the command, then its arguments wrapped at whole words within
+// 79 columns under the first of them, or under the command where a long name leaves them too
+// little room; a name too long for a line of its own is cut over several.
+std::string UsageLines(const std::string& lead, const std::string& command,
+                       const std::vector<std::string>& arguments) {
+    constexpr size_t kWidth = 79;
+    std::string text = lead;
+    std::string rest = command;
+    size_t column = lead.size();
+    while (column + Columns(rest) > kWidth) {
+        const size_t cut = BytesFilling(rest, kWidth - column);
+        text += rest.substr(0, cut) + "\n";
+        rest = rest.substr(cut);
+        column = lead.size();
+        text += std::string(column, ' ');
+    }
+    text += rest;
+    column += Columns(rest);
+    const size_t indent = column + 1 <= 40 ? column + 1 : lead.size() + 2;
+    for (const std::string& argument : arguments) {
+        if (column + 1 + argument.size() > kWidth) {
+            text += "\n" + std::string(indent, ' ') + argument;
+            column = indent + argument.size();
+        } else {
+            text += " " + argument;
+            column += 1 + argument.size();
+        }
+    }
+    return text + "\n";
+}
+
 }  // namespace
 
 std::string CommandLineHelpText(const std::string& command) {
-    const std::string usage = "Usage: " + command + " ";
-    const std::string again = std::string(7, ' ') + command + " ";
-    const std::string under(usage.size(), ' ');
-    std::string text = usage + "[FILE]\n" +                                            //
-                       again + "FILE -AutogaugeCalFile=CAL|-AutogaugeGWList=LIST\n" +  //
-                       under + "[-AutoSaveFile=OUT] [-BatchLogfilePath=LOG]\n" +       //
-                       under + "[-AutogaugeCompareFile=REF]\n" +                       //
-                       again + "-regfiletypes|-unregfiletypes\n" +                     //
-                       again + "--help|--version\n";
+    const std::string usage = "Usage: ";
+    const std::string again(usage.size(), ' ');
+    std::string text =
+        UsageLines(usage, command, {"[FILE]"}) +
+        UsageLines(again, command,
+                   {"FILE", "-AutogaugeCalFile=CAL|-AutogaugeGWList=LIST", "[-AutoSaveFile=OUT]",
+                    "[-BatchLogfilePath=LOG]", "[-AutogaugeCompareFile=REF]"}) +
+        UsageLines(again, command, {"-regfiletypes|-unregfiletypes"}) +
+        UsageLines(again, command, {"--help|--version"});
     text +=
         "\n"
         "TROV Manager shows, gauges, verifies, prints and exports the job files, logs\n"
@@ -111,9 +163,9 @@ std::string CommandLineHelpText(const std::string& command) {
         "                              error)\n"
         "  -AutogaugeCompareFile=REF   a reference job (.wv3) the gauged job is\n"
         "                              compared with\n"
-        "Batch mode, -regfiletypes and -unregfiletypes need no display: with neither\n"
-        "DISPLAY nor WAYLAND_DISPLAY set (and no QT_QPA_PLATFORM), they run on Qt's\n"
-        "offscreen platform. Any other run needs a display.\n"
+        "Batch mode, -regfiletypes and -unregfiletypes need no display: whatever\n"
+        "DISPLAY and WAYLAND_DISPLAY say, they run on Qt's offscreen platform (unless\n"
+        "QT_QPA_PLATFORM names another). Any other run needs a display.\n"
         "\n"
         "Switches:\n"
         "  -regfiletypes     register the file types and the menu entry for this\n"

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -19,7 +20,7 @@ std::mutex g_mutex;
 EventLog::Effects g_effects;
 std::string g_logPath = "Events.log";
 std::FILE* g_log = nullptr;
-// Whether the log path's failure to open has been said.
+// Whether the log path's failure to open or to be written has been said.
 bool g_unavailableSaid = false;
 std::function<void(const std::string&)> g_unavailableListener;
 
@@ -63,14 +64,13 @@ std::FILE* OpenLog(const std::string& path) {
     return log;
 }
 
-// The line that says the log cannot be opened, with its full name: a desktop start keeps it in
-// the data folder, any other in whatever folder the program was started in.
-std::string UnavailableText(const std::string& path, int error) {
+// The line that says the log cannot be opened or written (what), with its full name: a desktop
+// start keeps it in the data folder, any other in whatever folder the program was started in.
+std::string UnavailableText(const std::string& path, const char* what, const std::string& why) {
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::absolute(path, ec);
     return "Error: the event log '" + (ec ? path : full.lexically_normal().string()) +
-           "' could not be opened (" + OpenErrorText(error) +
-           "); events are not logged until it can be.";
+           "' could not be " + what + " (" + why + "); events are not logged until it can be.";
 }
 
 }  // namespace
@@ -153,13 +153,23 @@ void EventLog::Write(int severity, const std::string& message) {
             g_log = OpenLog(g_logPath);
             if (!g_log && !g_unavailableSaid) {
                 g_unavailableSaid = true;
-                unavailable = UnavailableText(g_logPath, errno);
+                unavailable = UnavailableText(g_logPath, "opened", OpenErrorText(errno));
                 listener = g_unavailableListener;
             }
         }
         if (g_log) {
-            std::fwrite(line.data(), 1, line.size(), g_log);
-            if (std::fflush(g_log) != 0 || std::ferror(g_log)) {
+            // A full disk opens the log and then takes none of its lines: said like a log that
+            // cannot be opened.
+            errno = 0;
+            const bool written = std::fwrite(line.data(), 1, line.size(), g_log) == line.size() &&
+                                 std::fflush(g_log) == 0 && !std::ferror(g_log);
+            if (!written) {
+                const int error = errno ? errno : EIO;
+                if (!g_unavailableSaid) {
+                    g_unavailableSaid = true;
+                    unavailable = UnavailableText(g_logPath, "written", std::strerror(error));
+                    listener = g_unavailableListener;
+                }
                 // Try the file afresh at the next event.
                 std::fclose(g_log);
                 g_log = nullptr;

@@ -55,9 +55,9 @@ public:
     static void SetEffects(Effects effects);
     // The log file; "Events.log" in the current folder unless set. Closes the open stream.
     static void SetLogPath(std::string path);
-    // A log that cannot be opened is said once per log path on standard error, naming the
-    // file; the listener (a batch run's log) is given the same line. The log is tried again at
-    // each event.
+    // A log that cannot be opened or written (a full disk) is said once per log path on
+    // standard error, naming the file; the listener (a batch run's log) is given the same line.
+    // The log is tried again at each event.
     static void SetUnavailableListener(std::function<void(const std::string&)> listener);
 
 private:

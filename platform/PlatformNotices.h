@@ -4,8 +4,11 @@
 // it, passing on its size hints. They tell of no fault, yet a batch run's standard error is what
 // a calling script reads for the run's errors. The filter drops exactly those notices and hands
 // every other message to the handler that was there before.
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <string>
+#include <vector>
 
 // Installs the filter in front of the current message handler (once per process).
 void InstallPlatformNoticeFilter();
@@ -16,14 +19,41 @@ bool IsWindowManagerNotice(QtMsgType type, const QString& message);
 // XDG_RUNTIME_DIR is not set, as it is not for a batch run from cron: the filter drops it too.
 bool IsRuntimeFolderNotice(QtMsgType type, const QString& message);
 
-// From then on, a display that Qt cannot reach (its platform plugin fails to start) ends the
-// process with exitCode and one line on standard error, "no display: " and what Qt found,
-// instead of an abort.
-void InstallDisplayFailureExit(int exitCode);
-// Once the display platform has started: Qt's messages pass as they are again.
-void EndDisplayFailureExit();
+// Qt's display platform is made with the application object, and a platform that cannot
+// start says so in its own ways: warnings and a fatal message through Qt, lines the Wayland
+// library writes straight to standard error, an abort, or a platform without a screen. While
+// the platform starts, everything said on standard error is held back. A platform that started
+// with a screen then has it all passed on as it was said; one that did not ends the process
+// with exitCode and one line, "no display: " and the reason (the X11 display, the Wayland
+// display or the platform the user named), and nothing else: no abort, no core dump.
+// One start at a time, once per process.
+void BeginDisplayStart(int exitCode);
+// What the process says and ends with instead when the platform does not start: a reason that
+// keeps the program from starting whatever its display (its texts are missing).
+void SayInsteadOfDisplayFailure(int exitCode, const std::string& text);
+// The application object exists: its platform (platformName) started, and the start ends here
+// when it has no screen.
+void FinishDisplayStart(bool hasScreen, const QString& platformName);
 
-// The line that says a display could not be reached, from the fatal message Qt gives and the
-// warning it gave before it (empty when there was none); empty when the fatal message is not the
-// one of a platform plugin that could not start.
-QString DisplayFailureLine(const QString& fatalMessage, const QString& displayWarning);
+// A message Qt gave while its platform started.
+struct PlatformMessage {
+    QtMsgType type = QtWarningMsg;
+    QByteArray category;
+    QString text;
+};
+
+// The display variables as the line names them.
+struct DisplayVariables {
+    QString display;
+    QString waylandDisplay;
+    QString platform;       // QT_QPA_PLATFORM
+    QString runtimeFolder;  // XDG_RUNTIME_DIR, where a Wayland display's socket is
+};
+DisplayVariables CurrentDisplayVariables();
+
+// The line that says why the display platform did not start, from what Qt said on the way (a
+// fatal message last, when there was one) and, when it started without a screen, the name of
+// that platform.
+QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
+                           const DisplayVariables& variables,
+                           const QString& platformWithoutScreen = QString());

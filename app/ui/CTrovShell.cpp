@@ -345,22 +345,31 @@ int RunTrovManager(int argc, char** argv) {
     // A write past the file-size limit then fails like any other write and is reported, instead
     // of ending the program without a word in the middle of a save.
     std::signal(SIGXFSZ, SIG_IGN);
+    const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
+    // Before Qt reads the locale: from cron or "env -i" it finds none and would switch to
+    // C.UTF-8 itself, with a notice on standard error.
+    for (const auto& [name, value] : startupchecks::Utf8LocaleVariables(environment))
+        ::setenv(name.c_str(), value.c_str(), 1);
+    // Missing texts are told first, whatever else keeps the program from starting.
+    const std::string missingTexts = startupchecks::MissingStringTableMessage(
+        programfiles::RunningProgramPlaces(), VekStringTable::Global());
     {
         // Batch mode and the registration show no window: from cron or an ssh session they run
-        // on Qt's offscreen platform. A run that shows a window needs a display.
+        // on Qt's offscreen platform, whatever display a crontab names or an ssh session left
+        // behind. A run that shows a window needs a display.
         const bool needsWindow =
             info.m_batchFlag == 0 && info.m_registrationAction == CTECommandLineInfo::RegisterNone;
-        const auto environment = [](const char* name) -> const char* { return std::getenv(name); };
         switch (startupchecks::ChooseDisplay(needsWindow, environment)) {
             case startupchecks::DisplayChoice::kAsConfigured:
                 break;
             case startupchecks::DisplayChoice::kOffscreen:
+                // Exactly a run without a display: the offscreen platform would otherwise still
+                // reach for the X11 display named for its OpenGL.
                 ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                ::unsetenv("DISPLAY");
+                ::unsetenv("WAYLAND_DISPLAY");
                 break;
             case startupchecks::DisplayChoice::kNone: {
-                // Missing texts are told first, whatever else keeps the program from starting.
-                const std::string missingTexts = startupchecks::MissingStringTableMessage(
-                    programfiles::RunningProgramPlaces(), VekStringTable::Global());
                 const bool textsMissing = !missingTexts.empty();
                 const std::string line =
                     textsMissing ? missingTexts : startupchecks::NoDisplayLine();
@@ -370,11 +379,14 @@ int RunTrovManager(int argc, char** argv) {
         }
     }
     // Standard error carries the program's own lines, not the display plugin's notices; a
-    // display that cannot be reached ends the program with its code and one line.
+    // display platform that cannot start ends the program with its code and one line.
     InstallPlatformNoticeFilter();
-    InstallDisplayFailureExit(CBatchMode::kNoDisplay);
+    BeginDisplayStart(CBatchMode::kNoDisplay);
+    if (!missingTexts.empty())
+        SayInsteadOfDisplayFailure(CBatchMode::kNoStringTable, missingTexts);
     QApplication qapp(argc, argv);
-    EndDisplayFailureExit();
+    FinishDisplayStart(QGuiApplication::primaryScreen() != nullptr,
+                       QGuiApplication::platformName());
     QApplication::setOrganizationName(QStringLiteral("ZOM"));
     QApplication::setApplicationName(QStringLiteral("TROVManager"));
     QApplication::setApplicationDisplayName(QStringLiteral("TROV Manager"));

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +185,44 @@ TEST_F(EventLogTest, UnwritableLogIsSaidOnceAndRetried) {
     std::filesystem::current_path(here);
     EXPECT_NE(relative.find("'" + dir_ + "/gone/Events.log'"), std::string::npos) << relative;
     EXPECT_EQ(heard.size(), 2u);
+    EventLog::SetUnavailableListener(nullptr);
+}
+
+// A log that opens but takes no line (a full disk; here the file-size limit it has reached) is
+// said once like one that cannot be opened, however many events follow, and written again once
+// it takes lines.
+TEST_F(EventLogTest, ALogThatTakesNoLineIsSaidOnceLikeOneThatCannotBeOpened) {
+    std::vector<std::string> heard;
+    EventLog::SetUnavailableListener([&heard](const std::string& text) { heard.push_back(text); });
+    const std::string path = dir_ + "/full/Events.log";
+    std::filesystem::create_directory(dir_ + "/full");
+    const std::string filled(4096, 'x');
+    std::ofstream(path, std::ios::binary) << filled;
+    EventLog::SetLogPath(path);
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = filled.size();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    testing::internal::CaptureStderr();
+    for (const char* event : {"lost", "lost again", "lost once more"})
+        EventLog().Write(3, event);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    const std::string line = "Error: the event log '" + path +
+                             "' could not be written (File too large); events are not logged "
+                             "until it can be.";
+    EXPECT_EQ(said, line + "\n");
+    EXPECT_EQ(heard, std::vector<std::string>{line});
+    EXPECT_EQ(std::filesystem::file_size(path), filled.size());
+
+    EventLog().Write(3, "kept");
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, filled + "Information: Fri 02/13/09  23:31:30    kept\n");
     EventLog::SetUnavailableListener(nullptr);
 }
 

@@ -5,7 +5,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <QWindow>
-#include <optional>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/PlatformNotices.h"
@@ -63,49 +64,139 @@ TEST(PlatformNotices, OnlyTheWindowManagerNoticesAreDropped) {
                      "/run/user/1000, 0755 instead of 0700"}));
 }
 
-// Qt's fatal message about a platform plugin that could not start becomes one line saying there
-// is no display, with the display Qt named when it named one; no other fatal message does.
-TEST(PlatformNotices, ADisplayThatCannotBeReachedIsSaidInOneLine) {
+// What Qt says while a display platform fails to start becomes one line that names the real
+// reason: the X11 display, the Wayland display (not the X11 display Qt tries after it), the
+// platform the user named and what it said, or a platform Qt does not have and those it has.
+// The messages are those Qt 6 gives for each.
+TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
     const QString fatal = QStringLiteral(
         "This application failed to start because no Qt platform plugin could be initialized. "
         "Reinstalling the application may fix this problem.\n\nAvailable platform plugins are: "
-        "offscreen, xcb.");
-    // The line names the variables as they are; the test program's own come back afterwards.
-    const QByteArray names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-    std::vector<std::optional<QByteArray>> saved;
-    for (const QByteArray& name : names)
-        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                        : std::nullopt);
-    qputenv("DISPLAY", ":4711");
-    qunsetenv("WAYLAND_DISPLAY");
-    qputenv("QT_QPA_PLATFORM", "xcb");
+        "offscreen, xcb, wayland, eglfs.");
+    const auto notLoaded = [](const char* name) {
+        return PlatformMessage{QtWarningMsg, "qt.qpa.plugin",
+                               QStringLiteral("Could not load the Qt platform plugin \"%1\" in "
+                                              "\"\" even though it was found.")
+                                   .arg(QLatin1StringView(name))};
+    };
+    const auto warning = [](const char* category, const char* text) {
+        return PlatformMessage{QtWarningMsg, category, QString::fromUtf8(text)};
+    };
+    const PlatformMessage fatalEnd{QtFatalMsg, {}, fatal};
+    const PlatformMessage noWlDisplay =
+        warning("", "Failed to create wl_display (No such file or directory)");
     struct Case {
         const char* name;
-        QString fatal;
-        QString warning;
+        std::vector<PlatformMessage> said;
+        DisplayVariables variables;
+        QString withoutScreen;
         QString line;
     } const cases[] = {
-        {"display named", fatal, "could not connect to display :4711",
-         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
-         "QT_QPA_PLATFORM=xcb)"},
-        {"no display named",
-         fatal,
+        {"an X11 display nobody serves",
+         {warning("qt.qpa.xcb", "could not connect to display :4711"), notLoaded("xcb"), fatalEnd},
+         {":4711", "", "", "/run/user/0"},
          {},
-         "no display: Qt could not start a display platform (DISPLAY=:4711, WAYLAND_DISPLAY=, "
+         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=)"},
+        {"a Wayland display without its runtime folder, then no X11 display",
+         {noWlDisplay, notLoaded("wayland"), warning("qt.qpa.xcb", "could not connect to display "),
+          notLoaded("xcb"), fatalEnd},
+         {"", "wayland-9", "", ""},
+         {},
+         "no display: could not connect to Wayland display wayland-9: XDG_RUNTIME_DIR, the "
+         "folder of its socket, is not set (DISPLAY=, WAYLAND_DISPLAY=wayland-9, "
+         "QT_QPA_PLATFORM=)"},
+        {"a Wayland display nobody serves, then an X11 display nobody serves",
+         {noWlDisplay, notLoaded("wayland"),
+          warning("qt.qpa.xcb", "could not connect to display :4711"), notLoaded("xcb"), fatalEnd},
+         {":4711", "wayland-9", "", "/run/user/0"},
+         {},
+         "no display: could not connect to Wayland display wayland-9: No such file or "
+         "directory; could not connect to display :4711 (DISPLAY=:4711, "
+         "WAYLAND_DISPLAY=wayland-9, QT_QPA_PLATFORM=)"},
+        {"the Wayland platform named, no display named",
+         {noWlDisplay, warning("qt.qpa.wayland", "Failed to initialize EGL display 3001"),
+          notLoaded("wayland-egl"), fatalEnd},
+         {"", "", "wayland-egl", "/run/user/0"},
+         {},
+         "no display: could not connect to Wayland display wayland-0: No such file or "
+         "directory (DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=wayland-egl)"},
+        {"X11 named, no X11 display named",
+         {warning("qt.qpa.xcb", "could not connect to display "), notLoaded("xcb"), fatalEnd},
+         {"", "", "xcb", ""},
+         {},
+         "no display: no X11 display is named: DISPLAY is not set (DISPLAY=, WAYLAND_DISPLAY=, "
          "QT_QPA_PLATFORM=xcb)"},
-        {"another fatal message",
-         "ASSERT: \"index < size\"",
-         "could not connect to display :4711",
-         {}},
+        {"a platform that gives up with a fatal message",
+         {warning("", "QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '/tmp/runtime-u'"),
+          {QtFatalMsg, {}, "Could not find DRM device!"}},
+         {"", "", "eglfs", ""},
+         {},
+         "no display: the display platform \"eglfs\" could not start: Could not find DRM device! "
+         "(DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=eglfs)"},
+        {"a platform that starts without a screen",
+         {warning("", "Failed to open framebuffer /nonexistent (No such file or directory)"),
+          warning("", "linuxfb: Failed to initialize screen")},
+         {"", "", "linuxfb:fb=/nonexistent", ""},
+         "linuxfb",
+         "no display: the display platform \"linuxfb\" found no screen: Failed to open "
+         "framebuffer /nonexistent (No such file or directory) (DISPLAY=, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=linuxfb:fb=/nonexistent)"},
+        {"a platform that fails for a reason of its own",
+         {warning("qt.qpa.vnc", "Failed to listen on port 5900"), notLoaded("vnc"), fatalEnd},
+         {"", "", "vnc", ""},
+         {},
+         "no display: the display platform \"vnc\" could not start: Failed to listen on port "
+         "5900 (DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=vnc)"},
+        {"a platform Qt does not have",
+         {warning("qt.qpa.plugin", "Could not find the Qt platform plugin \"nosuch\" in \"\""),
+          fatalEnd},
+         {"", "", "nosuch", ""},
+         {},
+         "no display: Qt has no display platform \"nosuch\"; it has offscreen, xcb, wayland, "
+         "eglfs (DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=nosuch)"},
+        {"an abort with nothing said",
+         {},
+         {":0", "", "", ""},
+         {},
+         "no display: Qt could not start a display platform (DISPLAY=:0, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(DisplayFailureLine(c.fatal, c.warning), c.line);
+        EXPECT_EQ(DisplayFailureLine(c.said, c.variables, c.withoutScreen), c.line);
     }
-    for (size_t i = 0; i < saved.size(); ++i) {
-        if (saved[i])
-            qputenv(names[i], *saved[i]);
-        else
-            qunsetenv(names[i]);
-    }
+}
+
+// While the platform starts, standard error is held: an abort then leaves only the one line and
+// the code (no core dump), whatever the platform or its libraries wrote before; a platform that
+// started passes on all of it, Qt's messages through the handler behind the filter.
+TEST(PlatformNoticesDeathTest, WhatIsSaidWhileThePlatformStartsIsHeld) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = [] {
+        qputenv("DISPLAY", ":4711");
+        qunsetenv("WAYLAND_DISPLAY");
+        qunsetenv("QT_QPA_PLATFORM");
+        InstallPlatformNoticeFilter();
+        BeginDisplayStart(228);
+        std::fputs("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n", stderr);
+        qWarning("could not connect to display :4711");
+    };
+    EXPECT_EXIT(
+        {
+            start();
+            std::abort();
+        },
+        testing::ExitedWithCode(228),
+        "^no display: could not connect to display :4711 \\(DISPLAY=:4711, WAYLAND_DISPLAY=, "
+        "QT_QPA_PLATFORM=\\)\n$");
+    EXPECT_EXIT(
+        {
+            start();
+            FinishDisplayStart(true, QStringLiteral("xcb"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"
+        "could not connect to display :4711\n$");
 }

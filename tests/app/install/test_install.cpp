@@ -234,7 +234,7 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
     EXPECT_TRUE(entry.contains("\nExec=trovmanager -desktop %f\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nIcon=trovmanager\n"));
 
-    // The man page names every exit code the program's help names.
+    // The man page names every exit code the program's help names, 0 among them.
     QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
     bare.remove("DISPLAY");
     bare.remove("WAYLAND_DISPLAY");
@@ -254,7 +254,7 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
                                   : ".BR \\" + m.captured(1) + " \" (" + m.captured(2) + ")\"\n";
         EXPECT_TRUE(page.out.contains(entry)) << entry.toStdString();
     }
-    EXPECT_EQ(codes, 21);
+    EXPECT_EQ(codes, 22);
 
     // An administrator's edited file outlives the next install; a missing one comes back.
     const QString ini = Staged(etc + "/TROVMgr.ini");

@@ -226,9 +226,10 @@ TEST(ShellCommand, OnlyOpenSurvives) {
     }
 }
 
-// A run without a display variable or a platform of the user's runs offscreen when it shows no
-// window and is refused when it shows one; any display variable or a platform the user named
-// leaves Qt's own choice standing. An empty variable counts as unset.
+// A run that shows no window runs offscreen whatever the display variables say (a crontab's
+// DISPLAY, an ssh session's display that is gone), unless the user named a platform; a run that
+// shows one keeps Qt's own choice where a display variable or a platform is given and is refused
+// otherwise. An empty variable counts as unset.
 TEST(StartupChecks, TheDisplayIsChosenOnlyWhereNoneIsGiven) {
     using startupchecks::DisplayChoice;
     struct Case {
@@ -243,10 +244,13 @@ TEST(StartupChecks, TheDisplayIsChosenOnlyWhereNoneIsGiven) {
         {"", "", "", true, DisplayChoice::kNone},
         {"", "", "", false, DisplayChoice::kOffscreen},
         {":0", nullptr, nullptr, true, DisplayChoice::kAsConfigured},
-        {":0", nullptr, nullptr, false, DisplayChoice::kAsConfigured},
+        {":0", nullptr, nullptr, false, DisplayChoice::kOffscreen},
+        {":4711", "wayland-9", "", false, DisplayChoice::kOffscreen},
         {nullptr, "wayland-0", nullptr, true, DisplayChoice::kAsConfigured},
+        {nullptr, "wayland-9", nullptr, false, DisplayChoice::kOffscreen},
         {nullptr, nullptr, "offscreen", true, DisplayChoice::kAsConfigured},
         {nullptr, nullptr, "xcb", false, DisplayChoice::kAsConfigured},
+        {":4711", nullptr, "xcb", false, DisplayChoice::kAsConfigured},
     };
     for (const Case& c : cases) {
         const std::map<std::string, const char*> environment = {{"DISPLAY", c.display},
@@ -259,5 +263,46 @@ TEST(StartupChecks, TheDisplayIsChosenOnlyWhereNoneIsGiven) {
         EXPECT_EQ(startupchecks::ChooseDisplay(c.needsWindow, lookup), c.choice)
             << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
             << (c.platform ? c.platform : "-") << " " << c.needsWindow;
+    }
+}
+
+// Where the environment gives the C (POSIX) locale, whose character set is ASCII, the program
+// asks for C.UTF-8 before Qt would switch to it with a notice; LC_ALL is set too only where it
+// names C or POSIX itself, since it wins over LC_CTYPE. Every other locale stays as it is, also
+// one whose character set is not UTF-8. An empty variable counts as unset, as for setlocale.
+TEST(StartupChecks, OnlyTheCLocaleBecomesCUtf8) {
+    using Variables = std::vector<std::pair<std::string, std::string>>;
+    const Variables ctype = {{"LC_CTYPE", "C.UTF-8"}};
+    const Variables both = {{"LC_CTYPE", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+    struct Case {
+        const char* name;
+        const char* all;
+        const char* ctype;
+        const char* lang;
+        Variables set;
+    } const cases[] = {
+        {"no variable (cron, env -i)", nullptr, nullptr, nullptr, ctype},
+        {"empty variables", "", "", "", ctype},
+        {"LANG=C", nullptr, nullptr, "C", ctype},
+        {"LANG=POSIX", nullptr, nullptr, "POSIX", ctype},
+        {"LC_CTYPE=C over a UTF-8 LANG", nullptr, "C", "en_US.UTF-8", ctype},
+        {"LC_ALL=C", "C", nullptr, nullptr, both},
+        {"LC_ALL=POSIX over a UTF-8 LC_CTYPE", "POSIX", "de_DE.UTF-8", nullptr, both},
+        {"LANG=C.UTF-8", nullptr, nullptr, "C.UTF-8", {}},
+        {"LANG=de_DE.UTF-8", nullptr, nullptr, "de_DE.UTF-8", {}},
+        {"LC_CTYPE=en_US.UTF-8 over LANG=C", nullptr, "en_US.UTF-8", "C", {}},
+        {"LC_ALL=en_GB.UTF-8 over LC_CTYPE=C", "en_GB.UTF-8", "C", nullptr, {}},
+        {"a Latin-1 locale", nullptr, nullptr, "de_DE.ISO-8859-1", {}},
+        {"C with another character set", nullptr, nullptr, "C.ascii", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::map<std::string, const char*> environment = {
+            {"LC_ALL", c.all}, {"LC_CTYPE", c.ctype}, {"LANG", c.lang}};
+        const auto lookup = [&environment](const char* name) -> const char* {
+            const auto it = environment.find(name);
+            return it == environment.end() ? nullptr : it->second;
+        };
+        EXPECT_EQ(startupchecks::Utf8LocaleVariables(lookup), c.set);
     }
 }

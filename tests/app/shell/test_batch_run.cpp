@@ -131,6 +131,11 @@ protected:
 
 const std::string kNoSource = "Batch Mode Fail: No guidewave or cal file specified on command line";
 
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 // A batch run gauges its own job even while an ordinary instance runs: it neither hands its file
@@ -677,33 +682,64 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
 }
 
 // "--help" and "--version" answer at once on standard output and end with 0, with no display to
-// open a window on, wherever they stand; a file named beside them is not opened.
+// open a window on, wherever they stand; a file named beside them is not opened. The help lists
+// every exit code, 0 included, and fits a terminal of 80 columns whatever the program is called:
+// a long name wraps the usage lines, one too long for a line is cut over several.
 TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         m_env.remove(name);
     const QString version = "TROV Manager " TROV_PRODUCT_VERSION "\n";
+    const QString program = TROV_BINARY_DIR "/app/TROVManager";
+    // Names of 40 and of 120 characters, the second with characters of two bytes each.
+    trovtest::ProgramCopy longName;
+    longName.name = "trovmanager-for-the-inspection-line-west";
+    const QString longProgram = longName.LayOut(m_dir.filePath("long"));
+    trovtest::ProgramCopy tooLong;
+    tooLong.name = QString("trovmanager-") + QString(48, u'\u00e9') + QString(60, u'x');
+    const QString tooLongProgram = tooLong.LayOut(m_dir.filePath("toolong"));
+    ASSERT_FALSE(longProgram.isEmpty());
+    ASSERT_FALSE(tooLongProgram.isEmpty());
     struct Case {
+        QString program;
         QStringList args;
         QString start;
     } const cases[] = {
-        {{"--help"}, "Usage: TROVManager [FILE]\n"},
-        {{"--version"}, version},
-        {{m_job, "--version", "-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log}, version},
-        {{"--version", "--help"}, "Usage: TROVManager [FILE]\n"},
+        {program, {"--help"}, "Usage: TROVManager [FILE]\n"},
+        {program, {"--version"}, version},
+        {program,
+         {m_job, "--version", "-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log},
+         version},
+        {program, {"--version", "--help"}, "Usage: TROVManager [FILE]\n"},
+        {longProgram,
+         {"--help"},
+         "Usage: trovmanager-for-the-inspection-line-west [FILE]\n"
+         "       trovmanager-for-the-inspection-line-west FILE\n"
+         "         -AutogaugeCalFile=CAL|-AutogaugeGWList=LIST [-AutoSaveFile=OUT]\n"
+         "         [-BatchLogfilePath=LOG] [-AutogaugeCompareFile=REF]\n"
+         "       trovmanager-for-the-inspection-line-west -regfiletypes|-unregfiletypes\n"
+         "       trovmanager-for-the-inspection-line-west --help|--version\n"},
+        {tooLongProgram,
+         {"--help"},
+         "Usage: " + tooLong.name.left(72) + "\n       " + tooLong.name.mid(72) + " [FILE]\n"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const Outcome run = RunProgram(c.args, 30000);
+        SCOPED_TRACE((c.program.section('/', -1) + " " + c.args.join(' ')).toStdString());
+        const Outcome run = RunCommand(c.program, c.args, 30000, 0);
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err, "");
         // A terminal of 80 columns shows every line whole.
         for (const QString& line : QString::fromStdString(run.out).split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
         EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
-        if (c.start == version)
+        if (c.start == version) {
             EXPECT_EQ(QString::fromStdString(run.out), version);
-        // Every exit code, with what a shell shows of it.
-        for (int code = -9; code >= -28 && c.start != version; --code)
+            continue;
+        }
+        // Every exit code, with what a shell shows of a negative one.
+        EXPECT_NE(run.out.find("\n  0           --help or --version answered\n"),
+                  std::string::npos);
+        EXPECT_NE(run.out.find("\n  1           the batch run succeeded"), std::string::npos);
+        for (int code = -9; code >= -28; --code)
             EXPECT_NE(run.out.find(QString("\n  %1 (%2)").arg(code).arg(code + 256).toStdString()),
                       std::string::npos)
                 << code;
@@ -745,62 +781,154 @@ TEST_F(BatchRun, ADesktopStartKeepsTheEventLogInTheDataFolder) {
     }
 }
 
-// Started with no display at all (from cron, over ssh), batch mode and the registration run on
-// Qt's offscreen platform by themselves and do exactly what an offscreen run does; a start that
-// needs a window says in one line that there is no display and ends with its own code, as does
-// one whose display cannot be reached, without an abort.
-TEST_F(BatchRun, WithoutADisplayOnlyTheWindowIsMissed) {
+// Started from cron or over ssh, batch mode and the registration run on Qt's offscreen platform
+// whatever the display variables say (none, empty, or a display nobody serves) and do exactly
+// what an offscreen run does, with nothing on standard error.
+TEST_F(BatchRun, BatchModeAndTheRegistrationNeedNoDisplayWhateverTheVariablesSay) {
     const QString offscreen = m_dir.filePath("offscreen.wv3");
     const Outcome reference =
         RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + offscreen, m_job});
     ASSERT_EQ(reference.exitCode, 1) << reference.err;
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        m_env.remove(name);
-
-    const QString bare = m_dir.filePath("bare.wv3");
-    const Outcome batch = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + bare,
-                                      "-BatchLogfilePath=" + m_log, m_job});
-    EXPECT_EQ(batch.exitCode, 1) << batch.err << Log();
-    EXPECT_EQ(batch.err, "");
-    QFile first(offscreen);
-    QFile second(bare);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(first.readAll() == second.readAll());
-
+    const QByteArray gauged = ReadFile(offscreen);
+    ASSERT_FALSE(gauged.isEmpty());
     const QString entry = m_dir.filePath("XDG_DATA_HOME/applications/trovmanager.desktop");
-    const Outcome reg = RunProgram({"-regfiletypes"});
-    EXPECT_EQ(reg.exitCode, 1) << reg.err;
-    EXPECT_TRUE(QFile::exists(entry));
-    const Outcome unreg = RunProgram({"-unregfiletypes"});
-    EXPECT_EQ(unreg.exitCode, 1) << unreg.err;
-    EXPECT_FALSE(QFile::exists(entry));
+    const Outcome registered = RunProgram({"-regfiletypes"});
+    ASSERT_EQ(registered.exitCode, 1) << registered.err;
+    const QByteArray entryBytes = ReadFile(entry);
+    ASSERT_FALSE(entryBytes.isEmpty());
+    ASSERT_EQ(RunProgram({"-unregfiletypes"}).exitCode, 1);
+    if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711")))
+        std::printf(
+            "A display :4711 is served here: it stands for one nobody serves all the same\n");
 
     struct Case {
         const char* name;
         const char* display;  // DISPLAY, or null
-        std::string said;
+        const char* wayland;  // WAYLAND_DISPLAY, or null
     } const cases[] = {
-        {"no display variable", nullptr,
-         "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and TROV Manager needs one to "
-         "show its window (batch mode, -regfiletypes and -unregfiletypes need none)\n"},
-        {"a display nobody serves", ":4711",
-         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
-         "QT_QPA_PLATFORM=)\n"},
+        {"no display variable", nullptr, nullptr},
+        {"a display nobody serves", ":4711", nullptr},
+        {"a Wayland display nobody serves", nullptr, "wayland-9"},
+        {"both, nobody serving either", ":4711", "wayland-9"},
+        {"empty variables", "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.display && QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711"))) {
-            std::printf("A display :4711 is served here: that case is not tried\n");
-            continue;
-        }
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            m_env.remove(name);
         if (c.display)
             m_env.insert("DISPLAY", c.display);
-        const Outcome plain = RunProgram({m_job}, 30000);
-        EXPECT_EQ(plain.exitCode, 228);
-        EXPECT_EQ(plain.err, c.said);
+        if (c.wayland)
+            m_env.insert("WAYLAND_DISPLAY", c.wayland);
+        const QString saved = m_dir.filePath("saved.wv3");
+        QFile::remove(saved);
+        QFile::remove(m_log);
+        const Outcome batch = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + saved,
+                                          "-BatchLogfilePath=" + m_log, m_job});
+        EXPECT_EQ(batch.exitCode, 1) << batch.err << Log();
+        EXPECT_EQ(batch.err, "");
+        EXPECT_TRUE(ReadFile(saved) == gauged);
+        EXPECT_TRUE(QString::fromStdString(Log()).contains("Autogauge Done")) << Log();
+
+        const Outcome reg = RunProgram({"-regfiletypes"});
+        EXPECT_EQ(reg.exitCode, 1) << reg.err;
+        EXPECT_EQ(reg.err, "");
+        EXPECT_TRUE(ReadFile(entry) == entryBytes);
+        const Outcome unreg = RunProgram({"-unregfiletypes"});
+        EXPECT_EQ(unreg.exitCode, 1) << unreg.err;
+        EXPECT_EQ(unreg.err, "");
+        EXPECT_FALSE(QFile::exists(entry));
     }
-    // Nothing was opened: the job did not join the recent files.
+}
+
+// A start whose display platform cannot start says why in exactly one line and ends with its
+// own code (-28): no abort, no core dump, none of Qt's or the Wayland library's own lines. That
+// holds for every kind of platform Qt can be given, and for batch mode on a platform the user
+// named, which it obeys.
+TEST_F(BatchRun, ADisplayThatCannotStartIsOneLineAndItsCode) {
+    const QString runtime = m_env.value("XDG_RUNTIME_DIR");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> variables;  // a null value: unset
+        bool batch;
+        std::string line;  // the whole line, or where it ends with "...", how it begins
+    } const cases[] = {
+        {"no display variable",
+         {},
+         false,
+         "no display: neither DISPLAY nor WAYLAND_DISPLAY is set, and TROV Manager needs one to "
+         "show its window (batch mode, -regfiletypes and -unregfiletypes need none)"},
+        {"an X11 display nobody serves",
+         {{"DISPLAY", ":4711"}},
+         false,
+         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=)"},
+        {"a Wayland display nobody serves",
+         {{"WAYLAND_DISPLAY", "wayland-9"}},
+         false,
+         "no display: could not connect to Wayland display wayland-9: No such file or directory "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-9, QT_QPA_PLATFORM=)"},
+        {"a Wayland display without a runtime folder",
+         {{"WAYLAND_DISPLAY", "wayland-9"}, {"XDG_RUNTIME_DIR", nullptr}},
+         false,
+         "no display: could not connect to Wayland display wayland-9: XDG_RUNTIME_DIR, the "
+         "folder of its socket, is not set (DISPLAY=, WAYLAND_DISPLAY=wayland-9, "
+         "QT_QPA_PLATFORM=)"},
+        {"eglfs without a DRM device",
+         {{"QT_QPA_PLATFORM", "eglfs"}},
+         false,
+         "no display: the display platform \"eglfs\" could not start: ..."},
+        {"linuxfb on a frame buffer that does not exist",
+         {{"QT_QPA_PLATFORM", "linuxfb:fb=/nonexistent"}},
+         false,
+         "no display: the display platform \"linuxfb\" found no screen: Failed to open "
+         "framebuffer /nonexistent (No such file or directory) (DISPLAY=, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=linuxfb:fb=/nonexistent)"},
+        {"a platform Qt does not have",
+         {{"QT_QPA_PLATFORM", "nosuch"}},
+         false,
+         "no display: Qt has no display platform \"nosuch\"; it has ..."},
+        {"batch mode on the X11 platform the user named",
+         {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4711"}},
+         true,
+         "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
+         "QT_QPA_PLATFORM=xcb)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711"))) {
+            std::printf("A display :4711 is served here: the display failures are not tried\n");
+            return;
+        }
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            m_env.remove(name);
+        m_env.insert("XDG_RUNTIME_DIR", runtime);
+        for (const auto& [name, value] : c.variables) {
+            if (value)
+                m_env.insert(name, value);
+            else
+                m_env.remove(name);
+        }
+        QFile::remove(m_log);
+        const QStringList args =
+            c.batch ? QStringList{"-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log, m_job}
+                    : QStringList{m_job};
+        const Outcome run = RunProgram(args, 30000);
+        EXPECT_EQ(run.exitCode, 228) << run.err;
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.back(), '\n');
+        const std::string line = run.err.substr(0, run.err.size() - 1);
+        if (c.line.ends_with("...")) {
+            EXPECT_EQ(line.substr(0, c.line.size() - 3), c.line.substr(0, c.line.size() - 3));
+        } else {
+            EXPECT_EQ(line, c.line);
+        }
+    }
+    // Nothing dumped its core here, and nothing was opened: the job did not join the recent
+    // files.
+    const QStringList cores = QDir(m_dir.path()).entryList({"core*"}, QDir::Files);
+    EXPECT_TRUE(cores.isEmpty()) << cores.join(' ').toStdString();
     EXPECT_FALSE(
         QFile(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini")).exists() &&
         QFile(m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini")).size() > 0 &&
@@ -808,6 +936,25 @@ TEST_F(BatchRun, WithoutADisplayOnlyTheWindowIsMissed) {
             .allKeys()
             .join(' ')
             .contains("Recent"));
+}
+
+// From cron or "env -i" the program finds no locale at all: a batch run then says nothing on
+// standard error (Qt's notice that it switched to a UTF-8 locale included) and gauges as always.
+TEST_F(BatchRun, ABatchRunWithoutAnyLocaleSaysNothing) {
+    QProcessEnvironment bare;
+    bare.insert("HOME", m_dir.path());
+    // The sanitizers' settings are the test build's, not the run's environment.
+    for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (m_env.contains(name))
+            bare.insert(name, m_env.value(name));
+    m_env = bare;
+    const QString saved = m_dir.filePath("saved.wv3");
+    const Outcome run = RunProgram({"-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + saved,
+                                    "-BatchLogfilePath=" + m_log, m_job});
+    EXPECT_EQ(run.exitCode, 1) << run.err << Log();
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(QString::fromStdString(Log()).contains("Autogauge Done")) << Log();
+    EXPECT_FALSE(ReadFile(saved).isEmpty());
 }
 
 // Which code a guide-wave list ends with, and the help's line for that code says so: a first
@@ -854,10 +1001,11 @@ TEST_F(BatchRun, GuideWaveListsEndWithTheCodesTheirHelpLinesGive) {
     }
 }
 
-// A desktop start whose data folder takes no Events.log says so once on standard error, naming
-// the file, and once in the batch log; the run itself goes on. Run as a user whom the folder's
-// permissions bind.
-TEST_F(BatchRun, AnEventLogThatCannotBeOpenedIsSaidOnce) {
+// A desktop start whose data folder takes no Events.log, or whose Events.log opens but takes no
+// line (a full disk; here the file-size limit it has reached), says so once on standard error,
+// naming the file, and once in the batch log, the one as the other; the run itself goes on. Run
+// as a user whom the folder's permissions bind.
+TEST_F(BatchRun, AnEventLogThatCannotBeOpenedOrWrittenIsSaidOnce) {
     const trovtest::UnprivilegedFolder home;
     ASSERT_TRUE(home.IsValid());
     const QString root = QFile::decodeName(QByteArray::fromStdString(home.Path()));
@@ -884,34 +1032,70 @@ TEST_F(BatchRun, AnEventLogThatCannotBeOpenedIsSaidOnce) {
     const QString data = root + "/TROVData";
     for (const char* sub : {"", "/Jobs", "/Cal", "/Log"})
         ASSERT_TRUE(QDir().mkpath(data + sub));
-    // Every file of the run belongs to the user it runs as; the data folder takes nothing new.
+    const QString events = data + "/Events.log";
+    // Every file of the run belongs to the user it runs as.
     ASSERT_EQ(QProcess::execute("chown", {"-R", QString::number(Unprivileged::User()), root}), 0);
-    QFile::setPermissions(data,
-                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const QString log = root + "/batch.log";
+    constexpr rlim_t kFull = 1 << 20;
 
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setWorkingDirectory(root);
-    const QStringList args = {"-desktop", "-AutogaugeCalFile=" + other, "-BatchLogfilePath=" + log,
-                              job};
-    if (::geteuid() == 0)
-        process.start(
-            "setpriv",
-            QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
-    else
-        process.start(program, args);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    QFile logFile(log);
-    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
-    const QString logText = QString::fromUtf8(logFile.readAll());
-    EXPECT_EQ(process.exitCode(), 1) << err.toStdString() << logText.toStdString();
-    const QString said = "Error: the event log '" + data +
-                         "/Events.log' could not be opened (Permission denied); events are not "
-                         "logged until it can be.";
-    EXPECT_EQ(err.count(said), 1) << err.toStdString();
-    EXPECT_EQ(logText.count(said), 1) << logText.toStdString();
-    EXPECT_TRUE(logText.contains("Autogauge Done")) << logText.toStdString();
-    EXPECT_FALSE(QFile::exists(data + "/Events.log"));
+    struct Case {
+        const char* name;
+        bool dataTakesFiles;
+        rlim_t fileSizeLimit;  // 0: none; else Events.log is filled up to it
+        QString said;
+    } const cases[] = {
+        {"a data folder that takes no new file", false, 0,
+         "Error: the event log '" + events +
+             "' could not be opened (Permission denied); events are not logged until it can "
+             "be."},
+        {"an Events.log that takes no line", true, kFull,
+         "Error: the event log '" + events +
+             "' could not be written (File too large); events are not logged until it can be."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(log);
+        QFile::remove(events);
+        if (c.fileSizeLimit > 0) {
+            QFile full(events);
+            ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+            ASSERT_EQ(full.write(QByteArray(static_cast<qsizetype>(c.fileSizeLimit), 'x')),
+                      static_cast<qint64>(c.fileSizeLimit));
+            full.close();
+            ASSERT_EQ(QProcess::execute("chown", {QString::number(Unprivileged::User()), events}),
+                      0);
+        }
+        QFile::setPermissions(
+            data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther |
+                      (c.dataTakesFiles ? QFile::WriteOwner : QFile::Permissions()));
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(root);
+        if (c.fileSizeLimit > 0)
+            process.setChildProcessModifier([limit = c.fileSizeLimit] {
+                const rlimit fileSize{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &fileSize);
+            });
+        const QStringList args = {"-desktop", "-AutogaugeCalFile=" + other,
+                                  "-BatchLogfilePath=" + log, job};
+        if (::geteuid() == 0)
+            process.start(
+                "setpriv",
+                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
+        else
+            process.start(program, args);
+        ASSERT_TRUE(process.waitForFinished(120000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QFile logFile(log);
+        ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+        const QString logText = QString::fromUtf8(logFile.readAll());
+        EXPECT_EQ(process.exitCode(), 1) << err.toStdString() << logText.toStdString();
+        EXPECT_EQ(err.count(c.said), 1) << err.toStdString();
+        EXPECT_EQ(err.count("Error: the event log"), 1) << err.toStdString();
+        EXPECT_EQ(logText.count(c.said), 1) << logText.toStdString();
+        EXPECT_TRUE(logText.contains("Autogauge Done")) << logText.toStdString();
+        EXPECT_EQ(QFileInfo(events).exists() ? QFileInfo(events).size() : 0,
+                  static_cast<qint64>(c.fileSizeLimit));
+    }
 }

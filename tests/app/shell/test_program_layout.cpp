@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <utility>
+#include <vector>
 
 #include "tests/app/shell/ProgramEnvironment.h"
 #include "tests/support/ProgramCopy.h"
@@ -140,8 +142,8 @@ TEST_F(ProgramLayout, ABuildTreeInASharedFolderReadsOnlyItself) {
 
 // A program folder copied without the texts beside it, and a program folder of neither layout
 // (which reads no "strings" of the folder it is started in either): each run says so, naming
-// what it looked in, before anything else, and ends with the code of missing texts. A batch run
-// says it in its log as well.
+// what it looked in, before anything else, and ends with the code of missing texts, also where
+// its display cannot start either. A batch run says it in its log as well.
 TEST_F(ProgramLayout, WithoutItsTextsTheProgramSaysWhereItLookedAndEnds) {
     trovtest::ProgramCopy withoutTexts;
     withoutTexts.texts = trovtest::ProgramCopy::Texts::kNone;
@@ -159,12 +161,14 @@ TEST_F(ProgramLayout, WithoutItsTextsTheProgramSaysWhereItLookedAndEnds) {
         "Looked in (build tree):\n  " + m_dir.filePath("copied/res/strings/en");
     const QString noFolder = "No folder was looked in: the program's folder " +
                              m_dir.filePath("lone/app") + " is neither";
+    using Variables = std::vector<std::pair<const char*, const char*>>;
     struct Case {
         const char* name;
         QString program;
         QStringList args;
         QString said;
         QString log;
+        Variables variables = {};  // for the run, in place of the test's offscreen platform
     } const cases[] = {
         {"copied, batch",
          copied,
@@ -179,9 +183,33 @@ TEST_F(ProgramLayout, WithoutItsTextsTheProgramSaysWhereItLookedAndEnds) {
          "lone.log"},
         {"lone, window", lone, {}, noFolder, {}},
         {"lone, registration", lone, {"-regfiletypes"}, noFolder, {}},
+        {"copied, window, a display nobody serves",
+         copied,
+         {"Door.wv3"},
+         lookedIn,
+         {},
+         {{"DISPLAY", ":4711"}}},
+        {"copied, window, a platform that aborts",
+         copied,
+         {},
+         lookedIn,
+         {},
+         {{"QT_QPA_PLATFORM", "eglfs"}}},
+        {"copied, batch, a platform Qt does not have",
+         copied,
+         {"Door.wv3", "-AutogaugeCalFile=Door.ca2"},
+         lookedIn,
+         {},
+         {{"QT_QPA_PLATFORM", "nosuch"}}},
     };
+    const QProcessEnvironment offscreen = m_env;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_env = offscreen;
+        if (!c.variables.empty())
+            m_env.remove("QT_QPA_PLATFORM");
+        for (const auto& [name, value] : c.variables)
+            m_env.insert(name, value);
         const Outcome run = Run(c.program, c.args);
         EXPECT_EQ(run.exitCode, kNoStringTable) << run.err.toStdString();
         EXPECT_TRUE(run.err.startsWith(
