@@ -681,7 +681,7 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
 TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         m_env.remove(name);
-    const QString version = "TROV Manager " TROV_PRODUCT_VERSION "\n";
+    const QString version = "TROV Manager " TROV_BUILD_VERSION "\n";
     struct Case {
         QStringList args;
         QString start;
