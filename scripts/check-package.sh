@@ -43,6 +43,16 @@ names_package Recommends qt6-wayland || fail "Recommends lacks qt6-wayland"
 CONTROL=$(mktemp -d)
 trap 'rm -rf "$CONTROL"' EXIT
 dpkg-deb --ctrl-tarfile "$DEB" | tar -x -C "$CONTROL"
+# One version for the package, its file name and its changelog's top entry (package.sh checks
+# the program's --version).
+VERSION=$(dpkg-deb -f "$DEB" Version)
+case "$(basename "$DEB")" in "trovmanager_${VERSION}_"*.deb) ;; *)
+  fail "the file name does not carry the version $VERSION" ;;
+esac
+top=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/trovmanager/changelog.gz | gzip -dc |
+  sed -n 1p)
+[[ $top == "trovmanager ($VERSION) "* ]] || fail "the changelog's top entry is \"$top\", not $VERSION"
+
 # Nothing in /etc, no conffile: what lies there is the administrator's alone.
 [ ! -e "$CONTROL/conffiles" ] || fail "the package has conffiles: $(tr '\n' ' ' <"$CONTROL/conffiles")"
 members=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t | sed 's|^\./||')
