@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with AddressSanitizer and UndefinedBehaviorSanitizer, runs
-# every test, builds the Debian package and checks it with lintian, then runs each fuzz harness
-# briefly over its corpus.
+# every test, builds the Debian package and checks it with lintian, builds it again to compare,
+# tries upgrades with it in throwaway dpkg roots, then runs each fuzz harness briefly over its
+# corpus.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -36,10 +37,17 @@ TMPDIR=$PACKAGE_TMP lintian -I --pedantic --fail-on error,warning,info,pedantic 
 mkdir "$PACKAGE_TMP/another-tree"
 git ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$PACKAGE_TMP/another-tree"
-SECOND_DEB=$(SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)} \
-  "$PACKAGE_TMP/another-tree/scripts/package.sh" | tail -n 1)
+# The copy has no git history: it is given what the first build took from git.
+SECOND_DEB=$(
+  . ./scripts/build-version.sh
+  SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH TROV_BUILD_NUMBER=$TROV_BUILD_NUMBER \
+    TROV_BUILD_COMMIT=$TROV_BUILD_COMMIT "$PACKAGE_TMP/another-tree/scripts/package.sh" | tail -n 1
+)
 ./scripts/check-package.sh "$DEB" "$SECOND_DEB"
 rm -rf "$PACKAGE_TMP"
+# Unattended upgrades from the earlier packages and to a later build keep the administrator's
+# settings and ask nothing.
+./scripts/check-upgrade.sh "$DEB" "$BUILD/tools/trov-readini"
 
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then

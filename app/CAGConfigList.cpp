@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CIniFile.h"
+#include "core/ProgramConstants.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "settings/COptions.h"
@@ -30,7 +31,7 @@ bool CAGConfigList::AddIniFile(const std::string& path) {
         return false;
     }
     CIniFile ini;
-    ini.SetPath(path);
+    SetProgramIniPath(ini, path);
     if (!ini.ReadFile()) {
         ShowMessageBox(VekFormatString(kIdsCannotLoad, path), kMbOk);
         return false;

@@ -43,6 +43,11 @@ constexpr uint32_t kIdsUnableToOpen = 9209;
 std::string LookedForText(const std::string& path) {
     return "\n\nLooked for: " + path;
 }
+
+// The file of an INI that must be there: its shipped defaults when it is read over them.
+const std::string& RequiredIniPath(const CIniFile& ini) {
+    return ini.DefaultsPath().empty() ? ini.Path() : ini.DefaultsPath();
+}
 }  // namespace
 
 CTrovConnectApp::CTrovConnectApp()
@@ -155,6 +160,8 @@ void CTrovConnectApp::SetIniPaths() {
     const programfiles::ProgramPlaces& places = programfiles::RunningProgramPlaces();
     g_strAppIniPath = programfiles::ConfigurationFileOf(places, "TROVMgr.ini").string();
     g_strAutogaugeIniPath = programfiles::ConfigurationFileOf(places, "Autogage.ini").string();
+    g_strAppIniDefaultsPath = programfiles::DefaultsFileOf(places, "TROVMgr.ini").string();
+    g_strAutogaugeIniDefaultsPath = programfiles::DefaultsFileOf(places, "Autogage.ini").string();
 }
 
 void CTrovConnectApp::Warn(const std::string& text) {
@@ -162,22 +169,37 @@ void CTrovConnectApp::Warn(const std::string& text) {
 }
 
 bool CTrovConnectApp::LoadApplicationIni() {
-    m_appIni.SetPath(g_strAppIniPath);
-    if (m_appIni.ReadFile())
-        return true;
+    SetProgramIniPath(m_appIni, g_strAppIniPath);
+    const bool read = m_appIni.ReadFile();
     // The file's place depends on where the program stands: the message names it.
-    Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted." +
-         LookedForText(g_strAppIniPath));
-    return false;
+    if (!read)
+        Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted." +
+             LookedForText(RequiredIniPath(m_appIni)));
+    return WarnOfOverrides(m_appIni) && read;
 }
 
 bool CTrovConnectApp::CheckAutogaugeIni() {
-    if (QFileInfo(QFile::decodeName(g_strAutogaugeIniPath.c_str())).exists())
+    CIniFile ini;
+    SetProgramIniPath(ini, g_strAutogaugeIniPath);
+    const std::string& required = RequiredIniPath(ini);
+    const bool present = QFileInfo(QFile::decodeName(required.c_str())).exists();
+    if (!present)
+        Warn(
+            "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
+            "Autogauging may not work properly." +
+            LookedForText(required));
+    // The administrator's file is read at each run; a fault in it is told once, at start.
+    if (!ini.DefaultsPath().empty())
+        ini.ReadFile();
+    return WarnOfOverrides(ini) && present;
+}
+
+bool CTrovConnectApp::WarnOfOverrides(const CIniFile& ini) {
+    if (ini.OverridesProblem().empty())
         return true;
-    Warn(
-        "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
-        "Autogauging may not work properly." +
-        LookedForText(g_strAutogaugeIniPath));
+    Warn("Warning: The administrator's settings file '" + ini.Path() +
+         "' could not be read whole: " + ini.OverridesProblem() +
+         ". The program's defaults stand for every value not read from it.");
     return false;
 }
 

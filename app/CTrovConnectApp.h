@@ -42,12 +42,15 @@ public:
     // The ".csv" family: added only on an ordinary start, after the shell registration.
     void AddCsvTemplate();
     // "TROVMgr.ini" and "Autogage.ini" of the layout the program stands in: beside the program
-    // in a build tree, in the installed configuration folder when installed (when not set
-    // already).
+    // in a build tree; when installed, the administrator's files over the shipped defaults
+    // (when not set already).
     void SetIniPaths();
-    // Loads the application INI; a warning naming the path when it is missing or unreadable.
+    // Loads the application INI; a warning naming the path when it (its shipped defaults, when
+    // installed) is missing or unreadable, and one when the administrator's file is there but
+    // cannot be read whole.
     bool LoadApplicationIni();
-    // Warns, naming the path, when "Autogage.ini" is missing.
+    // Warns, naming the path, when "Autogage.ini" (its shipped defaults, when installed) is
+    // missing, and when the administrator's file is there but cannot be read whole.
     bool CheckAutogaugeIni();
     // The settings object, made once per process with the application INI.
     void CreateSettings();
@@ -144,6 +147,9 @@ signals:
 
 private:
     void Warn(const std::string& text);
+    // Warns when the administrator's file read over the defaults could not be read whole;
+    // false then.
+    bool WarnOfOverrides(const CIniFile& ini);
     // Every message box of a batch run: the text goes to the batch log and standard error, the
     // run ends with it, and the box's default answer is given without waiting.
     int OnBatchMessage(const std::string& text, unsigned type);

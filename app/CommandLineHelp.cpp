@@ -188,5 +188,5 @@ std::string CommandLineHelpText(const std::string& command) {
 }
 
 std::string VersionText() {
-    return std::string(TROV_PRODUCT_NAME) + " " + TROV_PRODUCT_VERSION + "\n";
+    return std::string(TROV_PRODUCT_NAME) + " " + TROV_BUILD_VERSION + "\n";
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 
 #include "core/RegularFile.h"
@@ -66,15 +67,48 @@ void CIniFile::Clear() {
 
 bool CIniFile::ReadFile() {
     Clear();
-    struct stat st {};
-    if (::stat(m_path.c_str(), &st) != 0)
-        return false;
-    m_fileTime = CVekTime(static_cast<int64_t>(st.st_mtime));
+    m_overridesProblem.clear();
+    m_seen.clear();
+    if (m_defaultsPath.empty()) {
+        m_seen.emplace_back();
+        const LayerRead read = ReadLayer(m_path, m_seen.back());
+        return read == LayerRead::kRead || read == LayerRead::kCut;
+    }
+    m_seen.resize(2);
+    const LayerRead defaults = ReadLayer(m_defaultsPath, m_seen[0]);
+    switch (ReadLayer(m_path, m_seen[1])) {
+        case LayerRead::kUnopened:
+            m_overridesProblem = "it cannot be opened: " + OpenErrorText(m_openError);
+            break;
+        case LayerRead::kCut:
+            m_overridesProblem = "a line in it is longer than " + std::to_string(kMaxLine) +
+                                 " characters, and what follows that line is not read";
+            break;
+        case LayerRead::kRead:
+        case LayerRead::kMissing:
+            break;
+    }
+    return defaults == LayerRead::kRead || defaults == LayerRead::kCut;
+}
 
-    RegularFileInput in(m_path);
-    if (!in) {
+CIniFile::LayerRead CIniFile::ReadLayer(const std::string& path, Seen& seen) {
+    seen = Seen{path, -1};
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return LayerRead::kMissing;
+        m_openError = errno;
         m_error = "Unable to open ini file.";
-        return false;
+        return LayerRead::kUnopened;
+    }
+    seen.time = static_cast<int64_t>(st.st_mtime);
+    m_fileTime = CVekTime(seen.time);
+
+    RegularFileInput in(path);
+    if (!in) {
+        m_openError = in.OpenError();
+        m_error = "Unable to open ini file.";
+        return LayerRead::kUnopened;
     }
 
     std::string keyName = "Default";
@@ -84,7 +118,7 @@ bool CIniFile::ReadFile() {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.size() > kMaxLine)
-            break;
+            return LayerRead::kCut;
         const std::string_view text = Trim(line);
         if (text.empty())
             continue;
@@ -111,7 +145,23 @@ bool CIniFile::ReadFile() {
             continue;
         SetValue(keyName, name, value, true);
     }
-    return true;
+    return LayerRead::kRead;
+}
+
+bool CIniFile::ChangedOnDisk() const {
+    if (m_seen.empty())
+        return true;
+    for (size_t i = 0; i < m_seen.size(); ++i) {
+        struct stat st {};
+        const int64_t now =
+            ::stat(m_seen[i].path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+        // The file that must be there has gone: reading again would lose what was read.
+        if (i == 0 && now < 0)
+            return false;
+        if (now != m_seen[i].time)
+            return true;
+    }
+    return false;
 }
 
 int CIniFile::FindKey(std::string_view keyName) const {

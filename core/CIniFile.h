@@ -2,6 +2,10 @@
 // Reader of INI files: the whole file is loaded once and answers look-ups by section ("key") and
 // value name, both compared without regard to case. Values can be set or added in memory; nothing
 // is ever written back to disk.
+//
+// A file may be read over a file of defaults (SetDefaultsPath): the defaults are loaded first and
+// each value the file sets replaces the default of the same section and name, so the file holds
+// only what differs. The file over the defaults need not exist.
 
 #include <cstdint>
 #include <string>
@@ -27,15 +31,27 @@ public:
 
     const std::string& Path() const { return m_path; }
     void SetPath(std::string path) { m_path = std::move(path); }
-    // Last-write time of the file at the last ReadFile; the time of construction before that.
+    // The file read beneath Path(); empty for none.
+    const std::string& DefaultsPath() const { return m_defaultsPath; }
+    void SetDefaultsPath(std::string path) { m_defaultsPath = std::move(path); }
+    // Last-write time of the file at the last ReadFile (of the defaults when the file over them
+    // was not there); the time of construction before that.
     const CVekTime& FileTime() const { return m_fileTime; }
     const std::string& Delimiter() const { return m_delimiter; }
     const std::string& LocaleName() const { return m_localeName; }
     // The text of the last failure; never cleared.
     const std::string& ErrorText() const { return m_error; }
 
-    // Loads the file named by Path(). False when it does not exist or cannot be opened.
+    // Loads the file named by Path(), over the defaults when there are any. False when the file
+    // that must be there (the defaults when there are any, else the file itself) does not exist
+    // or cannot be opened; the file over the defaults is read all the same.
     bool ReadFile();
+    // After ReadFile with defaults: why the file over them, which is there, could not be read to
+    // its end (it cannot be opened, or a line is too long); empty when it was read or is absent.
+    const std::string& OverridesProblem() const { return m_overridesProblem; }
+    // True when the files read at the last ReadFile have changed on disk since (one written,
+    // made or removed).
+    bool ChangedOnDisk() const;
 
     int FindKey(std::string_view keyName) const;
     int FindValue(int keyIndex, std::string_view valueName) const;
@@ -55,10 +71,23 @@ public:
                   bool create = true);
 
 private:
+    // The last-write time of a file, or -1 when it is not there.
+    struct Seen {
+        std::string path;
+        int64_t time = -1;
+    };
+    enum class LayerRead { kRead, kMissing, kUnopened, kCut };
+
     const key* KeyForIndexLookup(std::string_view keyName, int valueIndex);
     void Clear();
+    // Reads one file over what is loaded.
+    LayerRead ReadLayer(const std::string& path, Seen& seen);
 
     std::string m_path;
+    std::string m_defaultsPath;
+    std::string m_overridesProblem;
+    int m_openError = 0;
+    std::vector<Seen> m_seen;
     std::string m_delimiter = "=";
     CVekTime m_fileTime;
     std::string m_localeName = "English_USA.1252";

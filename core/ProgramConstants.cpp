@@ -8,6 +8,18 @@
 
 std::string g_strAppIniPath;
 std::string g_strAutogaugeIniPath;
+std::string g_strAppIniDefaultsPath;
+std::string g_strAutogaugeIniDefaultsPath;
+
+void SetProgramIniPath(CIniFile& ini, const std::string& path) {
+    ini.SetPath(path);
+    if (!path.empty() && path == g_strAppIniPath)
+        ini.SetDefaultsPath(g_strAppIniDefaultsPath);
+    else if (!path.empty() && path == g_strAutogaugeIniPath)
+        ini.SetDefaultsPath(g_strAutogaugeIniDefaultsPath);
+    else
+        ini.SetDefaultsPath({});
+}
 
 CIniFile& TrovDeviceIni() {
     static CIniFile ini;

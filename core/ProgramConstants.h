@@ -41,9 +41,17 @@ inline constexpr std::array<std::string_view, 5> kBatchKeys = {
     "AutogaugeGWList=", "AutogaugeCalFile=", "AutoSaveFile=", "BatchLogfilePath=",
     "AutogaugeCompareFile="};
 
-// Paths of "TROVMgr.ini" and "Autogage.ini", set at start-up.
+// Paths of "TROVMgr.ini" and "Autogage.ini", set at start-up: the administrator's files of an
+// installed program (which need not exist), the files beside the program in a build tree.
 extern std::string g_strAppIniPath;
 extern std::string g_strAutogaugeIniPath;
+// The shipped defaults read beneath each of them; empty where the file is read alone.
+extern std::string g_strAppIniDefaultsPath;
+extern std::string g_strAutogaugeIniDefaultsPath;
+
+// Points ini at the INI file at path, over its shipped defaults when path is one of the
+// program's own INI files, so every reader of that file sees what the program reads.
+void SetProgramIniPath(CIniFile& ini, const std::string& path);
 
 // Characters a file name may hold to be exported to the gauge.
 inline constexpr std::string_view kAllowedFileNameChars =

@@ -38,6 +38,27 @@ bool EndsWith(const fs::path& folder, const fs::path& tail) {
     return std::equal(wanted.rbegin(), wanted.rend(), names.rbegin());
 }
 
+// The prefix an installed program folder stands below; the configured one for a program folder
+// configured outside the prefix.
+fs::path PrefixOf(const fs::path& programFolder) {
+    const fs::path tail = TROV_PROGRAM_IN_PREFIX;
+    if (tail.is_absolute())
+        return TROV_INSTALL_PREFIX;
+    fs::path prefix = programFolder.lexically_normal();
+    for (const fs::path& name : tail.lexically_normal())
+        if (!name.empty())
+            prefix = prefix.parent_path();
+    return prefix;
+}
+
+// The administrator's folder of a prefix: its own etc/, and the system's /etc for /usr, whose
+// configuration lives there.
+fs::path ConfigurationFolderOf(const fs::path& prefix) {
+    if (prefix.lexically_normal() == "/usr")
+        return "/etc/trovmanager";
+    return (prefix / "etc/trovmanager").lexically_normal();
+}
+
 }  // namespace
 
 fs::path ProgramFolder() {
@@ -59,7 +80,8 @@ ProgramPlaces PlacesOf(const fs::path& programFolder) {
     } else if (EndsWith(programFolder, TROV_PROGRAM_IN_PREFIX)) {
         places.layout = Layout::kInstalled;
         places.resourceFolder = Below(programFolder, TROV_PROGRAM_TO_DATA);
-        places.configurationFolder = Below(programFolder, TROV_PROGRAM_TO_CONFIG);
+        places.defaultsFolder = places.resourceFolder;
+        places.configurationFolder = ConfigurationFolderOf(PrefixOf(programFolder));
     }
     return places;
 }
@@ -73,6 +95,10 @@ fs::path ConfigurationFileOf(const ProgramPlaces& places, std::string_view name)
     const fs::path& folder =
         places.layout == Layout::kNone ? places.programFolder : places.configurationFolder;
     return folder / name;
+}
+
+fs::path DefaultsFileOf(const ProgramPlaces& places, std::string_view name) {
+    return places.defaultsFolder.empty() ? fs::path() : places.defaultsFolder / name;
 }
 
 std::string InstalledProgramFolder() {

@@ -16,14 +16,23 @@
 //                the layout still holds when the whole installed tree is moved:
 //                  <program folder>                         the program, the cell editor,
 //                                                           Language.ini, TROVWave.dtd
-//                  <program folder>/TROV_PROGRAM_TO_DATA    strings/ (share/trovmanager)
-//                  <program folder>/TROV_PROGRAM_TO_CONFIG  TROVMgr.ini, Autogage.ini
-//                                                           (etc/trovmanager)
+//                  <program folder>/TROV_PROGRAM_TO_DATA    strings/ and the shipped defaults
+//                                                           TROVMgr.ini, Autogage.ini
+//                                                           (share/trovmanager)
+//                  <prefix>/etc/trovmanager                 the administrator's TROVMgr.ini and
+//                                                           Autogage.ini, read over the
+//                                                           defaults; /etc/trovmanager for the
+//                                                           prefix /usr
 //
-// A program folder that is neither has no string table and no administrator's files: the
-// program says so and ends. A build tree never looks into the folders an installed program
-// reads (two folders up from a build tree lies whatever the build tree was put in), and an
-// installed program never looks for a build tree's res/.
+// An installed program thus reads each of its INI files in two layers: the defaults the package
+// ships, which change with each release, and beneath nothing the administrator's file of the
+// same name, which the package never ships or touches and which holds only the values the
+// administrator sets. A build tree reads the one file beside its program.
+//
+// A program folder that is neither has no string table and no INI files: the program says so
+// and ends. A build tree never looks into the folders an installed program reads (two folders
+// up from a build tree lies whatever the build tree was put in), and an installed program never
+// looks for a build tree's res/.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,7 +51,11 @@ struct ProgramPlaces {
     std::filesystem::path programFolder;
     // The folder that holds strings/; empty when the layout is none.
     std::filesystem::path resourceFolder;
-    // The folder of TROVMgr.ini and Autogage.ini; empty when the layout is none.
+    // The folder of the shipped TROVMgr.ini and Autogage.ini beneath the administrator's; empty
+    // unless the program is installed.
+    std::filesystem::path defaultsFolder;
+    // The folder of the TROVMgr.ini and Autogage.ini read last (the administrator's, when
+    // installed); empty when the layout is none.
     std::filesystem::path configurationFolder;
 };
 
@@ -56,9 +69,13 @@ ProgramPlaces PlacesOf(const std::filesystem::path& programFolder);
 // The places of the running program, told at the first call and kept for the whole run.
 const ProgramPlaces& RunningProgramPlaces();
 
-// An administrator's file of the program in the configuration folder of places; the name beside
-// the program when the layout is none (which a message about a missing file then names).
+// An INI file of the program in the configuration folder of places (the administrator's, when
+// installed); the name beside the program when the layout is none (which a message about a
+// missing file then names).
 std::filesystem::path ConfigurationFileOf(const ProgramPlaces& places, std::string_view name);
+
+// The shipped defaults read beneath ConfigurationFileOf(places, name); empty unless installed.
+std::filesystem::path DefaultsFileOf(const ProgramPlaces& places, std::string_view name);
 
 // The folder an installed program stands in, below the prefix ("lib/trovmanager"), or in full
 // when it was configured outside the prefix.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks what lintian does not know about the package scripts/package.sh made: it depends on the
 # fonts its pages are laid out with, recommends (and does not require) the Wayland display plugin,
-# lists no conffile in its md5sums, and keeps no time, owner or order of the machine that built
-# it. Given a second package, checks that the two are the same byte for byte.
+# holds nothing in /etc and no conffile (the administrator's files there are never the
+# package's, so no upgrade asks about them), ships its defaults in /usr/share/trovmanager, lists
+# every file in its md5sums, and keeps no time, owner or order of the machine that built it.
+# Given a second package, checks that the two are the same byte for byte.
 #
 #   scripts/check-package.sh DEB [DEB2]
 set -euo pipefail
@@ -41,17 +43,30 @@ names_package Recommends qt6-wayland || fail "Recommends lacks qt6-wayland"
 CONTROL=$(mktemp -d)
 trap 'rm -rf "$CONTROL"' EXIT
 dpkg-deb --ctrl-tarfile "$DEB" | tar -x -C "$CONTROL"
-# dpkg keeps the conffiles' sums itself; md5sums has every other file.
-if [ -s "$CONTROL/conffiles" ]; then
-  while read -r conffile; do
-    grep -qF "  ${conffile#/}" "$CONTROL/md5sums" && fail "md5sums lists the conffile $conffile"
-  done <"$CONTROL/conffiles"
-fi
-grep -q '  etc/' "$CONTROL/md5sums" && fail "md5sums lists files in /etc"
+# One version for the package, its file name and its changelog's top entry (package.sh checks
+# the program's --version).
+VERSION=$(dpkg-deb -f "$DEB" Version)
+case "$(basename "$DEB")" in "trovmanager_${VERSION}_"*.deb) ;; *)
+  fail "the file name does not carry the version $VERSION" ;;
+esac
+top=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/doc/trovmanager/changelog.gz | gzip -dc |
+  sed -n 1p)
+[[ $top == "trovmanager ($VERSION) "* ]] || fail "the changelog's top entry is \"$top\", not $VERSION"
+
+# Nothing in /etc, no conffile: what lies there is the administrator's alone.
+[ ! -e "$CONTROL/conffiles" ] || fail "the package has conffiles: $(tr '\n' ' ' <"$CONTROL/conffiles")"
+members=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t | sed 's|^\./||')
+grep -q '^etc/' <<<"$members" && fail "the package holds files in /etc"
+for ini in TROVMgr.ini Autogage.ini; do
+  grep -qxF "usr/share/trovmanager/$ini" <<<"$members" || fail "the default $ini is missing"
+done
+for script in postinst postrm; do
+  [ -x "$CONTROL/$script" ] || fail "the $script script is missing"
+done
 files=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t --verbose | awk '$1 ~ /^-/ { print $NF }' |
-  sed 's|^\./||' | grep -v '^etc/' | sort)
+  sed 's|^\./||' | sort)
 listed=$(awk '{ print $2 }' "$CONTROL/md5sums" | sort)
-[ "$files" = "$listed" ] || fail "md5sums does not list exactly the package's files but the conffiles"
+[ "$files" = "$listed" ] || fail "md5sums does not list exactly the package's files"
 
 # One time for every member, root as every owner, members in order.
 times=$( (dpkg-deb --fsys-tarfile "$DEB" && dpkg-deb --ctrl-tarfile "$DEB") |

@@ -2,20 +2,32 @@
 # Builds the release program with Debian's build flags and makes the Debian package "trovmanager"
 # of it in build/package/. The package's path is the last line printed.
 #
-# The package holds what "cmake --install" puts below /usr and /etc. It depends on the libraries
-# the program and its cell editor link (as dpkg-shlibdeps finds them), on the Qt plugins that Qt
-# loads at run time and no library scan finds (the X11 display plugin and the print-system
-# plugin), and on the fonts the program asks for by name; it recommends the Wayland display
-# plugin. It runs no script of its own: the desktop's triggers bring the menu, the file types and
-# the icon caches up to date.
+# The package holds what "cmake --install" puts below /usr: no conffile. The INI files' defaults
+# lie in /usr/share/trovmanager and change with each release; the administrator's files in
+# /etc/trovmanager are the administrator's alone, so an upgrade never stops to ask about them.
+# It depends on the libraries the program and its cell editor link (as dpkg-shlibdeps finds
+# them), on the Qt plugins that Qt loads at run time and no library scan finds (the X11 display
+# plugin and the print-system plugin), and on the fonts the program asks for by name; it
+# recommends the Wayland display plugin. Its scripts (dist/postinst, dist/postrm) bring the
+# settings an earlier package kept in /etc to the administrator's file and remove that file on
+# purge; the desktop's triggers bring the menu, the file types and the icon caches up to date.
+#
+# Its version is the release followed by "+<n>.g<commit>", n the number of commits up to this
+# one, so a later commit gives a higher version (scripts/build-version.sh); the program's
+# --version and the packaged changelog say the same.
 #
 # The same commit gives the same package, byte for byte: every file's time is SOURCE_DATE_EPOCH
 # (the last commit's time unless it is set), the owners are root, the archive's members are
-# sorted, and the build leaves its own folder out of the program (-ffile-prefix-map).
+# sorted, and the build leaves its own folder out of the program (-ffile-prefix-map). A tree
+# without git history of its own is built only when the builder sets SOURCE_DATE_EPOCH and
+# TROV_BUILD_NUMBER.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Sorting (md5sums, conffiles) must not follow the user's locale.
+# Sorting (md5sums) must not follow the user's locale.
 export LC_ALL=C
+
+# SOURCE_DATE_EPOCH and VERSION, or a stop naming what the builder must set.
+. ./scripts/build-version.sh
 
 ./scripts/setup-deps.sh >&2
 
@@ -25,20 +37,11 @@ STAGE=$OUT/root
 NAME=trovmanager
 MAINTAINER="ZOM <trovmanager@zom.example>"
 
-# The time every file of the package carries, and the time dpkg-deb gives the archive's members.
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
-    echo "package.sh: no git history here: set SOURCE_DATE_EPOCH" >&2
-    exit 1
-  }
-fi
-export SOURCE_DATE_EPOCH
-
 # Debian's hardening and optimisation flags, as a package of the distribution is built with;
 # "reproducible" maps this folder to "." in everything the compiler writes (we build from here).
 eval "$(DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all" dpkg-buildflags --export=sh)"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTROV_TESTS=OFF -DTROV_BENCH=OFF \
+  -DTROV_TESTS=OFF -DTROV_BENCH=OFF -DTROV_BUILD_VERSION="$VERSION" \
   -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" >&2
 cmake --build "$BUILD" -j "$(nproc)" >&2
@@ -54,7 +57,10 @@ install -D -m 0644 dist/$NAME.lintian-overrides "$STAGE/usr/share/lintian/overri
 strip --remove-section=.comment --remove-section=.note "$PROGRAM_DIR/TROVManager"
 strip --remove-section=.comment --remove-section=.note --strip-unneeded "$PROGRAM_DIR/libcelledit.so"
 
-VERSION=$("$PROGRAM_DIR/TROVManager" --version | awk '{print $NF}')
+if [ "$("$PROGRAM_DIR/TROVManager" --version)" != "TROV Manager $VERSION" ]; then
+  echo "package.sh: the program does not say it is version $VERSION" >&2
+  exit 1
+fi
 ARCH=$(dpkg --print-architecture)
 
 # The libraries the program and the cell editor link. dpkg-shlibdeps reads a source package's
@@ -138,11 +144,14 @@ Description: fetch, gauge, verify and export coating-thickness measurements
  to the plant's database through ODBC. It also gauges a job unattended in
  batch mode.
 EOF
-(cd "$STAGE" && find etc -type f -printf '/%p\n' | sort) >"$STAGE/DEBIAN/conffiles"
-# Every file but the conffiles (all of etc/): dpkg keeps the sums of those itself.
-(cd "$STAGE" && find . \( -path ./DEBIAN -o -path ./etc \) -prune -o -type f -printf '%P\0' |
+if [ -e "$STAGE/etc" ]; then
+  echo "package.sh: the install put files in /etc, where only the administrator's files lie" >&2
+  exit 1
+fi
+(cd "$STAGE" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
   sort -z | xargs -0 md5sum) >"$STAGE/DEBIAN/md5sums"
-chmod 0644 "$STAGE/DEBIAN/control" "$STAGE/DEBIAN/conffiles" "$STAGE/DEBIAN/md5sums"
+install -m 0755 dist/postinst dist/postrm "$STAGE/DEBIAN/"
+chmod 0644 "$STAGE/DEBIAN/control" "$STAGE/DEBIAN/md5sums"
 # The install keeps the times of the source files, which are those of the checkout.
 find "$STAGE" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 

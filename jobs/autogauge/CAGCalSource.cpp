@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/CIniFile.h"
+#include "core/ProgramConstants.h"
 #include "core/RegularFile.h"
 #include "core/VekFormatMessage.h"
 #include "core/VekStream.h"
@@ -108,7 +109,7 @@ bool CAGCalSource::SameLayerStack(const VekWVX::Record& a, const VekWVX::Record&
 
 bool CAGCalSource::LoadGroups(const std::string& iniPath, AGGroups& groups) {
     CIniFile ini;
-    ini.SetPath(iniPath);
+    SetProgramIniPath(ini, iniPath);
     if (iniPath.empty() || !ini.ReadFile())
         return false;
     groups = {};

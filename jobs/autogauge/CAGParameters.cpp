@@ -1,9 +1,8 @@
 #include "jobs/autogauge/CAGParameters.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "core/ProgramConstants.h"
 #include "settings/COptions.h"
 
 namespace {
@@ -16,7 +15,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 }  // namespace
 
 CAGParameters::CAGParameters() {
-    m_file.SetPath(SelectedIniPath());
+    SetProgramIniPath(m_file, SelectedIniPath());
 }
 
 std::string CAGParameters::SelectedIniPath() {
@@ -30,18 +29,13 @@ std::string CAGParameters::SelectedIniPath() {
 }
 
 void CAGParameters::Choose(const std::string& path) {
-    m_file.SetPath(path);
+    SetProgramIniPath(m_file, path);
     m_marked = true;
 }
 
 void CAGParameters::Refresh() {
-    if (!m_marked) {
-        struct stat st {};
-        if (m_file.Path().empty() || ::stat(m_file.Path().c_str(), &st) != 0)
-            return;
-        if (static_cast<int64_t>(st.st_mtime) == m_file.FileTime().GetTime())
-            return;
-    }
+    if (!m_marked && (m_file.Path().empty() || !m_file.ChangedOnDisk()))
+        return;
     m_file.ReadFile();
     int32_t size = 0;
     for (int k = 0; k < m_file.GetKeyCount(); ++k) {

@@ -174,3 +174,114 @@ TEST(IniFile, SetValueInMemory) {
 }
 
 }  // namespace
+
+namespace {
+
+// An administrator's file read over the shipped defaults: what the program sees.
+class LayeredIniTest : public IniFileTest {
+protected:
+    void WriteFile(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+    }
+    CIniFile Layered() {
+        CIniFile ini;
+        ini.SetDefaultsPath(dir_ + "/defaults.ini");
+        ini.SetPath(dir_ + "/admin.ini");
+        return ini;
+    }
+};
+
+TEST_F(LayeredIniTest, EachValueOfTheFileWinsOverItsDefault) {
+    WriteFile("defaults.ini",
+              "; shipped\n[Ftp Client]\nPort=8021\nUser=anonymous\n[WVXDoc]\nAllowSave=0\n");
+    struct Case {
+        const char* name;
+        const char* admin;  // null: no file
+        const char* port;
+        const char* user;
+        const char* password;
+        const char* allowSave;
+    } const cases[] = {
+        {"no administrator's file", nullptr, "8021", "anonymous", nullptr, "0"},
+        {"one key set, in other case", "[ftp client]\nUPGRADEPASSWORD=secret\n", "8021",
+         "anonymous", "secret", "0"},
+        {"a default replaced and a section added",
+         "; ours\n[Ftp Client]\nPort=9021\n[CaxCtrl]\nExpirationDateEditable=1\n", "9021",
+         "anonymous", nullptr, "0"},
+        {"an empty value leaves the default", "[WVXDoc]\nAllowSave=\n[Ftp Client]\nUser=plant\n",
+         "8021", "plant", nullptr, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ + "/admin.ini");
+        if (c.admin)
+            WriteFile("admin.ini", c.admin);
+        CIniFile ini = Layered();
+        ASSERT_TRUE(ini.ReadFile());
+        EXPECT_EQ(ini.OverridesProblem(), "");
+        EXPECT_EQ(ini.GetValue("Ftp Client", "Port"), c.port);
+        EXPECT_EQ(ini.GetValue("Ftp Client", "User"), c.user);
+        EXPECT_EQ(ini.GetValue("Ftp Client", "UpgradePassword"),
+                  c.password ? c.password : CIniFile::NotFound);
+        EXPECT_EQ(ini.GetValue("WVXDoc", "AllowSave"), c.allowSave);
+    }
+}
+
+// The defaults must be there; the administrator's file is read all the same. A file of the
+// administrator's that is there but cannot be read to its end is said, never passed over.
+TEST_F(LayeredIniTest, MissingDefaultsAndAFaultyAdministratorsFileAreTold) {
+    WriteFile("admin.ini", "[Ftp Client]\nUpgradePassword=secret\n");
+    CIniFile missing = Layered();
+    EXPECT_FALSE(missing.ReadFile());
+    EXPECT_EQ(missing.GetValue("Ftp Client", "UpgradePassword"), "secret");
+
+    WriteFile("defaults.ini", "[Ftp Client]\nPort=8021\n");
+    WriteFile("admin.ini", "[Ftp Client]\nPort=9021\nUser=" + std::string(2100, 'u') +
+                               "\nUpgradePassword=secret\n");
+    CIniFile cut = Layered();
+    EXPECT_TRUE(cut.ReadFile());
+    EXPECT_EQ(cut.GetValue("Ftp Client", "Port"), "9021");
+    EXPECT_EQ(cut.GetValue("Ftp Client", "UpgradePassword"), CIniFile::NotFound);
+    EXPECT_NE(cut.OverridesProblem().find("longer than 2047 characters"), std::string::npos)
+        << cut.OverridesProblem();
+
+    std::filesystem::remove(dir_ + "/admin.ini");
+    std::filesystem::create_directory(dir_ + "/admin.ini");
+    CIniFile folder = Layered();
+    EXPECT_TRUE(folder.ReadFile());
+    EXPECT_EQ(folder.GetValue("Ftp Client", "Port"), "8021");
+    EXPECT_NE(folder.OverridesProblem().find("cannot be opened"), std::string::npos)
+        << folder.OverridesProblem();
+    // A read that goes well forgets the fault.
+    std::filesystem::remove(dir_ + "/admin.ini");
+    EXPECT_TRUE(folder.ReadFile());
+    EXPECT_EQ(folder.OverridesProblem(), "");
+}
+
+// A reader that keeps the file loaded reads it again when either file changed, or the
+// administrator's came or went; not when the defaults have gone (nothing would be left).
+TEST_F(LayeredIniTest, AChangeToEitherFileIsSeen) {
+    WriteFile("defaults.ini", "[K]\nv=1\n");
+    CIniFile ini = Layered();
+    EXPECT_TRUE(ini.ChangedOnDisk());  // never read
+    ASSERT_TRUE(ini.ReadFile());
+    EXPECT_FALSE(ini.ChangedOnDisk());
+    WriteFile("admin.ini", "[K]\nv=2\n");
+    EXPECT_TRUE(ini.ChangedOnDisk());
+    ASSERT_TRUE(ini.ReadFile());
+    EXPECT_FALSE(ini.ChangedOnDisk());
+    struct utimbuf times {
+        1234567890, 1234567890
+    };
+    ASSERT_EQ(utime((dir_ + "/defaults.ini").c_str(), &times), 0);
+    EXPECT_TRUE(ini.ChangedOnDisk());
+    ASSERT_TRUE(ini.ReadFile());
+    std::filesystem::remove(dir_ + "/admin.ini");
+    EXPECT_TRUE(ini.ChangedOnDisk());
+    ASSERT_TRUE(ini.ReadFile());
+    EXPECT_EQ(ini.GetValue("K", "v"), "1");
+    std::filesystem::remove(dir_ + "/defaults.ini");
+    EXPECT_FALSE(ini.ChangedOnDisk());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "InstallLayout.h"
 #include "core/ProgramFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -58,6 +59,11 @@ TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
     const fs::path nested = shared / "x/app/lib";
     fs::create_directories(nested);
 
+    // The administrator's folder of a prefix: its etc/, but /etc for /usr.
+    const bool relative = fs::path(TROV_PROGRAM_IN_PREFIX).is_relative();
+    const fs::path system = fs::path("/usr") / TROV_PROGRAM_IN_PREFIX;
+    const fs::path other = fs::path("/opt/trov") / TROV_PROGRAM_IN_PREFIX;
+
     struct Case {
         const char* name;
         fs::path programFolder;
@@ -68,7 +74,13 @@ TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
         {"build tree", buildTree, Layout::kBuildTree, shared / "b/res", buildTree},
         {"installed tree moved", installed, Layout::kInstalled,
          Under(shared / "moved", TROV_TEST_INSTALL_DATADIR "/trovmanager"),
-         Under(shared / "moved", TROV_TEST_INSTALL_SYSCONFDIR "/trovmanager")},
+         Under(shared / "moved", TROV_TEST_INSTALL_PREFIX) / "etc/trovmanager"},
+        {"installed below /usr", system, Layout::kInstalled,
+         relative ? fs::path("/usr/share/trovmanager") : fs::path(),
+         relative ? fs::path("/etc/trovmanager") : fs::path()},
+        {"installed below another prefix", other, Layout::kInstalled,
+         relative ? fs::path("/opt/trov/share/trovmanager") : fs::path(),
+         relative ? fs::path("/opt/trov/etc/trovmanager") : fs::path()},
         {"marked installed folder", markedInstalled, Layout::kBuildTree,
          markedInstalled.parent_path() / "res", markedInstalled},
         {"lone program", lone, Layout::kNone, {}, {}},
@@ -78,7 +90,10 @@ TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.programFolder.empty())
+        // A program folder configured outside the prefix is known by its full name alone.
+        if (!relative && (c.programFolder == system || c.programFolder == other))
+            continue;
+        if (!c.programFolder.empty() && c.programFolder != system && c.programFolder != other)
             plant(c.programFolder);
         const programfiles::ProgramPlaces places = programfiles::PlacesOf(c.programFolder);
         EXPECT_EQ(places.layout, c.layout);
@@ -88,6 +103,10 @@ TEST(ProgramFiles, TheLayoutIsToldByWhereTheProgramStands) {
         EXPECT_EQ(ini, (c.layout == Layout::kNone ? c.programFolder
                                                   : c.configuration.lexically_normal()) /
                            "TROVMgr.ini");
+        // Only an installed program reads shipped defaults beneath the administrator's file.
+        EXPECT_EQ(programfiles::DefaultsFileOf(places, "TROVMgr.ini"),
+                  c.layout == Layout::kInstalled ? c.resources.lexically_normal() / "TROVMgr.ini"
+                                                 : fs::path());
         const auto folders = programfiles::StringTableFolders(places);
         if (c.layout == Layout::kNone) {
             EXPECT_TRUE(folders.empty());

@@ -1,13 +1,15 @@
 // The program as "cmake --install" puts it in place, in a DESTDIR of the test's own: the tree holds
 // the program with everything it reads and what the desktop knows it by, the tools of the
-// desktop accept those files, an administrator's edited INI file outlives the next install, and a
-// copy of the installed tree, moved elsewhere and run from a third folder, behaves as the build
-// tree's program with no source or build tree in reach.
+// desktop accept those files, nothing lands in etc/ (the administrator's files are the
+// administrator's own), an install with another prefix puts every file where the program below
+// that prefix reads it, and a copy of the installed tree, moved elsewhere and run from a third
+// folder, behaves as the build tree's program with no source or build tree in reach.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +19,7 @@
 #include <QThread>
 #include <utility>
 
+#include "InstallLayout.h"
 #include "VekVersionInfo.h"
 #include "tests/app/shell/ProgramEnvironment.h"
 #include "tests/support/QtTempFolder.h"
@@ -136,11 +139,12 @@ protected:
     }
 
     // "cmake --install" of the build tree into a DESTDIR.
-    void InstallInto(const QString& destdir) {
+    void InstallInto(const QString& destdir, const QStringList& more = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("DESTDIR", destdir);
         const Outcome install =
-            RunTool(TROV_CMAKE_COMMAND, {"--install", TROV_BINARY_DIR}, env, m_dir.path());
+            RunTool(TROV_CMAKE_COMMAND, QStringList{"--install", TROV_BINARY_DIR} + more, env,
+                    m_dir.path());
         ASSERT_EQ(install.exitCode, 0) << install.out.toStdString() << install.err.toStdString();
     }
 
@@ -157,7 +161,6 @@ protected:
 TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
     const QString program = TROV_INSTALL_PROGRAMDIR;
     const QString share = TROV_INSTALL_DATADIR;
-    const QString etc = TROV_INSTALL_SYSCONFDIR "/trovmanager";
     QStringList files = {
         program + "/TROVManager",
         program + "/libcelledit.so",
@@ -165,8 +168,8 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
         program + "/TROVWave.dtd",
         share + "/trovmanager/strings/en/app.strings",
         share + "/trovmanager/strings/de/options.strings",
-        etc + "/TROVMgr.ini",
-        etc + "/Autogage.ini",
+        share + "/trovmanager/TROVMgr.ini",
+        share + "/trovmanager/Autogage.ini",
         share + "/applications/trovmanager.desktop",
         share + "/mime/packages/trovmanager.xml",
         share + "/metainfo/com.zom.trovmanager.metainfo.xml",
@@ -256,15 +259,78 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
     }
     EXPECT_EQ(codes, 22);
 
-    // An administrator's edited file outlives the next install; a missing one comes back.
-    const QString ini = Staged(etc + "/TROVMgr.ini");
-    const QByteArray edited = Contents(ini) + "[Ftp Client]\nUpgradePassword=plant secret\n";
-    ASSERT_TRUE(Write(ini, edited));
-    ASSERT_TRUE(QFile::remove(Staged(etc + "/Autogage.ini")));
+    // Nothing goes to etc/: the administrator's files are made by the administrator alone, and
+    // the next install leaves them as they are.
+    EXPECT_FALSE(QFileInfo::exists(Staged(TROV_INSTALL_SYSCONFDIR)));
+    EXPECT_FALSE(QFileInfo::exists(Staged(TROV_INSTALL_CONFIGDIR)));
+    const QString ini = Staged(TROV_INSTALL_CONFIGDIR "/TROVMgr.ini");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(ini).path()));
+    ASSERT_TRUE(Write(ini, "[Ftp Client]\nUpgradePassword=plant secret\n"));
     InstallInto(m_stage);
-    EXPECT_EQ(Contents(ini), edited);
-    EXPECT_EQ(Contents(Staged(etc + "/Autogage.ini")),
-              Contents(TROV_SOURCE_DIR "/res/Autogage.ini"));
+    EXPECT_EQ(Contents(ini), "[Ftp Client]\nUpgradePassword=plant secret\n");
+    EXPECT_EQ(QDir(QFileInfo(ini).path()).entryList(QDir::Files), QStringList{"TROVMgr.ini"});
+}
+
+// An install with another prefix than the configured one, into a DESTDIR, as a distribution
+// builder runs it: the shipped defaults land below that prefix's share/, nothing lands in an etc/
+// (the configured one included), and the program below the prefix reads the defaults there and
+// the administrator's file in the prefix's etc/trovmanager over them: a fault in that file is
+// told by its name, and its values are in force beside the defaults it does not replace.
+TEST_F(Installed, AnotherPrefixPutsEveryFileWhereTheProgramBelowItReadsIt) {
+    if (QDir::isAbsolutePath(TROV_PROGRAM_IN_PREFIX))
+        GTEST_SKIP() << "the program folder is configured outside the prefix";
+    const QString destdir = m_dir.filePath("prefixed");
+    const QString prefix = "/opt/trov-prefix";
+    InstallInto(destdir, {"--prefix", prefix});
+    const QString root = destdir + prefix;
+    const QString program = root + "/" TROV_PROGRAM_IN_PREFIX;
+    for (const char* ini : {"TROVMgr.ini", "Autogage.ini"})
+        EXPECT_EQ(Contents(root + "/share/trovmanager/" + ini),
+                  Contents(TROV_SOURCE_DIR "/res/" + QString(ini)))
+            << ini;
+    ASSERT_TRUE(QFileInfo(program + "/TROVManager").isFile());
+    QStringList etcs;
+    for (QDirIterator it(destdir, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         it.hasNext();)
+        if (it.next().endsWith("/etc"))
+            etcs << it.filePath();
+    EXPECT_EQ(etcs, QStringList());
+
+    QProcessEnvironment env = IsolatedProgramEnvironment(m_dir);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const QString work = m_dir.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const Outcome gen =
+        RunTool(TROV_BINARY_DIR "/tools/trov-samplegen",
+                {"-records", "2", "-job", "Door.wv3", "-cal", "Door.ca2"}, env, work);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    const QStringList batch = {"Door.wv3", "-AutogaugeCalFile=Door.ca2",
+                               "-BatchLogfilePath=run.log"};
+
+    const QString admin = root + "/etc/trovmanager/TROVMgr.ini";
+    ASSERT_TRUE(QDir().mkpath(admin));  // a folder where the file belongs: it cannot be read
+    const Outcome faulty = RunTool(program + "/TROVManager", batch, env, work);
+    EXPECT_EQ(faulty.exitCode, 233);  // -23: a message nobody was there to answer
+    const QString log = QString::fromUtf8(Contents(work + "/run.log"));
+    EXPECT_TRUE(log.contains("The administrator's settings file '" + admin +
+                             "' could not be read whole: it cannot be opened"))
+        << log.toStdString();
+
+    ASSERT_TRUE(QDir(admin).removeRecursively());
+    ASSERT_TRUE(Write(admin, "[Ftp Client]\nUpgradePassword=plant secret\n"));
+    ASSERT_TRUE(
+        Write(root + "/share/trovmanager/TROVMgr.ini",
+              Contents(root + "/share/trovmanager/TROVMgr.ini") + "[WVXDoc]\nAllowSave=0\n"));
+    const Outcome ran = RunTool(program + "/TROVManager", batch, env, work);
+    EXPECT_EQ(ran.exitCode, 1) << ran.err.toStdString()
+                               << Contents(work + "/run.log").toStdString();
+    const Outcome read =
+        RunTool(TROV_BINARY_DIR "/tools/trov-readini", {program, "TROVMgr.ini"}, env);
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.contains("[Ftp Client]\nUpgradePassword=plant secret\n"))
+        << read.out.toStdString();
+    EXPECT_TRUE(read.out.contains("[WVXDoc]\nAllowSave=0\n")) << read.out.toStdString();
 }
 
 // The installed file types in a data folder of their own, read by the desktop's own tools: a file
@@ -466,19 +532,19 @@ TEST_F(Installed, ACopyOfTheInstalledTreeRunsFromAnywhere) {
 
     const Outcome version = runCopy({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "TROV Manager " TROV_PRODUCT_VERSION "\n");
+    EXPECT_EQ(version.out, "TROV Manager " TROV_BUILD_VERSION "\n");
 
-    // The administrator's files are the copy's own: without them the run says so and stops.
-    ASSERT_TRUE(QFile::remove(Below(moved, TROV_INSTALL_SYSCONFDIR "/trovmanager/TROVMgr.ini")));
+    // The shipped defaults are the copy's own: without them the run says so and stops.
+    const QString defaults = Below(moved, TROV_INSTALL_DATADIR "/trovmanager/TROVMgr.ini");
+    ASSERT_TRUE(QFile::remove(defaults));
     const Outcome missing =
         runCopy({"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-BatchLogfilePath=missing.log"});
     EXPECT_EQ(missing.exitCode, 233);  // -23: a message nobody was there to answer
     EXPECT_TRUE(QString::fromUtf8(Contents(work + "/missing.log"))
                     .contains("A required configuration file 'TROVMgr.ini' is missing"))
         << Contents(work + "/missing.log").toStdString();
-    EXPECT_TRUE(QString::fromUtf8(Contents(work + "/missing.log"))
-                    .contains("Looked for: " +
-                              Below(moved, TROV_INSTALL_SYSCONFDIR "/trovmanager/TROVMgr.ini")))
+    EXPECT_TRUE(
+        QString::fromUtf8(Contents(work + "/missing.log")).contains("Looked for: " + defaults))
         << Contents(work + "/missing.log").toStdString();
 
     // Without its texts the installed copy says where it looked for them and ends.

@@ -688,7 +688,7 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
 TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         m_env.remove(name);
-    const QString version = "TROV Manager " TROV_PRODUCT_VERSION "\n";
+    const QString version = "TROV Manager " TROV_BUILD_VERSION "\n";
     const QString program = TROV_BINARY_DIR "/app/TROVManager";
     // Names of 40 and of 120 characters, the second with characters of two bytes each.
     trovtest::ProgramCopy longName;

@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# Upgrades as a shop's script runs them, each in a throwaway dpkg root (dpkg --root, the
+# package's scripts run outside it with DPKG_ROOT set; dependencies are not brought in), standard
+# input closed and no --force-conf* option: nothing may be asked, every run ends with 0 and
+# "dpkg --audit" finds nothing.
+#
+#   1. A package as the earlier ones were (version 1.0.0, TROVMgr.ini and Autogage.ini of that
+#      time as conffiles in /etc/trovmanager, no scripts: a re-pack of DEB), its TROVMgr.ini
+#      edited (an "[Ftp Client]" UpgradePassword added), then DEB over it: the administrator's
+#      value is in force, the untouched Autogage.ini has gone, every other value is DEB's
+#      default, and the edited file as it was is kept beside it as TROVMgr.ini.dpkg-old.
+#   2. Then a re-pack of DEB with a higher version and one default changed: the administrator's
+#      value and the new default are both in force. Purging removes /etc/trovmanager.
+#   3. The earlier package untouched, then DEB: its files are gone and DEB's defaults apply.
+#      An administrator's file made afterwards outlives the upgrade to the re-pack.
+#
+# "In force" is what the installed program reads, as READINI (tools/trov-readini) reads it for
+# the program in /usr/lib/trovmanager of the root.
+#
+#   scripts/check-upgrade.sh DEB READINI
+set -euo pipefail
+export LC_ALL=C
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 DEB READINI" >&2
+  exit 2
+fi
+DEB=$(realpath "$1")
+READINI=$(realpath "$2")
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+failures=0
+fail() {
+  echo "check-upgrade.sh: $*" >&2
+  failures=$((failures + 1))
+}
+PROGRAM_DIR=/usr/lib/trovmanager
+
+# The files the earlier packages shipped in /etc/trovmanager (as of their last build).
+legacy_trovmgr() {
+  cat <<'EOF'
+; TROV Manager application settings, read at start-up from the program's folder.
+; Sections read: Language, Locale_<xx>, Com Ports, Ftp Client, WVXDoc, CaxCtrl.
+; A value that is absent takes its default.
+[Language]
+
+; The gauge's FTP server. Absent keys take their defaults: Port 8021, User "anonymous",
+; Password and UpgradePassword the values this build was configured with, UpgradePort 8021.
+; The passwords are never shown or written to the logs.
+;[Ftp Client]
+;Port=8021
+;User=anonymous
+;Password=
+;Log=1
+;UpgradePassword=
+;UpgradePort=8021
+EOF
+}
+legacy_autogage() {
+  printf '%s\n' "; Autogauge parameters of this installation." \
+    "; Values in the section \"[* Group Config]\" apply to every calibration record; values in a" \
+    "; section \"[<pattern> Group Config]\" apply to the calibration records whose group text matches" \
+    "; the pattern. Every parameter not given here keeps the engine's built-in value."
+  printf '[* Group Config]\n'
+}
+
+# Builds a package from an unpacked tree (dpkg-deb -R), its md5sums made anew (without the
+# conffiles in /etc, whose sums dpkg keeps itself).
+repack() {
+  local tree=$1 out=$2
+  (cd "$tree" && find . \( -path ./DEBIAN -o -path ./etc \) -prune -o -type f -printf '%P\0' | sort -z |
+    xargs -0 md5sum) >"$tree/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -Zxz --build "$tree" "$out" >/dev/null
+}
+
+VERSION=$(dpkg-deb -f "$DEB" Version)
+
+# The earlier package: today's files, version 1.0.0, the two INI files of that time as
+# conffiles in /etc, no scripts.
+LEGACY_TREE=$WORK/legacy
+dpkg-deb -R "$DEB" "$LEGACY_TREE"
+rm -f "$LEGACY_TREE/DEBIAN/postinst" "$LEGACY_TREE/DEBIAN/postrm"
+sed -i 's/^Version: .*/Version: 1.0.0/' "$LEGACY_TREE/DEBIAN/control"
+mkdir -p "$LEGACY_TREE/etc/trovmanager"
+legacy_trovmgr >"$LEGACY_TREE/etc/trovmanager/TROVMgr.ini"
+legacy_autogage >"$LEGACY_TREE/etc/trovmanager/Autogage.ini"
+printf '/etc/trovmanager/Autogage.ini\n/etc/trovmanager/TROVMgr.ini\n' \
+  >"$LEGACY_TREE/DEBIAN/conffiles"
+LEGACY=$WORK/legacy.deb
+repack "$LEGACY_TREE" "$LEGACY"
+
+# Today's package again, with a higher build number and one default changed.
+RAISED_TREE=$WORK/raised
+dpkg-deb -R "$DEB" "$RAISED_TREE"
+number=$(echo "$VERSION" | sed -n 's/^[^+]*+\([0-9]*\).*/\1/p')
+RAISED_VERSION=$(echo "$VERSION" | sed "s/+$number/+$((number + 1))/")
+sed -i "s/^Version: .*/Version: $RAISED_VERSION/" "$RAISED_TREE/DEBIAN/control"
+printf '\n[Ftp Client]\nUpgradePort=8022\n' >>"$RAISED_TREE/usr/share/trovmanager/TROVMgr.ini"
+RAISED=$WORK/raised.deb
+repack "$RAISED_TREE" "$RAISED"
+dpkg --compare-versions "$RAISED_VERSION" gt "$VERSION" || fail "$RAISED_VERSION is not above $VERSION"
+dpkg --compare-versions "$VERSION" gt 1.0.0 || fail "$VERSION is not above 1.0.0"
+
+new_root() {
+  local root=$WORK/$1
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  echo "$root"
+}
+# dpkg in a root, standard input closed; a question would read end of file and fail the run.
+in_root() {
+  local root=$1
+  shift
+  dpkg --root="$root" --force-depends --force-script-chrootless "$@" 0<&- \
+    >"$WORK/dpkg.out" 2>&1
+}
+install_into() {
+  local root=$1 deb=$2
+  if ! in_root "$root" -i "$deb"; then
+    fail "dpkg -i $(basename "$deb") ended with an error:"
+    cat "$WORK/dpkg.out" >&2
+  fi
+  if grep -q "Y/I/N/O/D/Z" "$WORK/dpkg.out"; then
+    fail "dpkg asked about a configuration file:"
+    cat "$WORK/dpkg.out" >&2
+  fi
+  local audit
+  audit=$(dpkg --root="$root" --audit 2>&1) || true
+  [ -z "$audit" ] || fail "dpkg --audit after $(basename "$deb"): $audit"
+  local status
+  status=$(dpkg-query --root="$root" -W -f='${Status} ${Version}' trovmanager)
+  [ "$status" = "install ok installed $(dpkg-deb -f "$deb" Version)" ] ||
+    fail "after $(basename "$deb") the package is \"$status\""
+}
+# What the program in the root reads of TROVMgr.ini.
+in_force() {
+  "$READINI" --root "$1" "$PROGRAM_DIR" TROVMgr.ini
+}
+# What it would read with no administrator's file, plus the lines given.
+defaults_and() {
+  local root=$1
+  shift
+  local bare=$WORK/bare
+  rm -rf "$bare"
+  mkdir -p "$bare/usr/share"
+  cp -r "$root/usr/share/trovmanager" "$bare/usr/share/"
+  "$READINI" --root "$bare" "$PROGRAM_DIR" TROVMgr.ini >"$WORK/defaults.txt"
+  printf '%s\n' "$@" >"$WORK/admin.ini"
+  if [ $# -gt 0 ]; then
+    mkdir -p "$bare/etc/trovmanager"
+    cp "$WORK/admin.ini" "$bare/etc/trovmanager/TROVMgr.ini"
+  fi
+  "$READINI" --root "$bare" "$PROGRAM_DIR" TROVMgr.ini
+}
+expect_in_force() {
+  local root=$1 what=$2
+  shift 2
+  local got wanted
+  got=$(in_force "$root") || fail "$what: the settings cannot be read"
+  wanted=$(defaults_and "$root" "$@")
+  [ "$got" = "$wanted" ] || fail "$what: in force is \"$got\", not \"$wanted\""
+  # The administrator's lines are among what is in force; a default is DEB's own.
+  local line
+  for line in "$@"; do
+    case "$line" in \[* | \;* | "") ;; *)
+      grep -qxF -- "$line" <<<"$got" || fail "$what: \"$line\" is not in force" ;;
+    esac
+  done
+}
+
+# 1. The earlier package, edited, then today's.
+ROOT=$(new_root edited)
+install_into "$ROOT" "$LEGACY"
+ETC=$ROOT/etc/trovmanager
+[ -f "$ETC/TROVMgr.ini" ] || fail "the earlier package did not put /etc/trovmanager/TROVMgr.ini"
+printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
+chmod 0600 "$ETC/TROVMgr.ini"
+cp -p "$ETC/TROVMgr.ini" "$WORK/edited.ini"
+install_into "$ROOT" "$DEB"
+expect_in_force "$ROOT" "1.0.0 edited, then $VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
+[ ! -e "$ETC/Autogage.ini" ] || fail "the untouched Autogage.ini of 1.0.0 is still there"
+cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/edited.ini" ||
+  fail "TROVMgr.ini.dpkg-old is not the edited file as it was"
+[ "$(stat -c %a "$ETC/TROVMgr.ini")" = 600 ] || fail "the administrator's file lost its permissions"
+left=$(cd "$ETC" && ls -A | tr '\n' ' ')
+[ "$left" = "TROVMgr.ini TROVMgr.ini.dpkg-old " ] || fail "/etc/trovmanager holds: $left"
+[ "$(cat "$ETC/TROVMgr.ini")" = "$(printf '[Ftp Client]\nUpgradePassword=plant secret')" ] ||
+  fail "the administrator's file holds more than the administrator's lines: $(cat "$ETC/TROVMgr.ini")"
+cp -p "$ETC/TROVMgr.ini" "$WORK/migrated.ini"
+
+# 2. Then the next release, with a changed default.
+install_into "$ROOT" "$RAISED"
+expect_in_force "$ROOT" "then $RAISED_VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
+in_force "$ROOT" | grep -qxF "UpgradePort=8022" || fail "the changed default is not in force"
+cmp -s "$ETC/TROVMgr.ini" "$WORK/migrated.ini" || fail "the upgrade changed the administrator's file"
+in_root "$ROOT" --purge trovmanager || {
+  fail "purge ended with an error:"
+  cat "$WORK/dpkg.out" >&2
+}
+[ ! -e "$ETC" ] || fail "purge left /etc/trovmanager: $(ls -A "$ETC" | tr '\n' ' ')"
+
+# 3. The earlier package untouched, then today's, then an administrator's file, then the next.
+ROOT=$(new_root untouched)
+ETC=$ROOT/etc/trovmanager
+install_into "$ROOT" "$LEGACY"
+install_into "$ROOT" "$DEB"
+[ ! -e "$ETC" ] || fail "the untouched files of 1.0.0 are still there: $(ls -A "$ETC" | tr '\n' ' ')"
+expect_in_force "$ROOT" "1.0.0 untouched, then $VERSION"
+mkdir -p "$ETC"
+printf '[Ftp Client]\nUpgradePassword=other secret\n' >"$ETC/TROVMgr.ini"
+cp "$ETC/TROVMgr.ini" "$WORK/made.ini"
+install_into "$ROOT" "$RAISED"
+cmp -s "$ETC/TROVMgr.ini" "$WORK/made.ini" || fail "the upgrade changed the administrator's file"
+expect_in_force "$ROOT" "$VERSION with an administrator's file, then $RAISED_VERSION" \
+  "[Ftp Client]" "UpgradePassword=other secret"
+
+if [ "$failures" -gt 0 ]; then
+  echo "check-upgrade.sh: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "check-upgrade.sh: upgrades from 1.0.0 and to a later build keep the administrator's settings"
