@@ -1,10 +1,12 @@
 #include "app/CommandLineHelp.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "VekVersionInfo.h"
 #include "app/CBatchMode.h"
+#include "core/TerminalColumns.h"
 #include "core/VekCLocale.h"
 
 namespace {
@@ -79,43 +81,35 @@ std::string ListEntry(const std::string& term, const std::string& meaning, size_
     return entry + "\n";
 }
 
-// How many columns a name takes on a terminal: one for each character of its UTF-8 bytes (a
-// byte that is not UTF-8 takes one as well).
-size_t Columns(const std::string& text) {
-    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
-// The bytes of text that fill at most columns columns, cut between characters.
-size_t BytesFilling(const std::string& text, size_t columns) {
-    size_t used = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && used++ == columns)
-            return i;
-    }
-    return text.size();
-}
-
 // One form of the command line: the command, then its arguments wrapped at whole words within
-// 79 columns under the first of them, or under the command where a long name leaves them too
-// little room; a name too long for a line of its own is cut over several.
+// 79 terminal columns under the first of them, or under the command where a long name leaves
+// the longest of them too little room; a name too long for a line of its own is cut over
+// several, between characters. A name is measured in the columns a terminal gives its
+// characters (two for a wide one), whatever the locale.
 std::string UsageLines(const std::string& lead, const std::string& command,
                        const std::vector<std::string>& arguments) {
     constexpr size_t kWidth = 79;
     std::string text = lead;
-    std::string rest = command;
+    std::string_view rest = command;
     size_t column = lead.size();
-    while (column + Columns(rest) > kWidth) {
-        const size_t cut = BytesFilling(rest, kWidth - column);
-        text += rest.substr(0, cut) + "\n";
-        rest = rest.substr(cut);
+    while (column + TerminalColumns(rest) > kWidth) {
+        size_t cut = BytesWithinColumns(rest, kWidth - column);
+        if (cut == 0) {
+            char32_t c = 0;
+            cut = Utf8CharacterAt(rest, 0, &c);
+        }
+        text.append(rest.substr(0, cut)).append("\n");
+        rest.remove_prefix(cut);
         column = lead.size();
         text += std::string(column, ' ');
     }
-    text += rest;
-    column += Columns(rest);
-    const size_t indent = column + 1 <= 40 ? column + 1 : lead.size() + 2;
+    text.append(rest);
+    column += TerminalColumns(rest);
+    size_t longest = 0;
+    for (const std::string& argument : arguments)
+        longest = std::max(longest, argument.size());
+    const size_t indent =
+        column + 1 <= 40 && column + 1 + longest <= kWidth ? column + 1 : lead.size() + 2;
     for (const std::string& argument : arguments) {
         if (column + 1 + argument.size() > kWidth) {
             text += "\n" + std::string(indent, ' ') + argument;

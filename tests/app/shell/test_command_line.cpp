@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/CTECommandLineInfo.h"
+#include "app/CommandLineHelp.h"
+#include "core/TerminalColumns.h"
 
 namespace {
 CTECommandLineInfo Parse(std::vector<std::string> args) {
@@ -159,5 +166,76 @@ TEST(CommandLine, SwitchesAndKeys) {
         EXPECT_EQ(info.m_comparePath, c.compare);
         EXPECT_EQ(info.m_informationRequest, c.information);
         EXPECT_EQ(info.m_desktopStart, c.desktop);
+    }
+}
+
+namespace {
+
+std::string WithoutSpace(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if (c != ' ' && c != '\n')
+            kept += c;
+    return kept;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+}  // namespace
+
+// "--help" fits a terminal of 80 columns whatever the program is called, measured as the
+// terminal draws the name (a wide character takes two columns, a combining mark none), and
+// loses nothing: the usage lines hold the name and every argument in order, each argument
+// whole, and the rest of the text is as for the usual name.
+TEST(CommandLineHelp, FitsEightyColumnsForEveryNameAndLosesNothing) {
+    const std::string usual = CommandLineHelpText("trovmanager");
+    const std::string rest = usual.substr(usual.find("\n\n"));
+    const std::vector<std::vector<std::string>> forms = {
+        {"[FILE]"},
+        {"FILE", "-AutogaugeCalFile=CAL|-AutogaugeGWList=LIST", "[-AutoSaveFile=OUT]",
+         "[-BatchLogfilePath=LOG]", "[-AutogaugeCompareFile=REF]"},
+        {"-regfiletypes|-unregfiletypes"},
+        {"--help|--version"},
+    };
+    // The characters names are made of, one after another: ASCII, CJK (two columns each), and
+    // a mix with an accented letter, a letter with a combining mark and a fullwidth one.
+    const std::vector<std::vector<std::string>> alphabets = {
+        {"t", "r", "o", "v", "-", "m", "a", "n", "g", "e", "r"},
+        {"\xE6\x97\xA5", "\xE6\x9C\xAC"},
+        {"x", "\xE6\x97\xA5", "\xC3\xA9", "e\xCC\x81", "\xEF\xBC\xA1", "9"},
+    };
+    for (const auto& alphabet : alphabets) {
+        std::string name;
+        for (size_t length = 1; length <= 200; ++length) {
+            name += alphabet[(length - 1) % alphabet.size()];
+            SCOPED_TRACE(name);
+            const std::string help = CommandLineHelpText(name);
+            size_t start = 0;
+            for (size_t end = help.find('\n'); end != std::string::npos;
+                 start = end + 1, end = help.find('\n', start))
+                ASSERT_LE(TerminalColumns(help.substr(start, end - start)), 79u)
+                    << help.substr(start, end - start);
+            const size_t usageEnd = help.find("\n\n");
+            ASSERT_NE(usageEnd, std::string::npos);
+            EXPECT_EQ(help.substr(usageEnd), rest);
+            const std::string usage = help.substr(0, usageEnd + 1);
+            const std::vector<std::string> words = Words(usage);
+            std::string expected = "Usage:";
+            for (const auto& arguments : forms) {
+                expected += name;
+                for (const std::string& argument : arguments) {
+                    expected += argument;
+                    EXPECT_NE(std::find(words.begin(), words.end(), argument), words.end())
+                        << argument;
+                }
+            }
+            EXPECT_EQ(WithoutSpace(usage), expected);
+        }
     }
 }
