@@ -1,6 +1,7 @@
 #include "core/EventLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,10 +55,22 @@ std::string OneLine(std::string message) {
 // The log's name is the program's own, not one the user chose: a link planted under that name
 // must not send the lines into another file (or make one), so only a regular file that is
 // itself the log is opened; anything else leaves the event unlogged.
-std::FILE* OpenLog(const std::string& path) {
-    const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW);
+//
+// A log that ends inside a line (a full disk cut the last write, in this run or an earlier one)
+// is ended first, so the next event starts a line of its own; *cut says so. A log that may be
+// written but not read is taken as it is.
+std::FILE* OpenLog(const std::string& path, bool* cut) {
+    constexpr int kFlags = O_APPEND | O_CREAT | O_NOFOLLOW;
+    int fd = OpenRegularFile(path, O_RDWR | kFlags);
+    if (fd < 0 && errno == EACCES)
+        fd = OpenRegularFile(path, O_WRONLY | kFlags);
     if (fd < 0)
         return nullptr;
+    *cut = false;
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1)
+        *cut = last != '\n';
     std::FILE* log = ::fdopen(fd, "a");
     if (!log)
         ::close(fd);
@@ -149,8 +162,9 @@ void EventLog::Write(int severity, const std::string& message) {
     std::function<void(const std::string&)> listener;
     {
         std::lock_guard lock(g_mutex);
+        bool cut = false;
         if (!g_log) {
-            g_log = OpenLog(g_logPath);
+            g_log = OpenLog(g_logPath, &cut);
             if (!g_log && !g_unavailableSaid) {
                 g_unavailableSaid = true;
                 unavailable = UnavailableText(g_logPath, "opened", OpenErrorText(errno));
@@ -161,7 +175,8 @@ void EventLog::Write(int severity, const std::string& message) {
             // A full disk opens the log and then takes none of its lines: said like a log that
             // cannot be opened.
             errno = 0;
-            const bool written = std::fwrite(line.data(), 1, line.size(), g_log) == line.size() &&
+            const std::string text = cut ? "\n" + line : line;
+            const bool written = std::fwrite(text.data(), 1, text.size(), g_log) == text.size() &&
                                  std::fflush(g_log) == 0 && !std::ferror(g_log);
             if (!written) {
                 const int error = errno ? errno : EIO;

@@ -222,8 +222,65 @@ TEST_F(EventLogTest, ALogThatTakesNoLineIsSaidOnceLikeOneThatCannotBeOpened) {
     EventLog().Write(3, "kept");
     std::ifstream in(path, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text, filled + "Information: Fri 02/13/09  23:31:30    kept\n");
+    // The filled log ends inside a line, which is ended before the next event.
+    EXPECT_EQ(text, filled + "\nInformation: Fri 02/13/09  23:31:30    kept\n");
     EventLog::SetUnavailableListener(nullptr);
+}
+
+// A line cut short (a full disk, here the file-size limit) never has the next event joined to
+// it: once the log takes lines again the cut one is ended first, whether it was cut in this run
+// or the log already ended so when it was opened. What the log held stays, byte for byte, and a
+// log that ends with its line gets no blank one.
+TEST_F(EventLogTest, TheEventAfterACutLineStartsALineOfItsOwn) {
+    const std::string earlier = "Information: Thu 02/12/09  08:00:00    started\n";
+    const std::string kept = "Information: Fri 02/13/09  23:31:30    kept\n";
+    const std::string cutEvent = "Information: Fri 02/13/09  23:31:30    the coating added\n";
+    struct Case {
+        const char* what;
+        std::string before;  // the log when the program opens it
+        size_t cutAfter;     // bytes of the next event the file-size limit lets through; 0: none
+        std::string after;
+    } const cases[] = {
+        {"cut in this run", earlier, 30, earlier + cutEvent.substr(0, 30) + "\n" + kept},
+        {"cut in this run after its first byte", earlier, 1, earlier + "I\n" + kept},
+        {"cut in an earlier run", earlier + "Warning:     Thu 02/12/09  08:00:01    the coating a",
+         0, earlier + "Warning:     Thu 02/12/09  08:00:01    the coating a\n" + kept},
+        {"ended in an earlier run", earlier, 0, earlier + kept},
+        {"empty", "", 0, kept},
+    };
+    const std::string path = dir_ + "/Events.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        EventLog::SetLogPath(path);
+        if (c.cutAfter > 0) {
+            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit before{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+            rlimit limited = before;
+            limited.rlim_cur = c.before.size() + c.cutAfter;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            // Heard through the listener: the limit cuts a captured standard error as well.
+            std::vector<std::string> heard;
+            EventLog::SetUnavailableListener(
+                [&heard](const std::string& text) { heard.push_back(text); });
+            testing::internal::CaptureStderr();
+            EventLog().Write(3, "the coating added");
+            testing::internal::GetCapturedStderr();
+            ::setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previousSignal);
+            EventLog::SetUnavailableListener(nullptr);
+            ASSERT_EQ(heard.size(), 1u);
+            EXPECT_NE(heard[0].find("could not be written (File too large)"), std::string::npos)
+                << heard[0];
+            ASSERT_EQ(ReadLog(), c.before + cutEvent.substr(0, c.cutAfter));
+        }
+        EventLog().Write(3, "kept");
+        EXPECT_EQ(ReadLog(), c.after);
+        // Later events follow on lines of their own.
+        EventLog().Write(3, "kept");
+        EXPECT_EQ(ReadLog(), c.after + kept);
+    }
 }
 
 // A link under the log's name sends no line anywhere: not into the file it names, nor into a file
