@@ -218,15 +218,7 @@ void CBatchMode::Prepare() {
         Fail(kNoJob, "Batch Mode Fail: no WV3 document/view could be found.");
         return;
     }
-    // The saved file must be readable as what its name says, so a job is saved only under its
-    // own extension; checked before anything is gauged.
     const std::string& save = m_files.savePath;
-    if (!save.empty() && !IsExtension(save, m_job->GetFileExtension())) {
-        Fail(kSaveFileExtension,
-             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is not a '%s' file like the job.",
-                       Shown(m_settings.savePath).c_str(), m_job->GetFileExtension().c_str()));
-        return;
-    }
     // The files the run reads are never what it writes: saving over the job, the calibration
     // or the reference would destroy what the next run needs (a reference overwritten compares
     // with itself).
@@ -244,6 +236,15 @@ void CBatchMode::Prepare() {
         }
     if (!CheckSaveIsNotLog())
         return;
+    // The saved file must be readable as what its name says, so a job is saved only under its
+    // own extension; checked before anything is gauged. A save file that is an input or the log
+    // has been refused above whatever its extension, which names the graver fault.
+    if (!save.empty() && !IsExtension(save, m_job->GetFileExtension())) {
+        Fail(kSaveFileExtension,
+             VekFormat("Batch Mode Fail: AutoSaveFile '%s' is not a '%s' file like the job.",
+                       Shown(m_settings.savePath).c_str(), m_job->GetFileExtension().c_str()));
+        return;
+    }
     if (!compare.empty())
         m_job->LoadCompareFile(compare);
     // The flag first: the dialog is made in batch mode and writes its warnings into its message.
