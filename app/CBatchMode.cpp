@@ -1,6 +1,8 @@
 #include "app/CBatchMode.h"
 
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -51,6 +53,14 @@ bool IsExistingFile(const std::string& path) {
 // A path as a log line or a message shows it: a byte that is not UTF-8 as U+FFFD.
 std::string Shown(const std::string& path) {
     return ShownFileNameBytes(path);
+}
+
+// Whether standard error writes to the file at path.
+bool IsStandardError(const std::string& path) {
+    struct stat err {
+    }, file{};
+    return ::fstat(STDERR_FILENO, &err) == 0 && ::stat(path.c_str(), &file) == 0 &&
+           err.st_dev == file.st_dev && err.st_ino == file.st_ino;
 }
 
 bool IsBlank(const std::string& token) {
@@ -524,12 +534,17 @@ void CBatchMode::Abort(int code, const std::string& text) {
 }
 
 void CBatchMode::ReportError(const std::string& text) {
+    // The text ends its line: whatever follows (another line of the run, the next run's lines, a
+    // reader's prompt) starts on a line of its own.
     const std::string block =
-        "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text;
+        "\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\n" + text + "\n";
     if (WriteLog(block)) {
-        // Also where the caller of the run sees it at once.
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
+        // Also where the caller of the run sees it at once, unless that is the log itself (a
+        // caller that sends standard error there), which has it already.
+        if (!IsStandardError(m_files.logPath)) {
+            std::fprintf(stderr, "%s\n", text.c_str());
+            std::fflush(stderr);
+        }
         return;
     }
     m_host.ShowError(text);

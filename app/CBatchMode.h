@@ -197,7 +197,8 @@ private:
     bool JobStillOpen();
     bool DialogStillOpen();
     void Fail(int code, const std::string& text);
-    // An error block with the text in the log, or the text to the host when no log takes it.
+    // An error block with the text as its last line in the log (and the text on standard error),
+    // or the text to the host when no log takes it.
     void ReportError(const std::string& text);
     // Appends to the batch log; a log that cannot be opened or written is reported on standard
     // error, naming it, once a run. False then, and when there is no log.

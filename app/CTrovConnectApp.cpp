@@ -1,9 +1,14 @@
 #include "app/CTrovConnectApp.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +22,7 @@
 #include "core/EventLog.h"
 #include "core/ProgramConstants.h"
 #include "core/ProgramFiles.h"
+#include "core/RegularFile.h"
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "gauge/GaugeUsb.h"
@@ -38,6 +44,13 @@ CIniFile& ProcessApplicationIni() {
 }
 
 constexpr uint32_t kIdsUnableToOpen = 9209;
+constexpr uint32_t kIdsAdministratorsFileUnread = 9910;
+constexpr uint32_t kIdsSettingsFileUnread = 9911;
+constexpr uint32_t kIdsAskForReadableFile = 9912;
+constexpr uint32_t kIdsAskForRegularFile = 9913;
+constexpr uint32_t kIdsAskForShorterLine = 9914;
+constexpr uint32_t kIdsDefaultsStand = 9915;
+constexpr uint32_t kIdsBatchEndsOnUnreadSettings = 9916;
 
 // The line a message about a missing configuration file ends with.
 std::string LookedForText(const std::string& path) {
@@ -47,6 +60,62 @@ std::string LookedForText(const std::string& path) {
 // The file of an INI that must be there: its shipped defaults when it is read over them.
 const std::string& RequiredIniPath(const CIniFile& ini) {
     return ini.DefaultsPath().empty() ? ini.Path() : ini.DefaultsPath();
+}
+
+// Why the file that must be there, and is there, cannot be opened (a folder, a FIFO, a file this
+// user may not read); empty when it opens or is missing, which has a message of its own. Never
+// waits on a FIFO.
+std::string WhyUnopened(const std::string& path) {
+    struct stat st {};
+    if (path.empty())
+        return {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? std::string()
+                                                   : "it cannot be opened: " + OpenErrorText(errno);
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    return "it cannot be opened: " + OpenErrorText(errno);
+}
+
+// The settings files of an INI that are there but could not be read whole: the administrator's
+// file over the defaults, and the file that must be there.
+std::vector<UnreadSettingsFile> UnreadFilesOf(const CIniFile& ini) {
+    std::vector<UnreadSettingsFile> unread;
+    if (!ini.OverridesProblem().empty())
+        unread.push_back({ini.Path(), ini.OverridesProblem(), true});
+    const std::string& required = RequiredIniPath(ini);
+    std::string why = WhyUnopened(required);
+    if (!why.empty())
+        unread.push_back({required, std::move(why), false});
+    return unread;
+}
+
+// What the user can ask of whoever looks after the program's files, for what stands at path.
+std::string AskTheAdministrator(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return VekLoadString(kIdsAskForRegularFile);
+    if (::access(path.c_str(), R_OK) != 0)
+        return VekLoadString(kIdsAskForReadableFile);
+    // Readable, yet not read whole: a line too long.
+    return VekLoadString(kIdsAskForShorterLine);
+}
+
+// The files, each with its reason and what to ask, as one text.
+std::string UnreadText(const std::vector<UnreadSettingsFile>& files, const char* between) {
+    std::string text;
+    for (const UnreadSettingsFile& file : files) {
+        if (!text.empty())
+            text += between;
+        text += VekFormatString(
+                    file.administrators ? kIdsAdministratorsFileUnread : kIdsSettingsFileUnread,
+                    ShownFileNameBytes(file.path), file.reason) +
+                " " + AskTheAdministrator(file.path);
+    }
+    return text;
 }
 }  // namespace
 
@@ -171,11 +240,15 @@ void CTrovConnectApp::Warn(const std::string& text) {
 bool CTrovConnectApp::LoadApplicationIni() {
     SetProgramIniPath(m_appIni, g_strAppIniPath);
     const bool read = m_appIni.ReadFile();
+    const std::vector<UnreadSettingsFile> unread = UnreadFilesOf(m_appIni);
+    const bool requiredUnread = std::any_of(unread.begin(), unread.end(),
+                                            [](const auto& file) { return !file.administrators; });
     // The file's place depends on where the program stands: the message names it.
-    if (!read)
+    if (!read && !requiredUnread)
         Warn("Warning: A required configuration file 'TROVMgr.ini' is missing or corrupted." +
              LookedForText(RequiredIniPath(m_appIni)));
-    return WarnOfOverrides(m_appIni) && read;
+    m_unreadSettings.insert(m_unreadSettings.end(), unread.begin(), unread.end());
+    return read && unread.empty();
 }
 
 bool CTrovConnectApp::CheckAutogaugeIni() {
@@ -191,16 +264,29 @@ bool CTrovConnectApp::CheckAutogaugeIni() {
     // The administrator's file is read at each run; a fault in it is told once, at start.
     if (!ini.DefaultsPath().empty())
         ini.ReadFile();
-    return WarnOfOverrides(ini) && present;
+    const std::vector<UnreadSettingsFile> unread = UnreadFilesOf(ini);
+    m_unreadSettings.insert(m_unreadSettings.end(), unread.begin(), unread.end());
+    return present && unread.empty();
 }
 
-bool CTrovConnectApp::WarnOfOverrides(const CIniFile& ini) {
-    if (ini.OverridesProblem().empty())
+bool CTrovConnectApp::TellUnreadSettings() {
+    if (m_unreadSettings.empty())
         return true;
-    Warn("Warning: The administrator's settings file '" + ini.Path() +
-         "' could not be read whole: " + ini.OverridesProblem() +
-         ". The program's defaults stand for every value not read from it.");
+    const std::vector<UnreadSettingsFile> unread = std::move(m_unreadSettings);
+    m_unreadSettings.clear();
+    // A run whose settings may differ from the ones set up gives no result: it ends before its
+    // job opens, with one line that says so.
+    if (IsBatch())
+        m_batch->Abort(CBatchMode::kUnattendedMessage,
+                       VekFormatString(kIdsBatchEndsOnUnreadSettings, UnreadText(unread, " ")));
+    else
+        ShowMessageBox(UnreadText(unread, "\n\n") + "\n\n" + VekLoadString(kIdsDefaultsStand),
+                       kMbOk | kMbIconExclamation);
     return false;
+}
+
+std::string CTrovConnectApp::ApplicationIniProblem() const {
+    return UnreadText(UnreadFilesOf(m_appIni), " ");
 }
 
 void CTrovConnectApp::CreateSettings() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/CBatchMode.h"
 #include "app/CTECommandLineInfo.h"
@@ -18,6 +19,14 @@
 class CInstanceChannel;
 class CWVXBatchJob;
 class GaugeCommandWindows;
+
+// A settings file that is there but could not be read whole, and why.
+struct UnreadSettingsFile {
+    std::string path;
+    std::string reason;
+    // The administrator's file read over the shipped defaults; else the file that must be there.
+    bool administrators = false;
+};
 
 class CTrovConnectApp : public QObject, private BatchHost {
     Q_OBJECT
@@ -46,12 +55,19 @@ public:
     // (when not set already).
     void SetIniPaths();
     // Loads the application INI; a warning naming the path when it (its shipped defaults, when
-    // installed) is missing or unreadable, and one when the administrator's file is there but
-    // cannot be read whole.
+    // installed) is missing. A file that is there but cannot be read whole (the administrator's
+    // file, or the one that must be there) is kept for TellUnreadSettings. False on either.
     bool LoadApplicationIni();
     // Warns, naming the path, when "Autogage.ini" (its shipped defaults, when installed) is
-    // missing, and when the administrator's file is there but cannot be read whole.
+    // missing; a file that is there but cannot be read whole is kept for TellUnreadSettings.
     bool CheckAutogaugeIni();
+    // Says the settings files kept by the two above in one message, each with its reason and
+    // what to ask the administrator: a box on an ordinary start, while a batch run ends with it
+    // (kUnattendedMessage). False when there was any; each is said once.
+    bool TellUnreadSettings();
+    // The application INI's files that are there but could not be read whole, with the reason
+    // and what to ask the administrator, as the start said them; empty when it was read.
+    std::string ApplicationIniProblem() const;
     // The settings object, made once per process with the application INI.
     void CreateSettings();
     // The shell command that survives start-up: only opening a file (or by DDE); everything
@@ -147,9 +163,6 @@ signals:
 
 private:
     void Warn(const std::string& text);
-    // Warns when the administrator's file read over the defaults could not be read whole;
-    // false then.
-    bool WarnOfOverrides(const CIniFile& ini);
     // Every message box of a batch run: the text goes to the batch log and standard error, the
     // run ends with it, and the box's default answer is given without waiting.
     int OnBatchMessage(const std::string& text, unsigned type);
@@ -172,6 +185,7 @@ private:
     bool m_gaugeIdle = true;
     bool m_upgradeRunning = false;
     GaugeCommandWindows* m_gaugeWindows = nullptr;
+    std::vector<UnreadSettingsFile> m_unreadSettings;
 
     std::unique_ptr<CBatchMode> m_batch;
     int m_processResult = CBatchMode::kSuccess;

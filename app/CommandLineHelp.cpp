@@ -40,7 +40,9 @@ constexpr ExitCode kExitCodes[] = {
     {CBatchMode::kSaveOpenFailed, "the save file could not be opened for writing"},
     {CBatchMode::kSaveWriteFailed, "the save file could not be written"},
     {CBatchMode::kNotCompared, "the comparison with the reference could not be done"},
-    {CBatchMode::kUnattendedMessage, "the run met a question that nobody was there to answer"},
+    {CBatchMode::kUnattendedMessage,
+     "the run met a question that nobody was there to answer, or a settings file that is there "
+     "could not be read whole (the run then ends before its job opens)"},
     {CBatchMode::kCalFileUnreadable, "the calibration file could not be read"},
     {CBatchMode::kSaveFileExtension, "the save file's extension is not the job's"},
     {CBatchMode::kOutputIsInput,

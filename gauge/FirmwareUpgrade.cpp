@@ -93,8 +93,15 @@ RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
     };
     if (account.password.empty()) {
         constexpr int kStrNoPasswordStatus = 9767;
-        status(VekLoadString(kStrNoPasswordStatus));
-        result.accountError = MissingPasswordText(g_strAppIniPath);
+        constexpr int kStrPasswordUnread = 9771;
+        constexpr int kStrPasswordUnreadStatus = 9772;
+        if (account.settingsProblem.empty()) {
+            status(VekLoadString(kStrNoPasswordStatus));
+            result.accountError = MissingPasswordText(g_strAppIniPath);
+        } else {
+            status(VekLoadString(kStrPasswordUnreadStatus));
+            result.accountError = VekFormatString(kStrPasswordUnread, account.settingsProblem);
+        }
         return result;
     }
     struct stat st {};

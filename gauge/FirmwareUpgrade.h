@@ -18,6 +18,9 @@ struct UpgradeAccount {
     std::string user = "vek";
     std::string password;
     int port = 8021;
+    // Why the settings that would hold the password could not be read whole, as the program says
+    // it (the file, the reason, whom to ask); empty when they were read.
+    std::string settingsProblem;
 };
 
 enum Step : int32_t {
@@ -57,7 +60,8 @@ struct RunResult {
     bool sent = false;
     // A problem with the local file, for a message box; empty when the file was fine.
     std::string fileError;
-    // A problem with the upgrade account (no password set), for a message box.
+    // A problem with the upgrade account (no password set, or its settings not read), for a
+    // message box.
     std::string accountError;
 };
 
@@ -67,7 +71,8 @@ std::string MissingPasswordText(const std::string& iniPath);
 
 // The whole sequence against host on client (made and configured by the caller: time-outs, wait
 // hook). Ends with QUIT when logged on. Without a password nothing is sent: the gauge's upgrade
-// account has one, and a logon without it can only fail.
+// account has one, and a logon without it can only fail. Where the settings could not be read,
+// that is said instead of a password not being set: setting one would not help.
 RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
               const UpgradeAccount& account, const std::string& localPath, const RunEvents& events);
 

@@ -184,6 +184,8 @@ bool CTrovShell::InitInstance(const QStringList& arguments, const QString& chann
     m_app.SetIniPaths();
     m_app.LoadApplicationIni();
     m_app.CheckAutogaugeIni();
+    if (!m_app.TellUnreadSettings() && m_app.IsBatch())
+        return false;
     m_app.CreateSettings();
     CLanguageMgr::StartProgramManager();
 

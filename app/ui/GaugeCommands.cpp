@@ -32,6 +32,7 @@ GaugeCommandContext CGaugeCommandWindows::Context() const {
             return v;
         },
         TROV_UPGRADE_DEFAULT_PASSWORD);
+    c.upgradeAccount.settingsProblem = m_app.ApplicationIniProblem();
     c.timeouts = m_timeouts;
     c.dataFolder = COptions::GetDataFolder();
     c.deviceIni = m_deviceIni.get();

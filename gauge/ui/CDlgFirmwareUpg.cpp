@@ -23,10 +23,12 @@ const char* const kStatusBytes = "Bytes Transfered: %1";
 }  // namespace
 
 QStringList CDlgFirmwareUpg::StatusLines() {
-    QStringList lines = {
-        QString::fromUtf8(kStatusWaiting), QString::fromUtf8(firmware::kLoggingInStatus),
-        QString::fromUtf8(kStatusStopping), QString::fromUtf8(kStatusBytes).arg(4294967295u),
-        QString::fromStdString(VekLoadString(9767))};
+    QStringList lines = {QString::fromUtf8(kStatusWaiting),
+                         QString::fromUtf8(firmware::kLoggingInStatus),
+                         QString::fromUtf8(kStatusStopping),
+                         QString::fromUtf8(kStatusBytes).arg(4294967295u),
+                         QString::fromStdString(VekLoadString(9767)),
+                         QString::fromStdString(VekLoadString(9772))};
     for (const firmware::Step step : {firmware::kNotLoggedOn, firmware::kLoggedOn,
                                       firmware::kInUpgradeFolder, firmware::kSending}) {
         for (const bool ok : {true, false})

@@ -23,6 +23,8 @@
 #include "VekVersionInfo.h"
 #include "tests/app/shell/ProgramEnvironment.h"
 #include "tests/support/QtTempFolder.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/UnprivilegedFolder.h"
 #include "tests/support/XvfbDisplay.h"
 
 namespace {
@@ -331,6 +333,121 @@ TEST_F(Installed, AnotherPrefixPutsEveryFileWhereTheProgramBelowItReadsIt) {
     EXPECT_TRUE(read.out.contains("[Ftp Client]\nUpgradePassword=plant secret\n"))
         << read.out.toStdString();
     EXPECT_TRUE(read.out.contains("[WVXDoc]\nAllowSave=0\n")) << read.out.toStdString();
+}
+
+// An administrator's file that a shop's user may not read (one only root may read, a folder or a
+// FIFO in its place) ends that user's batch run before its job is opened: nothing is saved, the
+// exit code is -23, and one line, the log's last with its line end, says that the run ends, which
+// file could not be read, why, and what to ask the administrator; standard error has the same
+// line, and a caller that sends standard error to the log finds it there once.
+TEST_F(Installed, AnAdministratorsFileTheUserCannotReadEndsABatchRunInOneLine) {
+    if (QDir::isAbsolutePath(TROV_PROGRAM_IN_PREFIX))
+        GTEST_SKIP() << "the program folder is configured outside the prefix";
+    const trovtest::UnprivilegedFolder home;
+    ASSERT_TRUE(home.IsValid());
+    const QString root = QFile::decodeName(QByteArray::fromStdString(home.Path()));
+    const QString prefix = "/opt/trov-prefix";
+    InstallInto(root + "/stage", {"--prefix", prefix});
+    const QString program = root + "/stage" + prefix + "/" TROV_PROGRAM_IN_PREFIX "/TROVManager";
+    const QString admin = root + "/stage" + prefix + "/etc/trovmanager/TROVMgr.ini";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(admin).path()));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("HOME", root);
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        ASSERT_TRUE(QDir().mkpath(root + "/" + name));
+        QFile::setPermissions(root + "/" + name,
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        env.insert(name, root + "/" + name);
+    }
+    const QString work = root + "/work";
+    ASSERT_TRUE(QDir().mkpath(work));
+    const Outcome gen =
+        RunTool(TROV_BINARY_DIR "/tools/trov-samplegen",
+                {"-records", "2", "-job", "Door.wv3", "-cal", "Door.ca2"}, env, work);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    // The run's own files are the user's; the installed tree and the administrator's are not.
+    for (const QString& mine :
+         {work, root + "/XDG_CONFIG_HOME", root + "/XDG_DATA_HOME", root + "/XDG_RUNTIME_DIR"})
+        ASSERT_EQ(QProcess::execute("chown", {"-R", QString::number(Unprivileged::User()), mine}),
+                  0);
+
+    const QString readable =
+        "Ask the administrator to make it readable to the program's users: "
+        "mode 0644, or 0640 with a group you are in.";
+    const QString inItsPlace =
+        "Ask the administrator to put a settings file in its place, or "
+        "to remove what stands there.";
+    enum class Stand { kRootsFile, kFolder, kFifo };
+    struct Case {
+        const char* name;
+        Stand stand;
+        bool errorToLog;
+        QString reason;
+        QString ask;
+    } const cases[] = {
+        {"a file only root may read", Stand::kRootsFile, false, "Permission denied", readable},
+        {"the same, standard error to the log", Stand::kRootsFile, true, "Permission denied",
+         readable},
+        {"a folder", Stand::kFolder, false, "Is a directory", inItsPlace},
+        {"a FIFO", Stand::kFifo, false, "not a regular file", inItsPlace},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(admin);
+        QDir(admin).removeRecursively();
+        QFile::remove(work + "/run.log");
+        switch (c.stand) {
+            case Stand::kRootsFile:
+                ASSERT_TRUE(Write(admin, "[Ftp Client]\nUpgradePassword=plant secret\n"));
+                // Root reads every file: a user who runs as root is kept out by no mode at all.
+                ASSERT_TRUE(QFile::setPermissions(admin, ::geteuid() == 0
+                                                             ? QFile::ReadOwner | QFile::WriteOwner
+                                                             : QFile::Permissions()));
+                break;
+            case Stand::kFolder:
+                ASSERT_TRUE(QDir().mkpath(admin));
+                break;
+            case Stand::kFifo:
+                ASSERT_EQ(::mkfifo(QFile::encodeName(admin).constData(), 0644), 0);
+                break;
+        }
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(work);
+        if (c.errorToLog) {
+            ASSERT_TRUE(Write(work + "/run.log", {}));
+            ASSERT_EQ(::chown(QFile::encodeName(work + "/run.log").constData(),
+                              Unprivileged::User(), static_cast<gid_t>(-1)),
+                      0);
+            process.setStandardErrorFile(work + "/run.log", QIODevice::Append);
+        }
+        const QStringList args = {"Door.wv3", "-AutogaugeCalFile=Door.ca2", "-AutoSaveFile=out.wv3",
+                                  "-BatchLogfilePath=run.log"};
+        if (::geteuid() == 0)
+            process.start(
+                "setpriv",
+                QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", program} + args);
+        else
+            process.start(program, args);
+        ASSERT_TRUE(process.waitForFinished(kPatienceMs));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        const QString log = QString::fromUtf8(Contents(work + "/run.log"));
+        const QString line =
+            "Batch Mode Fail: the run ends here and saves nothing, as its settings could differ "
+            "from the ones set up. The administrator's settings file '" +
+            admin + "' could not be read whole: it cannot be opened: " + c.reason + ". " + c.ask;
+        EXPECT_EQ(process.exitCode(), 233) << err.toStdString() << log.toStdString();
+        EXPECT_TRUE(
+            log.endsWith(QString(30, '!') + "ERROR" + QString(37, '!') + "\r\n" + line + "\r\n"))
+            << log.toStdString();
+        EXPECT_EQ(log.count("Batch Mode Fail"), 1) << log.toStdString();
+        EXPECT_EQ(err.count(line + "\n"), c.errorToLog ? 0 : 1) << err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(work + "/out.wv3"));
+    }
 }
 
 // The installed file types in a data folder of their own, read by the desktop's own tools: a file

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <QDir>
+#include <QFile>
 #include <climits>
 #include <map>
 
@@ -7,7 +10,10 @@
 #include "app/CTrovConnectApp.h"
 #include "app/StartupChecks.h"
 #include "app/WindowPlacement.h"
+#include "core/ProgramConstants.h"
+#include "core/ShowMessageBox.h"
 #include "platform/FileDialogFilter.h"
+#include "tests/support/QtTempFolder.h"
 
 using windowplacement::Rect;
 
@@ -305,4 +311,142 @@ TEST(StartupChecks, OnlyTheCLocaleBecomesCUtf8) {
         };
         EXPECT_EQ(startupchecks::Utf8LocaleVariables(lookup), c.set);
     }
+}
+
+// A settings file that is there but cannot be read whole (a folder or a FIFO in its place, a line
+// too long) is said in one box at start, naming each such file with its reason and what to ask
+// the administrator, in the build tree's single files as over the installed defaults; the
+// program then goes on with its defaults, and says it once. The firmware upgrade is handed the
+// same words for the application INI.
+TEST(UnreadSettings, OneBoxNamesEachFileItsReasonAndWhatToAsk) {
+    enum class Stand { kAbsent, kFile, kFolder, kFifo, kLongLine };
+    struct Case {
+        const char* name;
+        bool installed;
+        Stand app, autogauge;
+        std::vector<std::string> said;  // in the one box, in this order; none: no box
+        std::string appProblem;         // what the firmware upgrade is told
+    };
+    const std::string folderAsk =
+        "Ask the administrator to put a settings file in its place, or to remove what stands "
+        "there.";
+    const std::string admin = "The administrator's settings file '";
+    const Case cases[] = {
+        {"read whole", true, Stand::kFile, Stand::kAbsent, {}, ""},
+        {"a folder and a FIFO over the defaults",
+         true,
+         Stand::kFolder,
+         Stand::kFifo,
+         {admin + "@/TROVMgr.ini' could not be read whole: it cannot be opened: Is a directory. " +
+              folderAsk + "\n\n",
+          admin +
+              "@/Autogage.ini' could not be read whole: it cannot be opened: not a regular "
+              "file. " +
+              folderAsk + "\n\n",
+          "Until then the program uses its own defaults for every value not read"},
+         admin + "@/TROVMgr.ini' could not be read whole: it cannot be opened: Is a directory. " +
+             folderAsk},
+        {"a line too long",
+         true,
+         Stand::kLongLine,
+         Stand::kFile,
+         {admin + "@/TROVMgr.ini' could not be read whole: a line in it is longer than 2047 "
+                  "characters, and what follows that line is not read. Ask the administrator "
+                  "to shorten that line.\n\n"},
+         admin + "@/TROVMgr.ini' could not be read whole: a line in it is longer"},
+        {"the build tree's Autogage.ini a FIFO",
+         false,
+         Stand::kFile,
+         Stand::kFifo,
+         {"The settings file '@/Autogage.ini' could not be read: it cannot be opened: not a "
+          "regular file. " +
+          folderAsk},
+         ""},
+        {"the build tree's TROVMgr.ini a folder",
+         false,
+         Stand::kFolder,
+         Stand::kFile,
+         {"The settings file '@/TROVMgr.ini' could not be read: it cannot be opened: Is a "
+          "directory. " +
+          folderAsk},
+         "The settings file '@/TROVMgr.ini' could not be read: it cannot be opened: Is a "
+         "directory."},
+    };
+    const std::string saved[] = {g_strAppIniPath, g_strAutogaugeIniPath, g_strAppIniDefaultsPath,
+                                 g_strAutogaugeIniDefaultsPath};
+    std::vector<std::string> boxes;
+    MessageBoxHandler before =
+        SetMessageBoxHandler([&boxes](const std::string& text, unsigned, const unsigned*) {
+            boxes.push_back(text);
+            return kIdOk;
+        });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        trovtest::QtTempFolder dir;
+        const std::string etc = dir.filePath("etc").toStdString();
+        const std::string share = dir.filePath("share").toStdString();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("etc")) && QDir().mkpath(dir.filePath("share")));
+        const auto make = [&](const std::string& name, Stand stand) {
+            const std::string path = etc + "/" + name;
+            QFile file(QString::fromStdString(path));
+            switch (stand) {
+                case Stand::kAbsent:
+                    break;
+                case Stand::kFile:
+                case Stand::kLongLine:
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write(stand == Stand::kFile ? "[Ftp Client]\nUpgradePort=8021\n"
+                                                     : "[Ftp Client]\nUpgradePort=8021" +
+                                                           QByteArray(3000, '1') + "\n");
+                    break;
+                case Stand::kFolder:
+                    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(path)));
+                    break;
+                case Stand::kFifo:
+                    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+                    break;
+            }
+            if (c.installed) {
+                QFile defaults(QString::fromStdString(share + "/" + name));
+                ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
+                defaults.write("[Ftp Client]\nUpgradeUser=vek\n");
+            }
+        };
+        make("TROVMgr.ini", c.app);
+        make("Autogage.ini", c.autogauge);
+        g_strAppIniPath = etc + "/TROVMgr.ini";
+        g_strAutogaugeIniPath = etc + "/Autogage.ini";
+        g_strAppIniDefaultsPath = c.installed ? share + "/TROVMgr.ini" : "";
+        g_strAutogaugeIniDefaultsPath = c.installed ? share + "/Autogage.ini" : "";
+        boxes.clear();
+
+        CTrovConnectApp app;
+        app.LoadApplicationIni();
+        app.CheckAutogaugeIni();
+        EXPECT_EQ(app.TellUnreadSettings(), c.said.empty());
+        EXPECT_TRUE(app.TellUnreadSettings());
+        ASSERT_EQ(boxes.size(), c.said.empty() ? 0u : 1u);
+        size_t from = 0;
+        for (std::string said : c.said) {
+            if (const size_t at = said.find('@'); at != std::string::npos)
+                said.replace(at, 1, etc);
+            const size_t found = boxes[0].find(said, from);
+            EXPECT_NE(found, std::string::npos) << said << "\n--- in ---\n" << boxes[0];
+            from = found == std::string::npos ? from : found + said.size();
+        }
+        std::string problem = c.appProblem;
+        if (const size_t at = problem.find('@'); at != std::string::npos)
+            problem.replace(at, 1, etc);
+        if (problem.empty()) {
+            EXPECT_EQ(app.ApplicationIniProblem(), "");
+        } else {
+            EXPECT_EQ(app.ApplicationIniProblem().rfind(problem, 0), 0u)
+                << app.ApplicationIniProblem();
+        }
+    }
+    SetMessageBoxHandler(std::move(before));
+    g_strAppIniPath = saved[0];
+    g_strAutogaugeIniPath = saved[1];
+    g_strAppIniDefaultsPath = saved[2];
+    g_strAutogaugeIniDefaultsPath = saved[3];
 }

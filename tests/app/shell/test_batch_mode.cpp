@@ -1,4 +1,5 @@
 // Batch mode's state machine stepped tick by tick against a job and a process made in the test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -163,7 +164,7 @@ private:
 };
 
 std::string ErrorBlock(const std::string& text) {
-    return "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + text;
+    return "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + text + "\r\n";
 }
 
 class BatchModeTest : public ::testing::Test {
@@ -913,5 +914,36 @@ TEST_F(BatchModeTest, AMessageEndsTheRunWhereverItArrives) {
         const std::string log = Log();
         EXPECT_EQ(log.substr(log.size() - ErrorBlock("Settings file is corrupt.").size()),
                   ErrorBlock("Settings file is corrupt."));
+    }
+}
+
+// An error is the log's last line, with its line end, so what comes after it (the next run's
+// lines, a caller's own line) starts a line of its own. A caller that sends standard error to the
+// log finds the error there once, not a second time run into the first.
+TEST_F(BatchModeTest, AnErrorEndsItsLineAndStandsInTheLogOnce) {
+    const std::string error = "Settings file is corrupt.";
+    for (const bool errorToLog : {false, true}) {
+        SCOPED_TRACE(errorToLog ? "standard error to the log" : "standard error elsewhere");
+        QFile::remove(QString::fromStdString(m_settings.logPath));
+        const std::string err = Path("stderr.txt").toStdString();
+        const std::string& target = errorToLog ? m_settings.logPath : err;
+        std::fflush(stderr);
+        const int saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_GE(::dup2(fd, STDERR_FILENO), 0);
+        ::close(fd);
+        {
+            CBatchMode batch(m_settings, m_host);
+            batch.Abort(CBatchMode::kUnattendedMessage, error);
+            Run(batch);
+        }
+        std::fflush(stderr);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        EXPECT_EQ(Log(), ErrorBlock(error));
+        if (!errorToLog) {
+            EXPECT_EQ(ReadFile(Path("stderr.txt")), error + "\n");
+        }
     }
 }

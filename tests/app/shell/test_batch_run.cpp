@@ -149,8 +149,8 @@ TEST_F(BatchRun, RunsOnItsOwnBesideAnotherInstance) {
     const std::string log = Log();
     EXPECT_NE(log.find("Autogauging file: '" + m_job.toStdString() + "'\r\n"), std::string::npos)
         << log;
-    const std::string block =
-        "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') + "\r\n" + kNoSource;
+    const std::string block = "\r\n" + std::string(30, '!') + "ERROR" + std::string(37, '!') +
+                              "\r\n" + kNoSource + "\r\n";
     EXPECT_EQ(log.substr(log.size() - std::min(log.size(), block.size())), block);
     EXPECT_EQ(first->state(), QProcess::Running);
 }

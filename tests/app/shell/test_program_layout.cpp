@@ -3,6 +3,7 @@
 // program without its texts says where it looked for them and ends with its own code, in batch
 // mode (log and standard error) and on an ordinary start alike.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -138,6 +139,51 @@ TEST_F(ProgramLayout, ABuildTreeInASharedFolderReadsOnlyItself) {
                               shared + "/b/app/TROVMgr.ini"))
         << Log("missing.log").toStdString();
     readNothingPlanted();
+}
+
+// A build tree's settings file that is no file (a folder or a FIFO in its place) is said as the
+// installed program says its administrator's file that cannot be read: a batch run ends with -23
+// before its job is gauged, its log's last line naming the file and why. A FIFO is never waited
+// on.
+TEST_F(ProgramLayout, ABuildTreeSettingsFileThatIsNoFileEndsABatchRun) {
+    const QString program = trovtest::ProgramCopy().LayOut(m_dir.filePath("b"));
+    ASSERT_FALSE(program.isEmpty());
+    const QString app = m_dir.filePath("b/app");
+    struct Case {
+        const char* file;
+        bool fifo;
+        const char* reason;
+    } const cases[] = {
+        {"Autogage.ini", false, "Is a directory"},
+        {"Autogage.ini", true, "not a regular file"},
+        {"TROVMgr.ini", true, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.fifo ? ", a FIFO" : ", a folder"));
+        const QString path = app + "/" + c.file;
+        const QByteArray kept = Contents(path);
+        ASSERT_TRUE(QFile::remove(path));
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0644), 0);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        QFile::remove(m_work + "/run.log");
+        const Outcome run = Run(program, {"Door.wv3", "-AutogaugeCalFile=Door.ca2",
+                                          "-AutoSaveFile=out.wv3", "-BatchLogfilePath=run.log"});
+        const QString line =
+            "Batch Mode Fail: the run ends here and saves nothing, as its "
+            "settings could differ from the ones set up. The settings file '" +
+            path + "' could not be read: it cannot be opened: " + c.reason +
+            ". Ask the administrator to put a settings file in its place, or "
+            "to remove what stands there.\n";
+        EXPECT_EQ(run.exitCode, kUnattended) << run.err.toStdString();
+        EXPECT_TRUE(Log("run.log").endsWith(line)) << Log("run.log").toStdString();
+        EXPECT_EQ(Log("run.log").count("could not be read"), 1) << Log("run.log").toStdString();
+        EXPECT_FALSE(QFile::exists(m_work + "/out.wv3"));
+        ASSERT_TRUE(QFile::remove(path) || QDir(path).removeRecursively());
+        ASSERT_TRUE(Write(path, kept));
+    }
 }
 
 // A program folder copied without the texts beside it, and a program folder of neither layout

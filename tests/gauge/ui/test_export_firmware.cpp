@@ -203,26 +203,53 @@ TEST_F(FirmwareDialog, StopsAtARefusedLogonOrFolder) {
     EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
 }
 
-// Without an upgrade password the dialog says so and where it is set, and never logs on.
+// Without an upgrade password the dialog says so and where it is set, and never logs on. Where
+// the settings that would hold it could not be read, it says that, as the program has put it
+// (file, reason, whom to ask), instead: setting a password would not help.
 TEST_F(FirmwareDialog, NoPasswordSaysWhereToSetItAndSendsNothing) {
     StartGauge({"--vek-password", "1234"});
     WriteFile(local / "fw.iua", RandomBytes(1000, 7));
-    GaugeCommandContext c = Context();
-    c.upgradeAccount.password.clear();
-    c.upgradeAccount.port = FreeLoopbackPort();  // a logon attempt would fail there, not hang
-    auto dlg = std::make_unique<CDlgFirmwareUpg>(c, local / "fw.iua", "127.0.0.1");
-    QObject::connect(dlg.get(), &CDlgFirmwareUpg::sequenceEnded,
-                     [this](bool sent) { ended.push_back(sent); });
-    dlg->show();
-    ASSERT_TRUE(WaitUntil([&] { return !ended.empty(); }));
-    EXPECT_EQ(ended, std::vector<bool>{false});
-    EXPECT_EQ(dlg->Step(), firmware::kNotLoggedOn);
-    EXPECT_EQ(dlg->StatusText()->text(), "Error - no upgrade password is set.");
-    ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_NE(boxes.texts[0].find("\"UpgradePassword\" in the [Ftp Client] section of"),
-              std::string::npos)
-        << boxes.texts[0];
-    EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
+    const std::string problem =
+        "The administrator's settings file '/etc/trovmanager/TROVMgr.ini' could not be read "
+        "whole: it cannot be opened: Permission denied. Ask the administrator to make it "
+        "readable.";
+    struct Case {
+        const char* name;
+        std::string settingsProblem;
+        const char* status;
+        std::string said;
+        const char* notSaid;
+    } const cases[] = {
+        {"no password set", "", "Error - no upgrade password is set.",
+         "\"UpgradePassword\" in the [Ftp Client] section of", "could not be read"},
+        {"the settings not read", problem, "Error - the upgrade password could not be read.",
+         "could not be read, so the upgrade cannot log on to the gauge and nothing was "
+         "sent.\n\n" +
+             problem + "\n\n",
+         "UpgradePassword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ended.clear();
+        boxes.texts.clear();
+        GaugeCommandContext context = Context();
+        context.upgradeAccount.password.clear();
+        context.upgradeAccount.settingsProblem = c.settingsProblem;
+        // A logon attempt would fail there, not hang.
+        context.upgradeAccount.port = FreeLoopbackPort();
+        auto dlg = std::make_unique<CDlgFirmwareUpg>(context, local / "fw.iua", "127.0.0.1");
+        QObject::connect(dlg.get(), &CDlgFirmwareUpg::sequenceEnded,
+                         [this](bool sent) { ended.push_back(sent); });
+        dlg->show();
+        ASSERT_TRUE(WaitUntil([&] { return !ended.empty(); }));
+        EXPECT_EQ(ended, std::vector<bool>{false});
+        EXPECT_EQ(dlg->Step(), firmware::kNotLoggedOn);
+        EXPECT_EQ(dlg->StatusText()->text(), c.status);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find(c.said), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(boxes.texts[0].find(c.notSaid), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(CountFiles(gaugeRoot / "vek/Upgrade", ""), 0);
+    }
 }
 
 TEST_F(FirmwareDialog, AMissingFileOrABadNameSendsNothing) {
