@@ -53,4 +53,26 @@ inline QImage Over(const QImage& picture, const QColor& background) {
     return shown;
 }
 
+// The contrast of a picture's main colour against `behind`: the commonest colour of its most
+// covered pixels (its solid strokes or fill, not the edges smoothed into what lies behind it), as
+// it shows over `behind`. A glyph reads by its main colour, not by a stray pixel of it.
+inline double MainColour(const QImage& picture, const QColor& behind) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = Over(image, behind);
+    int most = 1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            most = std::max(most, qAlpha(image.pixel(x, y)));
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == most)
+                ++counts[shown.pixel(x, y)];
+    if (counts.empty())
+        return 1.0;
+    const auto main = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return Ratio(QColor::fromRgb(main->first), behind);
+}
+
 }  // namespace contrast
