@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/CommandIds.h"
 #include "platform/ui/TextShade.h"
@@ -89,9 +90,26 @@ QIcon ButtonGlyph(const QString& text, int pointSize = 13, bool bold = false) {
 
 // How far a coloured glyph of a command that is on stands out beyond a glyph of one that is off.
 constexpr double kAboveDisabled = 0.5;
-// The thin strokes of an arrow or a ring cover no pixel whole and show a little weaker than their
-// colour.
-constexpr double kThinStrokes = 0.25;
+
+// How far a drawn glyph stands out from the bar: the median contrast of its pixels that are at
+// least half covered. The thin strokes of an arrow or a ring cover few pixels whole and show
+// weaker than their colour, so the colour alone would overrate them.
+double DrawnContrast(const QPixmap& glyph, const QColor& bar) {
+    const QImage picture = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(bar);
+    QPainter(&shown).drawImage(0, 0, picture);
+    std::vector<double> ratios;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) >= 128)
+                ratios.push_back(ContrastRatio(QColor::fromRgb(shown.pixel(x, y)), bar));
+    if (ratios.empty())
+        return 1.0;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
 
 // A bare glyph of its own colour on the tool bar. Its colour is made for a light bar and drawn as
 // it is there. A dark bar swallows it, so there it is drawn in the nearest lighter shade of its
@@ -108,11 +126,23 @@ QIcon ColouredGlyph(const QString& text, const QColor& color, int pointSize, boo
     if (ContrastRatio(button, Qt::black) > ContrastRatio(bar, Qt::black))
         bar = button;
     const QColor off = palette.color(QPalette::Disabled, QPalette::ButtonText);
-    // White is as far as a lighter shade goes.
-    const double wanted =
-        std::min(std::max(kMarkContrast, ContrastRatio(off, bar) + kAboveDisabled) + kThinStrokes,
-                 ContrastRatio(Qt::white, bar));
-    QIcon icon(Glyph(text, ReadableShade(color, bar, wanted), pointSize, bold));
+    const double wanted = std::max(kMarkContrast, ContrastRatio(off, bar) + kAboveDisabled);
+    // The lightest shade is white; the search takes the darkest that stands out as wanted, as
+    // drawn. A lighter shade never stands out less.
+    const QColor own = color.toRgb();
+    const auto shade = [&own](int lightness) {
+        return QColor::fromHsl(own.hslHue(), own.hslSaturation(), lightness);
+    };
+    int low = own.lightness();
+    int high = 255;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (DrawnContrast(Glyph(text, shade(middle), pointSize, bold), bar) >= wanted)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    QIcon icon(Glyph(text, shade(low), pointSize, bold));
     icon.addPixmap(Glyph(text, off, pointSize, bold), QIcon::Disabled);
     return icon;
 }

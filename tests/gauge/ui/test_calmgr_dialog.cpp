@@ -706,7 +706,7 @@ TEST(CalMgrArt, TheMarksStayOnTheLightPaletteAndReadOnDarkOnes) {
     for (const auto& [look, palette] : looks) {
         QApplication::setPalette(palette);
         for (const Mark& m : marks)
-            EXPECT_GE(contrast::MainColour(m.draw(), palette.color(m.behind)), 3.0)
+            EXPECT_GE(contrast::Drawn(m.draw(), palette.color(m.behind)), 3.0)
                 << m.name << " on the " << look << " palette";
     }
     QApplication::setPalette(saved);
