@@ -6,9 +6,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/CommandIds.h"
+#include "platform/ui/TextShade.h"
 
 namespace trovart {
 namespace {
@@ -85,12 +88,71 @@ QIcon ButtonGlyph(const QString& text, int pointSize = 13, bool bold = false) {
     return icon;
 }
 
+// How far a coloured glyph of a command that is on stands out beyond a glyph of one that is off.
+constexpr double kAboveDisabled = 0.5;
+
+// How far a drawn glyph stands out from the bar: the median contrast of its pixels that are at
+// least half covered. The thin strokes of an arrow or a ring cover few pixels whole and show
+// weaker than their colour, so the colour alone would overrate them.
+double DrawnContrast(const QPixmap& glyph, const QColor& bar) {
+    const QImage picture = glyph.toImage().convertToFormat(QImage::Format_ARGB32);
+    QImage shown(picture.size(), QImage::Format_RGB32);
+    shown.fill(bar);
+    QPainter(&shown).drawImage(0, 0, picture);
+    std::vector<double> ratios;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) >= 128)
+                ratios.push_back(ContrastRatio(QColor::fromRgb(shown.pixel(x, y)), bar));
+    if (ratios.empty())
+        return 1.0;
+    const auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
+    std::nth_element(ratios.begin(), middle, ratios.end());
+    return *middle;
+}
+
+// A bare glyph of its own colour on the tool bar. Its colour is made for a light bar and drawn as
+// it is there. A dark bar swallows it, so there it is drawn in the nearest lighter shade of its
+// hue that stands out as a mark and clearly more than the glyph of a command that is off, which
+// is drawn in the palette's disabled button text (greying a lighter colour would not dim it).
+QIcon ColouredGlyph(const QString& text, const QColor& color, int pointSize, bool bold = false) {
+    const QPalette palette = QApplication::palette();
+    if (!IsDarkPalette(palette))
+        return QIcon(Glyph(text, color, pointSize, bold));
+    // The glyph stands on the bar, or on its button under the mouse: on the lighter of the two
+    // it stands out least.
+    QColor bar = palette.color(QPalette::Window);
+    const QColor button = palette.color(QPalette::Button);
+    if (ContrastRatio(button, Qt::black) > ContrastRatio(bar, Qt::black))
+        bar = button;
+    const QColor off = palette.color(QPalette::Disabled, QPalette::ButtonText);
+    const double wanted = std::max(kMarkContrast, ContrastRatio(off, bar) + kAboveDisabled);
+    // The lightest shade is white; the search takes the darkest that stands out as wanted, as
+    // drawn. A lighter shade never stands out less.
+    const QColor own = color.toRgb();
+    const auto shade = [&own](int lightness) {
+        return QColor::fromHsl(own.hslHue(), own.hslSaturation(), lightness);
+    };
+    int low = own.lightness();
+    int high = 255;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (DrawnContrast(Glyph(text, shade(middle), pointSize, bold), bar) >= wanted)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    QIcon icon(Glyph(text, shade(low), pointSize, bold));
+    icon.addPixmap(Glyph(text, off, pointSize, bold), QIcon::Disabled);
+    return icon;
+}
+
 }  // namespace
 
 QIcon CommandIcon(int id) {
     // Marks on a white sheet or paper keep the dark ink; a bare glyph stands on the tool bar
-    // and takes the palette's button text, light or dark. Its blue and green are of a middle
-    // lightness that stands out from a light bar and a dark one alike.
+    // and takes the palette's button text, light or dark, or its own blue or green, shaded on a
+    // dark bar.
     const QColor ink(60, 64, 72);
     const QColor blue(40, 120, 220);
     const QColor green(40, 140, 70);
@@ -113,17 +175,17 @@ QIcon CommandIcon(int id) {
         case cmd::kEditUndo:
             return ButtonGlyph(QStringLiteral("\u21B6"), 14, true);
         case cmd::kMarkVerified:
-            return QIcon(Glyph(QStringLiteral("\u2714"), green, 14));
+            return ColouredGlyph(QStringLiteral("\u2714"), green, 14);
         case cmd::kToolsOptions:
             return ButtonGlyph(QStringLiteral("\u2699"), 15);
         case cmd::kToolsCalibrate:
-            return QIcon(Glyph(QStringLiteral("\u25CE"), blue, 15));
+            return ColouredGlyph(QStringLiteral("\u25CE"), blue, 15);
         case cmd::kToolsAutogauge:
-            return QIcon(Glyph(QStringLiteral("A"), blue, 13, true));
+            return ColouredGlyph(QStringLiteral("A"), blue, 13, true);
         case cmd::kGaugeImport:
-            return QIcon(Glyph(QStringLiteral("\u21E9"), green, 15));
+            return ColouredGlyph(QStringLiteral("\u21E9"), green, 15);
         case cmd::kGaugeExport:
-            return QIcon(Glyph(QStringLiteral("\u21E7"), blue, 15));
+            return ColouredGlyph(QStringLiteral("\u21E7"), blue, 15);
         case cmd::kGaugeCalRecords:
             return ButtonGlyph(QStringLiteral("\u21C5"), 15);
         case cmd::kPreviousDocument:
@@ -133,7 +195,7 @@ QIcon CommandIcon(int id) {
         case cmd::kFilePrint:
             return QIcon(Printer(ink));
         case cmd::kAppAbout:
-            return QIcon(Glyph(QStringLiteral("?"), blue, 14, true));
+            return ColouredGlyph(QStringLiteral("?"), blue, 14, true);
         case cmd::kAboutButton:
             return style->standardIcon(QStyle::SP_MessageBoxInformation);
         default:

@@ -3,7 +3,10 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/Cp1252Text.h"
 #include "platform/ui/TextShade.h"
@@ -12,6 +15,9 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole;
 constexpr int kBytesRole = Qt::UserRole + 1;
+// A column is fitted to texts of at most this many average characters; a longer name is cut
+// rather than widening the dialog past the screen.
+constexpr int kWidestFittedText = 24;
 
 // A row that sorts by the bytes of its texts, as the files hold them.
 class RecListItem : public QTreeWidgetItem {
@@ -96,9 +102,56 @@ void CCa2RecListCtrl::SetColumns(const QStringList& captions) {
 
 void CCa2RecListCtrl::SetColumnShares(const std::vector<int>& shares) {
     m_shares = shares;
+    ApplyShares();
+}
+
+void CCa2RecListCtrl::ApplyShares() {
     const int width = std::max(viewport()->width(), 100) - 3;
-    for (size_t i = 0; i < shares.size(); ++i)
-        setColumnWidth(static_cast<int>(i), width * shares[i] / 100);
+    const size_t count = m_shares.size();
+    std::vector<int> widths(count);
+    int total = 0;
+    int surplus = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const int least = i < m_least.size() ? m_least[i] : 0;
+        widths[i] = std::max(width * m_shares[i] / 100, least);
+        total += widths[i];
+        surplus += widths[i] - least;
+    }
+    // Where a column's texts take more than its share, the others give up what they have beyond
+    // their own texts, each in proportion.
+    const int over = std::min(total - width, surplus);
+    for (size_t i = 0; i < count; ++i) {
+        const int least = i < m_least.size() ? m_least[i] : 0;
+        if (over > 0)
+            widths[i] -=
+                static_cast<int>(static_cast<long long>(widths[i] - least) * over / surplus);
+        setColumnWidth(static_cast<int>(i), widths[i]);
+    }
+}
+
+void CCa2RecListCtrl::FitColumns() {
+    const int columns = columnCount();
+    m_least.assign(static_cast<size_t>(columns), 0);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const int widest = fontMetrics().averageCharWidth() * kWidestFittedText;
+    for (int c = 0; c < columns; ++c) {
+        // The header's own measure: its text in the header's font, with the style's margins.
+        int least = header()->sectionSizeHint(c);
+        for (int r = 0; r < topLevelItemCount(); ++r) {
+            const QModelIndex index = indexFromItem(topLevelItem(r), c);
+            const int text = itemDelegate()->sizeHint(option, index).width();
+            least = std::max(least, std::min(text, widest));
+        }
+        m_least[static_cast<size_t>(c)] = least;
+    }
+    const int listWidth = std::accumulate(m_least.begin(), m_least.end(), 0) + 3 +
+                          2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    if (listWidth != m_leastListWidth) {
+        m_leastListWidth = listWidth;
+        setMinimumWidth(std::max(minimumWidth(), listWidth));
+    }
+    ApplyShares();
 }
 
 QTreeWidgetItem* CCa2RecListCtrl::AddRow(const calmgr::RowTexts& texts, int entryIndex,
@@ -227,5 +280,12 @@ void CCa2RecListCtrl::CancelDrag() {
 void CCa2RecListCtrl::resizeEvent(QResizeEvent* event) {
     QTreeWidget::resizeEvent(event);
     if (!m_shares.empty())
-        SetColumnShares(m_shares);
+        ApplyShares();
+}
+
+void CCa2RecListCtrl::changeEvent(QEvent* event) {
+    QTreeWidget::changeEvent(event);
+    // Texts in another font take other widths.
+    if (event->type() == QEvent::FontChange && !m_least.empty())
+        FitColumns();
 }

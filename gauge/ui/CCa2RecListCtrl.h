@@ -22,8 +22,12 @@ public:
     explicit CCa2RecListCtrl(QWidget* parent = nullptr);
 
     void SetColumns(const QStringList& captions);
-    // Column widths in hundredths of the list's width.
+    // Column widths in hundredths of the list's width; a column is never narrower than its texts
+    // as last fitted.
     void SetColumnShares(const std::vector<int>& shares);
+    // Fits the columns to their header texts and the texts of the rows now in the list, in the
+    // list's fonts, and makes the list no narrower than the columns together.
+    void FitColumns();
     void SetColourProvider(ColourProvider provider) { m_colours = std::move(provider); }
 
     // Appends a row; texts are Windows-1252 bytes. image < 0 shows none.
@@ -59,12 +63,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void EndDrag(QPoint global, bool dropped);
+    void ApplyShares();
 
     ColourProvider m_colours;
     std::vector<int> m_shares;
+    std::vector<int> m_least;  // each column's width for its texts
+    int m_leastListWidth = 0;
     QPoint m_pressPoint;
     bool m_buttonDown = false;
     bool m_dragging = false;

@@ -27,6 +27,9 @@ constexpr int kTimerMs = 100;
 // Ids of the record boxes' fields: Record ID, Group, Serial #, Exp. Date, # of Layers, Filename.
 constexpr int kFieldIds[2][5] = {{1186, 1187, 1189, 1190, 1191}, {1194, 1195, 1197, 1198, 1199}};
 constexpr int kFileNameIds[2] = {1188, 1196};
+// A field is fitted to texts of at most this many average characters; a longer file name scrolls
+// in its field rather than widening the dialog past the screen.
+constexpr int kWidestFittedText = 32;
 
 QString Id(int id) {
     return QString::number(id);
@@ -36,8 +39,17 @@ Side Other(Side side) {
     return side == kComputer ? kGauge : kComputer;
 }
 
+// The width an edit needs to show a text of that width whole: with the edit's frame and its text
+// margins.
+int EditWidth(const QLineEdit* edit, int text) {
+    const QMargins margins = edit->textMargins();
+    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+    // QLineEdit keeps 2 pixels on each side of its text, and a pixel for the cursor.
+    return text + margins.left() + margins.right() + 2 * frame + 2 * 2 + 1;
+}
+
 // The width an edit needs to show any time stamp of the C library's date form whole: the widest
-// day and month names with their digits, the edit's frame and its text margins.
+// day and month names with their digits.
 int WidestDateWidth(const QLineEdit* edit) {
     const QFontMetrics metrics(edit->font());
     int text = 0;
@@ -46,10 +58,7 @@ int WidestDateWidth(const QLineEdit* edit) {
              {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"})
             text = std::max(text, metrics.horizontalAdvance(
                                       QStringLiteral("%1 %2 28 08:58:58 2088").arg(day, month)));
-    const QMargins margins = edit->textMargins();
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    // QLineEdit keeps 2 pixels on each side of its text, and a pixel for the cursor.
-    return text + margins.left() + margins.right() + 2 * frame + 2 * 2 + 1;
+    return EditWidth(edit, text);
 }
 
 void SetText(QLineEdit* edit, const QString& text) {
@@ -316,6 +325,7 @@ void CDlgCalMgr::FillRecordList(Side side) {
     for (int32_t i = 0; i < records.GetCount(); ++i)
         list->AddRow(m_model.RecordRow(side, i), i, calmgrart::RecordIcon(m_model.Image(side, i)));
     list->Resort();
+    list->FitColumns();
 }
 
 void CDlgCalMgr::FillLayerList(Side side, int entry) {
@@ -324,11 +334,47 @@ void CDlgCalMgr::FillLayerList(Side side, int entry) {
     const auto rows = m_model.LayerRows(side, entry);
     for (size_t j = 0; j < rows.size(); ++j)
         list->AddRow(rows[j], static_cast<int>(j));
+    list->FitColumns();
 }
 
 void CDlgCalMgr::FillBoth() {
     FillRecordList(kComputer);
     FillRecordList(kGauge);
+    FitFields();
+}
+
+std::vector<QString> CDlgCalMgr::FieldTexts(Side side, int entry) const {
+    const CalRecList::Entry* e = m_model.List(side).GetEntry(entry);
+    if (!e || !e->record)
+        return {};
+    const VekCa2Record& rec = *e->record;
+    return {FromCp1252(rec.GetRecordId()),
+            FromCp1252(rec.GetGroup()),
+            FromCp1252(rec.GetSerialNumber()),
+            FromCp1252(rec.GetExpirationDate()),
+            QString::fromStdString(CalMgrModel::LayerCountText(rec.GetLayerCount())),
+            FromCp1252(e->name)};
+}
+
+void CDlgCalMgr::FitFields() {
+    for (Side side : {kComputer, kGauge}) {
+        QLineEdit* edits[] = {m_fields[side][0], m_fields[side][1], m_fields[side][2],
+                              m_fields[side][3], m_fields[side][4], m_fileName[side]};
+        int widest[6] = {};
+        for (int32_t i = 0; i < m_model.List(side).GetCount(); ++i) {
+            const std::vector<QString> texts = FieldTexts(side, i);
+            for (size_t f = 0; f < texts.size() && f < 6; ++f) {
+                const QFontMetrics metrics(edits[f]->font());
+                widest[f] =
+                    std::max(widest[f], std::min(metrics.horizontalAdvance(texts[f]),
+                                                 metrics.averageCharWidth() * kWidestFittedText));
+            }
+        }
+        // The fields only grow, so the boxes do not jump as records come and go.
+        for (int f = 0; f < 6; ++f)
+            edits[f]->setMinimumWidth(
+                std::max(edits[f]->minimumWidth(), EditWidth(edits[f], widest[f])));
+    }
 }
 
 void CDlgCalMgr::OnItemSelected(Side side, QTreeWidgetItem* item) {
@@ -371,15 +417,11 @@ void CDlgCalMgr::ShowRecord(Side side) {
     CCa2RecListCtrl* list = m_lists[side];
     list->SelectOnly(list->FindItemByEntry(entry));
     const CalRecList::Entry* e = m_model.List(side).GetEntry(entry);
-    if (e && e->record) {
-        const VekCa2Record& rec = *e->record;
-        SetText(m_fields[side][0], FromCp1252(rec.GetRecordId()));
-        SetText(m_fields[side][1], FromCp1252(rec.GetGroup()));
-        SetText(m_fields[side][2], FromCp1252(rec.GetSerialNumber()));
-        SetText(m_fields[side][3], FromCp1252(rec.GetExpirationDate()));
-        SetText(m_fields[side][4],
-                QString::fromStdString(CalMgrModel::LayerCountText(rec.GetLayerCount())));
-        SetText(m_fileName[side], FromCp1252(e->name));
+    const std::vector<QString> texts = FieldTexts(side, entry);
+    if (!texts.empty()) {
+        for (int f = 0; f < 5; ++f)
+            SetText(m_fields[side][f], texts[static_cast<size_t>(f)]);
+        SetText(m_fileName[side], texts[5]);
         if (side == kGauge)
             SetText(m_timeStamp, QString::fromStdString(CalMgrModel::TimeStampText(e->timeStamp)));
     }

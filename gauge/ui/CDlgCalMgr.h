@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPoint>
 #include <memory>
+#include <vector>
 
 #include "gauge/CalMgrModel.h"
 
@@ -72,6 +73,11 @@ private:
     void OnItemSelected(calmgr::Side side, QTreeWidgetItem* item);
     bool UpdatePairState();
     void ShowRecord(calmgr::Side side);
+    // The texts of a record's fields (Record ID, Group, Serial #, Exp. Date, # of Layers,
+    // Filename); empty for an entry without a record.
+    std::vector<QString> FieldTexts(calmgr::Side side, int entry) const;
+    // Makes each field of the record boxes wide enough for its text of every record listed.
+    void FitFields();
     void SelectEntry(calmgr::Side side, int entry);
     void RefreshFieldColours();
     void RepaintSide(calmgr::Side side);

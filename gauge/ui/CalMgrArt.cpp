@@ -6,16 +6,25 @@
 #include <QPolygon>
 
 #include "gauge/CalMgrModel.h"
+#include "platform/ui/TextShade.h"
 
 namespace calmgrart {
 
 namespace {
 
 // The marks on the lists and between them stand on the dialog's own colours, light or dark: their
-// red and blue are of a middle lightness that stands out from both, and the grey of a copied
-// record is the list's text colour.
+// red, blue and green are drawn as they are on a light palette and in a shade that stands out as
+// a mark on a dark one, and the grey of a copied record is the list's text colour.
 const QColor kRed(230, 40, 40);
 const QColor kBlue(40, 120, 220);
+
+// A mark's colour where it stands: a record image on its list, a picture on the dialog.
+QColor OnList(const QColor& mark) {
+    return MarkShade(mark, QGuiApplication::palette(), QPalette::Base);
+}
+QColor OnDialog(const QColor& mark) {
+    return MarkShade(mark, QGuiApplication::palette(), QPalette::Window);
+}
 
 QPixmap Blank(int w, int h) {
     QPixmap p(w, h);
@@ -52,8 +61,10 @@ void Exclamation(QPainter& p, QRect r) {
     p.drawPoint(r.center().x(), r.bottom() - 2);
 }
 
-void NoEntry(QPainter& p, QRect r) {
-    p.setPen(QPen(QColor(200, 0, 0), 2));
+const QColor kNoEntryRed(200, 0, 0);
+
+void NoEntry(QPainter& p, QRect r, const QColor& ring = kNoEntryRed) {
+    p.setPen(QPen(ring, 2));
     p.setBrush(Qt::white);
     p.drawEllipse(r);
     p.drawLine(r.topLeft() + QPoint(2, 2), r.bottomRight() - QPoint(2, 2));
@@ -91,25 +102,25 @@ QIcon RecordIcon(int image) {
     const QRect r(3, 3, 10, 10);
     switch (image) {
         case calmgr::kImageComputer:
-            Circle(p, kBlue);
+            Circle(p, OnList(kBlue));
             break;
         case calmgr::kImageGauge:
-            p.setPen(QPen(QColor(0, 150, 0), 3));
+            p.setPen(QPen(OnList(QColor(0, 150, 0)), 3));
             p.drawLine(3, 8, 7, 12);
             p.drawLine(7, 12, 13, 3);
             break;
         case calmgr::kImageNew:
-            Plus(p, kBlue, r);
+            Plus(p, OnList(kBlue), r);
             break;
         case calmgr::kImageCopied:
             p.setPen(QPen(QGuiApplication::palette().color(QPalette::Text), 3));
             p.drawLine(r.left(), r.center().y(), r.right(), r.center().y());
             break;
         case calmgr::kImageDelete:
-            Cross(p, kRed, r);
+            Cross(p, OnList(kRed), r);
             break;
         case calmgr::kImageUnusable:
-            NoEntry(p, QRect(2, 2, 12, 12));
+            NoEntry(p, QRect(2, 2, 12, 12), OnList(kNoEntryRed));
             break;
         case calmgr::kImageSeparator:
             Exclamation(p, QRect(1, 1, 14, 14));
@@ -133,15 +144,15 @@ QPixmap Picture(int id) {
             break;
         case calmgr::kPictureBinRefused:
             Bin(p, false);
-            NoEntry(p, QRect(8, 8, 15, 15));
+            NoEntry(p, QRect(8, 8, 15, 15), OnDialog(kNoEntryRed));
             break;
         case calmgr::kPictureEqual:
-            p.setPen(QPen(QColor(0, 170, 0), 4));
+            p.setPen(QPen(OnDialog(QColor(0, 170, 0)), 4));
             p.drawLine(4, 8, 20, 8);
             p.drawLine(4, 16, 20, 16);
             break;
         case calmgr::kPictureNotEqual:
-            p.setPen(QPen(kRed, 4));
+            p.setPen(QPen(OnDialog(kRed), 4));
             p.drawLine(4, 8, 20, 8);
             p.drawLine(4, 16, 20, 16);
             p.drawLine(16, 3, 8, 21);

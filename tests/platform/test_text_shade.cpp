@@ -82,3 +82,23 @@ TEST(TextShade, OnlyADarkPaletteShadesAText) {
     EXPECT_EQ(TextShade(QColor(180, 0, 0), dark, QPalette::Window),
               ReadableShade(QColor(180, 0, 0), dark.color(QPalette::Window)));
 }
+
+// A mark (a sign, a glyph) is shaded only as far as a mark needs, 3:1, where a text of the same
+// colour goes on to 4.5:1; on a light palette it stays as it is.
+TEST(TextShade, AMarkIsShadedOnlyAsFarAsAMarkNeeds) {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x32, 0x32, 0x32));
+    QPalette light;
+    light.setColor(QPalette::Window, QColor(0xef, 0xef, 0xef));
+    const QColor red(230, 40, 40);
+    const QColor mark = MarkShade(red, dark, QPalette::Window);
+    const QColor window = dark.color(QPalette::Window);
+    EXPECT_GE(ContrastRatio(mark, window), 3.0);
+    EXPECT_LT(
+        ContrastRatio(QColor::fromHsl(mark.hslHue(), mark.hslSaturation(), mark.lightness() - 1),
+                      window),
+        3.0);
+    EXPECT_GT(mark.lightness(), red.lightness());
+    EXPECT_GT(TextShade(red, dark, QPalette::Window).lightness(), mark.lightness());
+    EXPECT_EQ(MarkShade(red, light, QPalette::Window), red);
+}

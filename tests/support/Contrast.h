@@ -9,6 +9,7 @@
 #include <QRect>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/ui/TextShade.h"
 
@@ -51,6 +52,38 @@ inline QImage Over(const QImage& picture, const QColor& background) {
     QPainter p(&shown);
     p.drawImage(0, 0, picture);
     return shown;
+}
+
+// How far a glyph or mark stands out from `behind` as it shows over it: the median contrast of its
+// pixels that are at least half covered, so that neither a stray strong pixel nor the smoothed
+// edges decide, and a thin stroke counts as weaker than its colour.
+inline double Drawn(const QImage& picture, const QColor& behind) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = Over(image, behind);
+    std::vector<double> ratios;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) >= 128)
+                ratios.push_back(Ratio(QColor::fromRgb(shown.pixel(x, y)), behind));
+    if (ratios.empty())
+        return 1.0;
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// The contrast against `behind` of the commonest colour in a shot of the screen other than
+// `behind` itself: the solid colour of a mark drawn there with strokes wide enough to have one.
+inline double MainColour(const QImage& shot, const QColor& behind) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if ((shot.pixel(x, y) | 0xFF000000u) != behind.rgb())
+                ++counts[shot.pixel(x, y) | 0xFF000000u];
+    if (counts.empty())
+        return 1.0;
+    const auto main = std::max_element(counts.begin(), counts.end(),
+                                       [](auto& a, auto& b) { return a.second < b.second; });
+    return Ratio(QColor::fromRgb(main->first), behind);
 }
 
 }  // namespace contrast

@@ -34,6 +34,7 @@
 #include "tests/jobs/RecordingAgDialog.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Palettes.h"
+#include "tests/support/PictureHash.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -551,6 +552,80 @@ TEST(ToolBarGlyphs, ADisabledGlyphTakesThePalettesDisabledButtonText) {
         }
     }
     QApplication::setPalette(saved);
+}
+
+// A glyph of its own colour reads as a mark on the bar of a dark palette, and on every palette a
+// command that is on stands out more than one that is off: as drawn over the bar, it beats the
+// disabled button text's glyph and the glyph's own disabled picture. (The light palette keeps
+// its glyphs as they are; its thin ring measures a hair under 3:1 this strictly.)
+TEST(ToolBarGlyphs, ColouredGlyphsReadAndOutshineDisabledOnesOnEveryPalette) {
+    const QPalette saved = QApplication::palette();
+    struct Look {
+        const char* name;
+        QPalette palette;
+        double least;
+    } const looks[] = {{"light", saved, 1.0},
+                       {"mid-dark scheme", palettes::MidDark(), 3.0},
+                       {"GTK dark", palettes::GtkDark(), 3.0}};
+    const std::pair<const char*, int> coloured[] = {
+        {"Verify", cmd::kMarkVerified},      {"Calibrate", cmd::kToolsCalibrate},
+        {"Autogauge", cmd::kToolsAutogauge}, {"Import", cmd::kGaugeImport},
+        {"Export", cmd::kGaugeExport},       {"About", cmd::kAppAbout}};
+    for (const auto& [look, palette, least] : looks) {
+        SCOPED_TRACE(look);
+        QApplication::setPalette(palette);
+        // What lies behind a tool bar glyph: the bar, or the button of a glyph under the mouse.
+        for (const QColor& bar :
+             {palette.color(QPalette::Window), palette.color(QPalette::Button)}) {
+            SCOPED_TRACE(bar.name().toStdString());
+            const double off = contrast::Drawn(
+                trovart::CommandIcon(cmd::kNextDocument).pixmap(24, QIcon::Disabled).toImage(),
+                bar);
+            for (const auto& [name, command] : coloured) {
+                const QIcon icon = trovart::CommandIcon(command);
+                const double on = contrast::Drawn(icon.pixmap(24).toImage(), bar);
+                EXPECT_GE(on, least) << name;
+                EXPECT_GT(on, off) << name;
+                EXPECT_GT(on, contrast::Drawn(icon.pixmap(24, QIcon::Disabled).toImage(), bar))
+                    << name;
+            }
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
+// On the light palette every glyph is drawn exactly as it always was, on and off (the fingerprints
+// are of the glyphs drawn in the DejaVu Sans that setup-deps.sh installs).
+TEST(ToolBarGlyphs, TheLightPaletteKeepsEveryGlyphPixelForPixel) {
+    struct Case {
+        int command;
+        const char* on;
+        const char* off;
+    } const cases[] = {
+        {cmd::kFileNew, "cc1747398f852def", "5926f576c7d3291a"},
+        {cmd::kExportMeasurementData, "1ea29a1544e05cfe", "79e30fe7a47a73b6"},
+        {cmd::kEditCut, "876dc7c675e6990c", "78f755d3e633995f"},
+        {cmd::kEditCopy, "668e56156a57eb80", "6a6fd82058d15d11"},
+        {cmd::kEditPaste, "1763170514d8e874", "7f13799e94126e4e"},
+        {cmd::kEditUndo, "5f483eeab42f0429", "52e5632166cf0ae3"},
+        {cmd::kMarkVerified, "a9e3dcd3b90c90dc", "deff177bae4e7e93"},
+        {cmd::kToolsOptions, "4211a54dadb45a43", "48c829ccfc966c4c"},
+        {cmd::kToolsCalibrate, "9751a532dbecd959", "b6ed24761699e771"},
+        {cmd::kToolsAutogauge, "c9d8641118861ef7", "108eb58d14658b67"},
+        {cmd::kGaugeImport, "5e59f1142fc5a82a", "17ef0e6d1c16c3da"},
+        {cmd::kGaugeExport, "2163d28305df7ffc", "fa9277af32bf0093"},
+        {cmd::kGaugeCalRecords, "91212aba2fdd539e", "f846bad211d5aaf1"},
+        {cmd::kPreviousDocument, "0caa201bac5d63a6", "d8720248810e2c90"},
+        {cmd::kNextDocument, "1412abdd2257c5a9", "2ee25add7ce97ac8"},
+        {cmd::kFilePrint, "7ec3cc6155745cd0", "4df957d7a9e684a2"},
+        {cmd::kAppAbout, "6f9acaf6e20c9aa4", "528e325879b2951c"},
+    };
+    for (const Case& c : cases) {
+        const QIcon icon = trovart::CommandIcon(c.command);
+        EXPECT_EQ(trovtest::PictureHash(icon.pixmap(24).toImage()), c.on) << c.command;
+        EXPECT_EQ(trovtest::PictureHash(icon.pixmap(24, QIcon::Disabled).toImage()), c.off)
+            << c.command;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
+#include <QTreeWidgetItem>
+#include <functional>
 #include <set>
 
 #include "core/ShowMessageBox.h"
@@ -20,6 +22,7 @@
 #include "tests/gauge/ui/GaugeUiFixture.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Palettes.h"
+#include "tests/support/PictureHash.h"
 
 using namespace calmgr;
 using trovtest::App;
@@ -467,6 +470,46 @@ TEST_F(CalMgrDialogPalettes, EveryTextReadsOnADarkPaletteWithNoBandBehindIt) {
     }
 }
 
+// On dark palettes the pair sign ("not equal" here), the recycle bin and the record images read as
+// marks where the dialog shows them.
+TEST_F(CalMgrDialogPalettes, TheMarksReadWhereTheDialogShowsThemOnADarkPalette) {
+    const std::pair<const char*, QPalette> looks[] = {{"mid-dark scheme", palettes::MidDark()},
+                                                      {"GTK dark", palettes::GtkDark()}};
+    for (const auto& [name, palette] : looks) {
+        SCOPED_TRACE(name);
+        Open(palette);
+        if (HasFatalFailure())
+            return;
+        const QImage shown = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        std::vector<std::pair<std::string, QRect>> marks;
+        for (const int id : {CDlgCalMgr::kPairSign, CDlgCalMgr::kRecycleBin}) {
+            auto* label = dialog->findChild<QLabel*>(QString::number(id));
+            ASSERT_NE(label, nullptr);
+            marks.emplace_back("label " + std::to_string(id),
+                               QRect(label->mapTo(dialog.get(), QPoint(0, 0)), label->size()));
+        }
+        for (CCa2RecListCtrl* list : {PcList(), GaugeList()}) {
+            const QPoint origin = list->viewport()->mapTo(dialog.get(), QPoint(0, 0));
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                QTreeWidgetItem* item = list->topLevelItem(r);
+                if (item->isSelected())
+                    continue;
+                const QRect row = list->visualItemRect(item);
+                marks.emplace_back(
+                    item->text(0).toStdString() + " image",
+                    QRect(row.left(), row.top(), list->iconSize().width() + 6, row.height())
+                        .translated(origin));
+            }
+        }
+        for (const auto& [what, area] : marks) {
+            const QImage mark = shown.copy(area);
+            const QColor behind = contrast::Commonest(shown, area);
+            EXPECT_GE(contrast::MainColour(mark, behind), 3.0)
+                << what << " on " << behind.name().toStdString();
+        }
+    }
+}
+
 // On the light palette the comparison colours are the ones the dialog has always drawn, on the
 // list's own base: each coloured text's strongest pixel is one of them or a palette's text.
 TEST_F(CalMgrDialogPalettes, TheLightPaletteKeepsTheComparisonColours) {
@@ -504,6 +547,91 @@ TEST_F(CalMgrDialogPalettes, TheLightPaletteKeepsTheComparisonColours) {
         EXPECT_TRUE(drawn.count(rgb(c))) << QColor(rgb(c)).name().toStdString() << " not drawn";
 }
 
+// At its first size the dialog shows every header, every text of its lists and every field of the
+// selected records whole, in the default font and in larger ones: its columns and fields are as
+// wide as their texts in the font they are drawn in.
+TEST(CalMgrDialogFirstSize, HeadersListTextsAndFieldsAreWholeInAnyFont) {
+    App();
+    const QFont saved = QApplication::font();
+    MessageBoxHandler previous =
+        SetMessageBoxHandler([](const std::string&, unsigned, const unsigned*) { return kIdOk; });
+    const auto record = [](const char* id, const char* date) {
+        RefPtr<VekCa2Record> rec = CalRecord(id, "Bumper", 4);
+        rec->SetExpirationDate(date);
+        rec->GetLayer(3)->SetName("Galvanized steel");
+        return rec;
+    };
+    CalRecList pc;
+    CalRecList gauge;
+    pc.Append(0, "Sample.ca2", record("Wide Wine Red", "2099-12-31"), 0);
+    pc.Append(0, "WWWWWWWW.ca2", record("Mint", "2088-08-28"), 0);
+    gauge.Append(0, "Sample.ca2", record("Wide Wine Red", "2099-12-31"), 1700000000);
+    QFont larger(QStringLiteral("DejaVu Sans"));
+    larger.setPointSize(14);
+    QFont largest(QStringLiteral("DejaVu Sans"));
+    largest.setPixelSize(24);
+    largest.setBold(true);
+    const std::pair<const char*, QFont> fonts[] = {
+        {"default", saved}, {"14 points", larger}, {"24 pixels bold", largest}};
+    for (const auto& [name, font] : fonts) {
+        SCOPED_TRACE(name);
+        QApplication::setFont(font);
+        CDlgCalMgr dialog(pc, gauge, 5);
+        dialog.show();
+        QApplication::processEvents();
+        const auto whole = [](QTreeWidget* list) {
+            const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+            const int headerMargin = list->style()->pixelMetric(QStyle::PM_HeaderMargin);
+            const QFontMetrics cells(list->font());
+            const QFontMetrics headers(list->header()->font());
+            for (int c = 0; c < list->columnCount(); ++c) {
+                const QString header = list->headerItem()->text(c);
+                EXPECT_GE(list->columnWidth(c),
+                          headers.horizontalAdvance(header) + 2 * headerMargin)
+                    << "header " << header.toStdString();
+                for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                    QTreeWidgetItem* item = list->topLevelItem(r);
+                    const int image =
+                        item->icon(c).isNull() ? 0 : list->iconSize().width() + 2 * margin;
+                    EXPECT_GE(list->columnWidth(c),
+                              cells.horizontalAdvance(item->text(c)) + 2 * margin + image)
+                        << item->text(c).toStdString();
+                }
+            }
+            // The columns lie side by side within the list.
+            EXPECT_LE(list->header()->sectionViewportPosition(list->columnCount() - 1) +
+                          list->columnWidth(list->columnCount() - 1),
+                      list->viewport()->width())
+                << list->objectName().toStdString();
+        };
+        const auto fields = [&dialog](int first) {
+            for (int id = first; id <= first + 5; ++id) {
+                QLineEdit* field = dialog.Field(id);
+                ASSERT_NE(field, nullptr) << id;
+                const int frame =
+                    field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+                // A line edit keeps 2 pixels on each side of its text.
+                EXPECT_GE(field->width() - 2 * frame - 2 * 2,
+                          QFontMetrics(field->font()).horizontalAdvance(field->text()))
+                    << field->text().toStdString();
+            }
+        };
+        for (const int id : {CDlgCalMgr::kComputerList, CDlgCalMgr::kGaugeList}) {
+            CCa2RecListCtrl* list = dialog.List(id);
+            for (int r = 0; r < list->topLevelItemCount(); ++r) {
+                Click(list->viewport(), list->visualItemRect(list->topLevelItem(r)).center());
+                QApplication::processEvents();
+                whole(list);
+                whole(dialog.List(id == CDlgCalMgr::kComputerList ? CDlgCalMgr::kComputerLayers
+                                                                  : CDlgCalMgr::kGaugeLayers));
+                fields(id == CDlgCalMgr::kComputerList ? 1186 : 1194);
+            }
+        }
+    }
+    QApplication::setFont(saved);
+    SetMessageBoxHandler(previous);
+}
+
 // The record images and the pair signs read on a light list and on a dark one.
 TEST(CalMgrArt, TheMarksReadOnALightAndADarkPalette) {
     App();
@@ -535,6 +663,51 @@ TEST(CalMgrArt, TheMarksReadOnALightAndADarkPalette) {
             EXPECT_GE(contrast::Strongest(shown, shown.rect(), c.base), 3.0)
                 << name << " on the " << c.name << " palette";
         }
+    }
+    QApplication::setPalette(saved);
+}
+
+// Every mark of the dialog is as it always was on the light palette, and on a dark palette its
+// main colour reads as a mark where it stands: a record image on its list, a picture (the bin,
+// the pair signs, the two icons) on the dialog.
+TEST(CalMgrArt, TheMarksStayOnTheLightPaletteAndReadOnDarkOnes) {
+    App();
+    const QPalette saved = QApplication::palette();
+    struct Mark {
+        std::string name;
+        std::function<QImage()> draw;
+        QPalette::ColorRole behind;
+        const char* light;
+    };
+    const auto image = [](int i) {
+        return [i] { return calmgrart::RecordIcon(i).pixmap(16).toImage(); };
+    };
+    const auto picture = [](int id) { return [id] { return calmgrart::Picture(id).toImage(); }; };
+    const Mark marks[] = {
+        {"computer record", image(kImageComputer), QPalette::Base, "9c6ee81bbadd8f73"},
+        {"gauge record", image(kImageGauge), QPalette::Base, "4df9ae913f78b18e"},
+        {"new record", image(kImageNew), QPalette::Base, "bf7c347a6c3edf1c"},
+        {"copied record", image(kImageCopied), QPalette::Base, "b3e274382dfb5585"},
+        {"deleted record", image(kImageDelete), QPalette::Base, "3bb9c4d432445db2"},
+        {"unusable record", image(kImageUnusable), QPalette::Base, "6adcf4339e6a097d"},
+        {"separator", image(kImageSeparator), QPalette::Base, "dfb64f0e62553fb5"},
+        {"bin", picture(kPictureBin), QPalette::Window, "50a2980329db51db"},
+        {"lit bin", picture(kPictureBinLit), QPalette::Window, "dc816725ad7f4390"},
+        {"refusing bin", picture(kPictureBinRefused), QPalette::Window, "8e81367e831f2a10"},
+        {"equal", picture(kPictureEqual), QPalette::Window, "750464f95c896085"},
+        {"not equal", picture(kPictureNotEqual), QPalette::Window, "ede18d0fccec755a"},
+        {"computer", picture(9860), QPalette::Window, "1f192c003e413b3f"},
+        {"gauge", picture(9861), QPalette::Window, "afd6cb6bb049fde6"},
+    };
+    for (const Mark& m : marks)
+        EXPECT_EQ(trovtest::PictureHash(m.draw()), m.light) << m.name;
+    const std::pair<const char*, QPalette> looks[] = {{"mid-dark scheme", palettes::MidDark()},
+                                                      {"GTK dark", palettes::GtkDark()}};
+    for (const auto& [look, palette] : looks) {
+        QApplication::setPalette(palette);
+        for (const Mark& m : marks)
+            EXPECT_GE(contrast::Drawn(m.draw(), palette.color(m.behind)), 3.0)
+                << m.name << " on the " << look << " palette";
     }
     QApplication::setPalette(saved);
 }
