@@ -290,8 +290,9 @@ QString WaylandReason(const QString& message, const DisplayVariables& variables)
            (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
 }
 
-// Why the X server refused the connection, as the X library wrote it while Qt tried the display ("Authorization required, but no authorization protocol specified"): what the
-// user has to put right. In one line, and not longer than a line's worth of it.
+// Why the X server refused the connection, as the X library wrote it while Qt tried the display
+// ("Authorization required, but no authorization protocol specified"): what the user has to put
+// right. In one line, and not longer than a line's worth of it.
 QString ServerRefusal(const QByteArray& written) {
     QStringList lines;
     for (const QByteArray& line : written.split('\n')) {
@@ -427,8 +428,9 @@ QString DisplayHangLine(const QString& platform, const DisplayVariables& variabl
                QStringLiteral(" did not start");
     else
         what = QStringLiteral("Qt's display platform did not start");
-    return QStringLiteral("no display: %1 within %2 s (DISPLAY=%3, WAYLAND_DISPLAY=%4, "
-                          "QT_QPA_PLATFORM=%5)")
+    return QStringLiteral(
+               "no display: %1 within %2 s (DISPLAY=%3, WAYLAND_DISPLAY=%4, "
+               "QT_QPA_PLATFORM=%5)")
         .arg(what, QString::number(kDisplayAnswerSeconds), variables.display,
              variables.waylandDisplay, variables.platform);
 }

@@ -110,7 +110,8 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
          {attempting("xcb"),
           {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :99",
            "Authorization required, but no authorization protocol specified\n\n"},
-          notLoaded("xcb"), fatalEnd},
+          notLoaded("xcb"),
+          fatalEnd},
          {":99", "", "", "/run/user/0"},
          {},
          "no display: could not connect to display :99: Authorization required, but no "
@@ -120,11 +121,14 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
           {QtWarningMsg, "", "Failed to create wl_display (No such file or directory)",
            "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"},
           notLoaded("wayland"),
-          {QtDebugMsg, "qt.qpa.plugin", "Attempting to load Qt platform plugin \"xcb\" with "
-           "arguments QList()", "written after the Wayland platform gave up\n"},
+          {QtDebugMsg, "qt.qpa.plugin",
+           "Attempting to load Qt platform plugin \"xcb\" with "
+           "arguments QList()",
+           "written after the Wayland platform gave up\n"},
           {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :99",
            "Invalid MIT-MAGIC-COOKIE-1 key"},
-          notLoaded("xcb"), fatalEnd},
+          notLoaded("xcb"),
+          fatalEnd},
          {":99", "wayland-9", "", "/run/user/0"},
          {},
          "no display: could not connect to Wayland display wayland-9: No such file or "
@@ -303,8 +307,9 @@ TEST(PlatformNoticesDeathTest, TheLineKeepsTheRefusalAndAFallbackIsQuiet) {
             std::fputs("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n",
                        stderr);
             qWarning("Failed to create wl_display (No such file or directory)");
-            qCInfo(plugin, "Could not load the Qt platform plugin \"wayland\" in \"\" even though "
-                           "it was found.");
+            qCInfo(plugin,
+                   "Could not load the Qt platform plugin \"wayland\" in \"\" even though "
+                   "it was found.");
             std::fputs("written while X11 started\n", stderr);
             qWarning("said while X11 started");
             std::fputs("written after\n", stderr);
