@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -257,6 +258,9 @@ void OnAbort(int) {
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // The platform's own threads (an X11 event reader) may speak while the start goes on.
+    static std::recursive_mutex holding;
+    const std::lock_guard<std::recursive_mutex> lock(holding);
     const off_t written = WrittenSoFar();
     const off_t writtenBefore = g_start.writtenAt.empty() ? 0 : g_start.writtenAt.back();
     g_start.held.push_back({type, context.category ? QByteArray(context.category) : QByteArray(),
@@ -363,7 +367,11 @@ void BeginDisplayStart(int exitCode) {
     ::sigaction(SIGABRT, &onAbort, &g_start.abortBefore);
     PrepareAbortText();
     g_watchdog.disarmed = false;
-    g_watchdog.thread = std::thread(&WatchTheStart);
+    try {
+        g_watchdog.thread = std::thread(&WatchTheStart);
+    } catch (const std::system_error&) {
+        // No thread to spare: the start goes on unwatched, as it would have anyway.
+    }
     g_start.handlerBefore = qInstallMessageHandler(&HoldMessage);
     g_start.filterBefore = QLoggingCategory::installFilter(&HearPlatformLoading);
 }

@@ -976,7 +976,9 @@ public:
     // The number is held as X servers hold theirs, by its lock file, so that no X server of
     // another test takes it meanwhile.
     QString ListenAsX11Display() {
-        ::mkdir("/tmp/.X11-unix", 01777);
+        // Where no X server has run yet, the folder is made as the servers make it.
+        if (::mkdir("/tmp/.X11-unix", 0777) == 0)
+            ::chmod("/tmp/.X11-unix", 01777);
         for (int n = 50; n < 1000; ++n) {
             const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
             const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
