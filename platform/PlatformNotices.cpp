@@ -2,16 +2,24 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLatin1StringView>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -25,7 +33,14 @@ struct DisplayStart {
     std::string insteadText;
     int insteadCode = 1;
     QtMessageHandler handlerBefore = nullptr;
+    QLoggingCategory::CategoryFilter filterBefore = nullptr;
+    // Whether Qt's platform loading category was to say its debug messages anyway.
+    bool pluginDebugWanted = false;
     std::vector<PlatformMessage> held;
+    // How much had been written straight to standard error when each message came.
+    std::vector<off_t> writtenAt;
+    // The platform Qt is starting now, as it says.
+    QString trying;
     // Standard error as it was, while descriptor 2 writes into the memory file.
     int savedStderr = -1;
     int heldStderr = -1;
@@ -35,6 +50,24 @@ DisplayStart g_start;
 // What an abort during the start says: kept ready, since the abort handler may not build it.
 char g_abortText[4096];
 size_t g_abortTextSize = 0;
+// Only one way out says its line: a fatal message, an abort, or a display that did not answer.
+std::atomic_flag g_ending = ATOMIC_FLAG_INIT;
+
+// Ends the start when the display does not answer in time. A thread of its own, since the
+// program's own thread waits inside the display library.
+struct Watchdog {
+    std::mutex mutex;
+    std::condition_variable disarm;
+    bool disarmed = false;
+    std::thread thread;
+    // What it says and ends with then, kept ready by the program's thread as the start goes on.
+    std::string text;
+    int exitCode = 1;
+    int fd = STDERR_FILENO;
+};
+Watchdog g_watchdog;
+
+const char kPluginCategory[] = "qt.qpa.plugin";
 
 void FilterNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (IsWindowManagerNotice(type, message) || IsRuntimeFolderNotice(type, message))
@@ -58,6 +91,27 @@ void WriteAll(int fd, const char* data, size_t size) {
     }
 }
 
+QString Quoted(const QString& text) {
+    return u'"' + text + u'"';
+}
+
+// The text between the first pair of double quotes.
+QString FirstQuoted(const QString& text) {
+    const qsizetype open = text.indexOf(u'"');
+    const qsizetype close = open < 0 ? -1 : text.indexOf(u'"', open + 1);
+    return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+}
+
+bool ClaimTheEnd() {
+    return !g_ending.test_and_set();
+}
+
+// Another way out is saying its line and ending the process: wait for that.
+[[noreturn]] void AwaitTheEnd() {
+    for (;;)
+        ::pause();
+}
+
 void RestoreStderr() {
     if (g_start.savedStderr < 0)
         return;
@@ -79,6 +133,8 @@ std::string FailureText(const QString& platformWithoutScreen) {
 // the program has started yet: no handler and no destructor has anything to do.
 [[noreturn]] void FailStart(const QString& platformWithoutScreen) {
     const std::string text = FailureText(platformWithoutScreen);
+    if (!ClaimTheEnd())
+        AwaitTheEnd();
     RestoreStderr();
     WriteAll(STDERR_FILENO, text.data(), text.size());
     std::_Exit(g_start.insteadText.empty() ? g_start.exitCode : g_start.insteadCode);
@@ -88,11 +144,113 @@ void PrepareAbortText() {
     const std::string text = FailureText(QString());
     g_abortTextSize = std::min(text.size(), sizeof g_abortText);
     std::memcpy(g_abortText, text.data(), g_abortTextSize);
+    std::string hang = g_start.insteadText.empty()
+                           ? DisplayHangLine(g_start.trying, CurrentDisplayVariables())
+                                     .toLocal8Bit()
+                                     .toStdString() +
+                                 "\n"
+                           : text;
+    const std::lock_guard<std::mutex> lock(g_watchdog.mutex);
+    g_watchdog.text = std::move(hang);
+    g_watchdog.exitCode = g_start.insteadText.empty() ? g_start.exitCode : g_start.insteadCode;
+    // Descriptor 2 writes into the memory file until the start has finished.
+    g_watchdog.fd = g_start.savedStderr >= 0 ? g_start.savedStderr : STDERR_FILENO;
+}
+
+void WatchTheStart() {
+    std::unique_lock<std::mutex> lock(g_watchdog.mutex);
+    if (g_watchdog.disarm.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds),
+                                   [] { return g_watchdog.disarmed; }))
+        return;
+    if (!ClaimTheEnd())
+        return;
+    WriteAll(g_watchdog.fd, g_watchdog.text.data(), g_watchdog.text.size());
+    ::_exit(g_watchdog.exitCode);
+}
+
+void DisarmWatchdog() {
+    if (!g_watchdog.thread.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> lock(g_watchdog.mutex);
+        g_watchdog.disarmed = true;
+    }
+    g_watchdog.disarm.notify_all();
+    g_watchdog.thread.join();
+}
+
+// Qt names the platform it starts only in a debug message of its platform loading category:
+// that message is wanted while the platform starts.
+void HearPlatformLoading(QLoggingCategory* category) {
+    if (g_start.filterBefore)
+        g_start.filterBefore(category);
+    if (std::strcmp(category->categoryName(), kPluginCategory) == 0) {
+        g_start.pluginDebugWanted = category->isDebugEnabled();
+        category->setEnabled(QtDebugMsg, true);
+    }
+}
+
+bool IsPlatformLoadingDebug(const PlatformMessage& message) {
+    return message.type == QtDebugMsg && message.category == kPluginCategory;
+}
+
+// Whether a message is Qt's word that it tries the platform it names next.
+bool BeginsAnAttempt(const PlatformMessage& message) {
+    return IsPlatformLoadingDebug(message) &&
+           message.text.startsWith(QLatin1StringView("Attempting to load Qt platform plugin"));
+}
+
+// How much has been written straight to standard error so far.
+off_t WrittenSoFar() {
+    if (g_start.heldStderr < 0)
+        return 0;
+    struct stat status {};
+    return ::fstat(g_start.heldStderr, &status) == 0 ? status.st_size : 0;
+}
+
+// Copies [from, to) of what was written straight to standard error to fd.
+void PassOnWritten(off_t from, off_t to, int fd) {
+    char buffer[4096];
+    while (from < to) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(to - from, sizeof buffer));
+        const ssize_t n = ::pread(g_start.heldStderr, buffer, want, from);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        WriteAll(fd, buffer, static_cast<size_t>(n));
+        from += n;
+    }
+}
+
+// The start of what was written straight to standard error in [from, to): enough for a reason.
+QByteArray WrittenBetween(off_t from, off_t to) {
+    QByteArray text(static_cast<qsizetype>(std::min<off_t>(std::max<off_t>(to - from, 0), 4096)),
+                    Qt::Uninitialized);
+    qsizetype have = 0;
+    while (have < text.size()) {
+        const ssize_t n = ::pread(g_start.heldStderr, text.data() + have,
+                                  static_cast<size_t>(text.size() - have), from + have);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += n;
+    }
+    text.truncate(have);
+    return text;
+}
+
+// Whether a message ends one platform's attempt, as Qt goes on to the next.
+bool EndsAnAttempt(const PlatformMessage& message) {
+    return message.text.startsWith(QLatin1StringView("Could not load the Qt platform plugin"));
 }
 
 // A platform plugin that gives up by aborting (or whose library does) ends the start like a
 // fatal message; only calls that are safe in a signal handler.
 void OnAbort(int) {
+    if (!ClaimTheEnd())
+        AwaitTheEnd();
     if (g_start.savedStderr >= 0)
         ::dup2(g_start.savedStderr, STDERR_FILENO);
     WriteAll(STDERR_FILENO, g_abortText, g_abortTextSize);
@@ -100,28 +258,30 @@ void OnAbort(int) {
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    g_start.held.push_back(
-        {type, context.category ? QByteArray(context.category) : QByteArray(), message});
+    // The platform's own threads (an X11 event reader) may speak while the start goes on.
+    static std::recursive_mutex holding;
+    const std::lock_guard<std::recursive_mutex> lock(holding);
+    const off_t written = WrittenSoFar();
+    const off_t writtenBefore = g_start.writtenAt.empty() ? 0 : g_start.writtenAt.back();
+    g_start.held.push_back({type, context.category ? QByteArray(context.category) : QByteArray(),
+                            message, WrittenBetween(writtenBefore, written)});
+    g_start.writtenAt.push_back(written);
+    if (BeginsAnAttempt(g_start.held.back()))
+        g_start.trying = FirstQuoted(message);
     if (type == QtFatalMsg)
         FailStart(QString());
     PrepareAbortText();
 }
 
-QString Quoted(const QString& text) {
-    return u'"' + text + u'"';
-}
-
-// The text between the first pair of double quotes.
-QString FirstQuoted(const QString& text) {
-    const qsizetype open = text.indexOf(u'"');
-    const qsizetype close = open < 0 ? -1 : text.indexOf(u'"', open + 1);
-    return close < 0 ? QString() : text.mid(open + 1, close - open - 1);
+// The Wayland display a platform connects to: the Wayland library's own default when
+// WAYLAND_DISPLAY is not set.
+QString WaylandDisplayName(const DisplayVariables& variables) {
+    return variables.waylandDisplay.isEmpty() ? QStringLiteral("wayland-0")
+                                              : variables.waylandDisplay;
 }
 
 QString WaylandReason(const QString& message, const DisplayVariables& variables) {
-    // The Wayland library's own default when WAYLAND_DISPLAY is not set.
-    const QString name =
-        variables.waylandDisplay.isEmpty() ? QStringLiteral("wayland-0") : variables.waylandDisplay;
+    const QString name = WaylandDisplayName(variables);
     QString why;
     // A name that is no path is a socket in the runtime folder.
     if (!name.startsWith(u'/') && !variables.runtimeFolder.startsWith(u'/'))
@@ -132,6 +292,23 @@ QString WaylandReason(const QString& message, const DisplayVariables& variables)
         why = message.mid(message.lastIndexOf(u'(') + 1).chopped(1);
     return QStringLiteral("could not connect to Wayland display ") + name +
            (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+}
+
+// Why the X server refused the connection, as the X library wrote it while Qt tried the display
+// ("Authorization required, but no authorization protocol specified"): what the user has to put
+// right. In one line, and not longer than a line's worth of it.
+QString ServerRefusal(const QByteArray& written) {
+    QStringList lines;
+    for (const QByteArray& line : written.split('\n')) {
+        const QString text = QString::fromLocal8Bit(line).simplified();
+        if (!text.isEmpty())
+            lines << text;
+    }
+    QString reason = lines.join(QLatin1StringView("; "));
+    constexpr qsizetype kLongest = 200;
+    if (reason.size() > kLongest)
+        reason = reason.left(kLongest) + QStringLiteral("...");
+    return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
 }
 
 }  // namespace
@@ -169,7 +346,8 @@ void BeginDisplayStart(int exitCode) {
     g_start.running = true;
     g_start.exitCode = exitCode;
     g_start.held.clear();
-    PrepareAbortText();
+    g_start.writtenAt.clear();
+    g_start.trying.clear();
     // The Wayland library writes to descriptor 2 itself, past Qt's messages: standard error
     // goes into a memory file until the platform has started.
     const int memory = ::memfd_create("trovmanager-stderr", MFD_CLOEXEC);
@@ -187,7 +365,15 @@ void BeginDisplayStart(int exitCode) {
     onAbort.sa_handler = &OnAbort;
     sigemptyset(&onAbort.sa_mask);
     ::sigaction(SIGABRT, &onAbort, &g_start.abortBefore);
+    PrepareAbortText();
+    g_watchdog.disarmed = false;
+    try {
+        g_watchdog.thread = std::thread(&WatchTheStart);
+    } catch (const std::system_error&) {
+        // No thread to spare: the start goes on unwatched, as it would have anyway.
+    }
     g_start.handlerBefore = qInstallMessageHandler(&HoldMessage);
+    g_start.filterBefore = QLoggingCategory::installFilter(&HearPlatformLoading);
 }
 
 void SayInsteadOfDisplayFailure(int exitCode, const std::string& text) {
@@ -202,34 +388,59 @@ void FinishDisplayStart(bool hasScreen, const QString& platformName) {
         return;
     if (!hasScreen)
         FailStart(platformName);
+    DisarmWatchdog();
     g_start.running = false;
+    QLoggingCategory::installFilter(g_start.filterBefore);
     qInstallMessageHandler(g_start.handlerBefore);
     ::sigaction(SIGABRT, &g_start.abortBefore, nullptr);
     RestoreStderr();
-    // What was written straight to standard error, then what Qt said, each as it was said.
-    if (g_start.heldStderr >= 0) {
-        char buffer[4096];
-        off_t offset = 0;
-        for (;;) {
-            const ssize_t n = ::pread(g_start.heldStderr, buffer, sizeof buffer, offset);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            WriteAll(STDERR_FILENO, buffer, static_cast<size_t>(n));
-            offset += n;
-        }
-        ::close(g_start.heldStderr);
-        g_start.heldStderr = -1;
-    }
     const std::vector<PlatformMessage> held = std::move(g_start.held);
+    const std::vector<off_t> writtenAt = std::move(g_start.writtenAt);
     g_start.held.clear();
-    for (const PlatformMessage& message : held) {
+    g_start.writtenAt.clear();
+    // What the platforms that gave way said goes with them; the rest is passed on in the order
+    // it was said, what was written straight to standard error among Qt's messages.
+    size_t first = 0;
+    for (size_t i = 0; i < held.size(); ++i)
+        if (EndsAnAttempt(held[i]))
+            first = i + 1;
+    off_t passed = first > 0 ? writtenAt[first - 1] : 0;
+    for (size_t i = first; i < held.size(); ++i) {
+        PassOnWritten(passed, writtenAt[i], STDERR_FILENO);
+        passed = writtenAt[i];
+        const PlatformMessage& message = held[i];
+        if (IsPlatformLoadingDebug(message) && !g_start.pluginDebugWanted)
+            continue;
         const QMessageLogContext context(
             nullptr, 0, nullptr,
             message.category.isEmpty() ? nullptr : message.category.constData());
         qt_message_output(message.type, context, message.text);
     }
+    PassOnWritten(passed, WrittenSoFar(), STDERR_FILENO);
+    if (g_start.heldStderr >= 0) {
+        ::close(g_start.heldStderr);
+        g_start.heldStderr = -1;
+    }
+}
+
+QString DisplayHangLine(const QString& platform, const DisplayVariables& variables) {
+    QString what;
+    if (platform.startsWith(QLatin1StringView("wayland")))
+        what = QStringLiteral("the Wayland display ") + WaylandDisplayName(variables) +
+               QStringLiteral(" took the connection but did not answer");
+    else if (platform == QLatin1StringView("xcb"))
+        what = QStringLiteral("the X11 display ") + variables.display +
+               QStringLiteral(" took the connection but did not answer");
+    else if (!platform.isEmpty())
+        what = QStringLiteral("the display platform ") + Quoted(platform) +
+               QStringLiteral(" did not start");
+    else
+        what = QStringLiteral("Qt's display platform did not start");
+    return QStringLiteral(
+               "no display: %1 within %2 s (DISPLAY=%3, WAYLAND_DISPLAY=%4, "
+               "QT_QPA_PLATFORM=%5)")
+        .arg(what, QString::number(kDisplayAnswerSeconds), variables.display,
+             variables.waylandDisplay, variables.platform);
 }
 
 DisplayVariables CurrentDisplayVariables() {
@@ -247,6 +458,9 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
     for (const QString& entry : variables.platform.split(u';', Qt::SkipEmptyParts))
         asked << entry.section(u':', 0, 0);
     QStringList reasons;
+    // What was written straight to standard error since Qt began to try its current platform.
+    QByteArray writtenInAttempt;
+    bool attemptNamed = false;
     QString x11WithoutName;
     QString unknown;
     // What the platform being tried said that no rule below knows: the first of it explains.
@@ -258,6 +472,13 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
     };
     for (const PlatformMessage& m : said) {
         const QString& text = m.text;
+        if (BeginsAnAttempt(m)) {
+            writtenInAttempt.clear();
+            attemptNamed = true;
+            continue;
+        }
+        if (attemptNamed)
+            writtenInAttempt += m.writtenBefore;
         if (m.type == QtFatalMsg) {
             if (text.contains(QLatin1StringView("no Qt platform plugin could be initialized")))
                 continue;
@@ -270,7 +491,8 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
             if (name.isEmpty())
                 x11WithoutName = QStringLiteral("no X11 display is named: DISPLAY is not set");
             else
-                give(QStringLiteral("could not connect to display ") + name);
+                give(QStringLiteral("could not connect to display ") + name +
+                     ServerRefusal(writtenInAttempt));
         } else if (text.startsWith(QLatin1StringView("Failed to create wl_display"))) {
             give(WaylandReason(text, variables));
         } else if (text.startsWith(QLatin1StringView("Could not find the Qt platform plugin"))) {

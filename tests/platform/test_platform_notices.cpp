@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <QWindow>
 #include <cstdio>
@@ -79,6 +80,13 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
                                               "\"\" even though it was found.")
                                    .arg(QLatin1StringView(name))};
     };
+    // Qt's debug message that names the platform it tries next.
+    const auto attempting = [](const char* name) {
+        return PlatformMessage{QtDebugMsg, "qt.qpa.plugin",
+                               QStringLiteral("Attempting to load Qt platform plugin \"%1\" with "
+                                              "arguments QList()")
+                                   .arg(QLatin1StringView(name))};
+    };
     const auto warning = [](const char* category, const char* text) {
         return PlatformMessage{QtWarningMsg, category, QString::fromUtf8(text)};
     };
@@ -98,6 +106,34 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
          {},
          "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
          "QT_QPA_PLATFORM=)"},
+        {"an X11 display that refuses the connection, its reason written by the X library",
+         {attempting("xcb"),
+          {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :99",
+           "Authorization required, but no authorization protocol specified\n\n"},
+          notLoaded("xcb"),
+          fatalEnd},
+         {":99", "", "", "/run/user/0"},
+         {},
+         "no display: could not connect to display :99: Authorization required, but no "
+         "authorization protocol specified (DISPLAY=:99, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
+        {"what the Wayland library wrote is not the X server's reason",
+         {attempting("wayland"),
+          {QtWarningMsg, "", "Failed to create wl_display (No such file or directory)",
+           "error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"},
+          notLoaded("wayland"),
+          {QtDebugMsg, "qt.qpa.plugin",
+           "Attempting to load Qt platform plugin \"xcb\" with "
+           "arguments QList()",
+           "written after the Wayland platform gave up\n"},
+          {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :99",
+           "Invalid MIT-MAGIC-COOKIE-1 key"},
+          notLoaded("xcb"),
+          fatalEnd},
+         {":99", "wayland-9", "", "/run/user/0"},
+         {},
+         "no display: could not connect to Wayland display wayland-9: No such file or "
+         "directory; could not connect to display :99: Invalid MIT-MAGIC-COOKIE-1 key "
+         "(DISPLAY=:99, WAYLAND_DISPLAY=wayland-9, QT_QPA_PLATFORM=)"},
         {"a Wayland display without its runtime folder, then no X11 display",
          {noWlDisplay, notLoaded("wayland"), warning("qt.qpa.xcb", "could not connect to display "),
           notLoaded("xcb"), fatalEnd},
@@ -168,6 +204,42 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
     }
 }
 
+// A display that took the connection and never answered is named with the platform Qt was
+// starting: the Wayland display (the library's own default when none is named), the X11
+// display, or the platform the user named.
+TEST(PlatformNotices, ADisplayThatDidNotAnswerIsNamedInOneLine) {
+    struct Case {
+        const char* platform;
+        DisplayVariables variables;
+        QString line;
+    } const cases[] = {
+        {"wayland",
+         {":0", "wayland-7", "", "/run/user/0"},
+         "no display: the Wayland display wayland-7 took the connection but did not answer within "
+         "20 s (DISPLAY=:0, WAYLAND_DISPLAY=wayland-7, QT_QPA_PLATFORM=)"},
+        {"wayland-egl",
+         {"", "", "wayland-egl", "/run/user/0"},
+         "no display: the Wayland display wayland-0 took the connection but did not answer within "
+         "20 s (DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=wayland-egl)"},
+        {"xcb",
+         {":5", "wayland-stale", "", "/run/user/0"},
+         "no display: the X11 display :5 took the connection but did not answer within 20 s "
+         "(DISPLAY=:5, WAYLAND_DISPLAY=wayland-stale, QT_QPA_PLATFORM=)"},
+        {"vnc",
+         {"", "", "vnc", ""},
+         "no display: the display platform \"vnc\" did not start within 20 s (DISPLAY=, "
+         "WAYLAND_DISPLAY=, QT_QPA_PLATFORM=vnc)"},
+        {"",
+         {":0", "", "", ""},
+         "no display: Qt's display platform did not start within 20 s (DISPLAY=:0, "
+         "WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        EXPECT_EQ(DisplayHangLine(QString::fromLatin1(c.platform), c.variables), c.line);
+    }
+}
+
 // While the platform starts, standard error is held: an abort then leaves only the one line and
 // the code (no core dump), whatever the platform or its libraries wrote before; a platform that
 // started passes on all of it, Qt's messages through the handler behind the filter.
@@ -199,4 +271,51 @@ TEST(PlatformNoticesDeathTest, WhatIsSaidWhileThePlatformStartsIsHeld) {
         testing::ExitedWithCode(0),
         "^error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"
         "could not connect to display :4711\n$");
+}
+
+// The X library writes the X server's refusal straight to standard error while Qt tries the
+// display: the one line keeps it. A start that fell back from one platform to the next and
+// succeeded passes on only what was said after the platform that gave way, in the order it was
+// said.
+TEST(PlatformNoticesDeathTest, TheLineKeepsTheRefusalAndAFallbackIsQuiet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QLoggingCategory plugin("qt.qpa.plugin");
+    const auto start = [](const char* display, const char* wayland) {
+        qputenv("DISPLAY", display);
+        qputenv("WAYLAND_DISPLAY", wayland);
+        qunsetenv("QT_QPA_PLATFORM");
+        qunsetenv("QT_LOGGING_RULES");
+        InstallPlatformNoticeFilter();
+        BeginDisplayStart(228);
+    };
+    EXPECT_EXIT(
+        {
+            start(":4711", "");
+            qCDebug(plugin, "Attempting to load Qt platform plugin \"xcb\" with arguments QList()");
+            std::fputs("Authorization required, but no authorization protocol specified\n\n",
+                       stderr);
+            qWarning("could not connect to display :4711");
+            std::abort();
+        },
+        testing::ExitedWithCode(228),
+        "^no display: could not connect to display :4711: Authorization required, but no "
+        "authorization protocol specified \\(DISPLAY=:4711, WAYLAND_DISPLAY=, "
+        "QT_QPA_PLATFORM=\\)\n$");
+    EXPECT_EXIT(
+        {
+            start(":4711", "wayland-stale");
+            std::fputs("error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n",
+                       stderr);
+            qWarning("Failed to create wl_display (No such file or directory)");
+            qCInfo(plugin,
+                   "Could not load the Qt platform plugin \"wayland\" in \"\" even though "
+                   "it was found.");
+            std::fputs("written while X11 started\n", stderr);
+            qWarning("said while X11 started");
+            std::fputs("written after\n", stderr);
+            FinishDisplayStart(true, QStringLiteral("xcb"));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^written while X11 started\nsaid while X11 started\nwritten after\n$");
 }

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 class XvfbDisplay {
 public:
@@ -14,12 +15,13 @@ public:
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
     ~XvfbDisplay() { Stop(); }
 
-    // Starts a server with one screen of the given size ("1280x1024"); the display name such as
-    // ":5", or empty when the server did not come up.
-    QString Start(const QString& size) {
+    // Starts a server with one screen of the given size ("1280x1024") and any further arguments
+    // of the server's; the display name such as ":5", or empty when the server did not come up.
+    QString Start(const QString& size, const QStringList& more = {}) {
         m_server.setProgram(QStringLiteral("/usr/bin/Xvfb"));
         m_server.setArguments(
-            {"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp"});
+            QStringList{"-displayfd", "1", "-screen", "0", size + "x24", "-nolisten", "tcp"} +
+            more);
         m_server.start();
         if (!m_server.waitForStarted(10000))
             return {};

@@ -1,8 +1,11 @@
 // The real program in batch mode, without a display: a generated job and calibration, the batch
 // log, the saved job and the exit code a calling script sees.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -13,10 +16,15 @@
 #include <QSettings>
 #include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "VekVersionInfo.h"
 #include "core/VekCa2.h"
@@ -28,6 +36,7 @@
 #include "tests/support/QtTempFolder.h"
 #include "tests/support/Unprivileged.h"
 #include "tests/support/UnprivilegedFolder.h"
+#include "tests/support/XvfbDisplay.h"
 
 namespace {
 
@@ -961,6 +970,214 @@ TEST_F(BatchRun, ADisplayThatCannotStartIsOneLineAndItsCode) {
             .allKeys()
             .join(' ')
             .contains("Recent"));
+}
+
+namespace {
+
+// A display that takes every connection and never answers: a listening socket nobody reads. The
+// kernel completes each connection itself, so the program's connect succeeds and its first
+// request waits for an answer that never comes.
+class SilentDisplay {
+public:
+    SilentDisplay() = default;
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+    ~SilentDisplay() { Close(); }
+
+    bool Listen(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address))
+            return false;
+        m_path = path;
+        return ::listen(m_fd, 16) == 0;
+    }
+
+    // Listens as an X11 display whose number nobody has taken; its name such as ":57", or empty.
+    // The number is held as X servers hold theirs, by its lock file, so that no X server of
+    // another test takes it meanwhile.
+    QString ListenAsX11Display() {
+        // Where no X server has run yet, the folder is made as the servers make it.
+        if (::mkdir("/tmp/.X11-unix", 0777) == 0)
+            ::chmod("/tmp/.X11-unix", 01777);
+        for (int n = 50; n < 1000; ++n) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+            if (fd < 0)
+                continue;
+            char pid[16];
+            const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
+            const bool written = ::write(fd, pid, static_cast<size_t>(size)) == size;
+            ::close(fd);
+            m_lock = lock;
+            if (written && Listen("/tmp/.X11-unix/X" + std::to_string(n)))
+                return ":" + QString::number(n);
+            Close();
+        }
+        return {};
+    }
+
+private:
+    void Close() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        for (std::string* path : {&m_path, &m_lock}) {
+            if (!path->empty())
+                ::unlink(path->c_str());
+            path->clear();
+        }
+    }
+
+    int m_fd = -1;
+    std::string m_path;
+    std::string m_lock;
+};
+
+// An X authority file with one cookie: an X server given it asks every client for a cookie.
+QByteArray XAuthorityWithOneCookie() {
+    QByteArray entry;
+    const auto field = [&entry](const QByteArray& bytes) {
+        entry.append(char(bytes.size() >> 8)).append(char(bytes.size() & 0xff)).append(bytes);
+    };
+    entry.append('\x01').append('\x00');  // a local connection
+    field("localhost");
+    field("0");
+    field("MIT-MAGIC-COOKIE-1");
+    field(QByteArray::fromHex("00112233445566778899aabbccddeeff"));
+    return entry;
+}
+
+}  // namespace
+
+// A display that takes the connection and never answers (a stuck compositor, a hung X server)
+// ends the start after the program's bound with -28 and one line that names it, Wayland and X11
+// alike. Both start at once, so the test waits the bound once; its own time limit only keeps a
+// start that waits for ever from holding up the suite.
+TEST_F(BatchRun, ADisplayThatNeverAnswersEndsTheStartInTime) {
+    SilentDisplay compositor;
+    ASSERT_TRUE(compositor.Listen(
+        QFile::encodeName(m_env.value("XDG_RUNTIME_DIR") + "/wayland-silent").toStdString()));
+    SilentDisplay xserver;
+    const QString display = xserver.ListenAsX11Display();
+    ASSERT_FALSE(display.isEmpty()) << "no X11 display number is free";
+    struct Case {
+        const char* name;
+        QString display;
+        QString wayland;
+        std::string err;
+    } const cases[] = {
+        {"a Wayland compositor",
+         {},
+         "wayland-silent",
+         "no display: the Wayland display wayland-silent took the connection but did not answer "
+         "within 20 s (DISPLAY=, WAYLAND_DISPLAY=wayland-silent, QT_QPA_PLATFORM=)\n"},
+        {"an X server",
+         display,
+         {},
+         "no display: the X11 display " + display.toStdString() +
+             " took the connection but did not answer within 20 s (DISPLAY=" +
+             display.toStdString() + ", WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)\n"},
+    };
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (const Case& c : cases) {
+        QProcessEnvironment env = m_env;
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(name);
+        if (!c.display.isEmpty())
+            env.insert("DISPLAY", c.display);
+        if (!c.wayland.isEmpty())
+            env.insert("WAYLAND_DISPLAY", c.wayland);
+        starts.push_back(std::make_unique<QProcess>());
+        starts.back()->setProcessEnvironment(env);
+        starts.back()->setWorkingDirectory(m_dir.path());
+        starts.back()->start(TROV_BINARY_DIR "/app/TROVManager", QStringList{m_job});
+        ASSERT_TRUE(starts.back()->waitForStarted(10000));
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        QProcess& start = *starts[i];
+        const bool ended = start.waitForFinished(120000);
+        EXPECT_TRUE(ended) << "the start waits for ever";
+        if (!ended) {
+            start.kill();
+            start.waitForFinished(5000);
+        }
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), 228);
+        EXPECT_EQ(start.readAllStandardError().toStdString(), cases[i].err);
+    }
+}
+
+// Without the X authority (under sudo, su or cron) the X server refuses the connection and says
+// why: the line passes that on, since it is what the user has to put right.
+TEST_F(BatchRun, AnXServerThatRefusesTheConnectionIsNamedWithItsReason) {
+    if (!QFile::exists("/usr/bin/Xvfb"))
+        GTEST_SKIP() << "no X server";
+    const QString authority = m_dir.filePath("Xauthority");
+    WriteBytes(authority, XAuthorityWithOneCookie());
+    XvfbDisplay server;
+    const QString display = server.Start("640x480", {"-auth", authority});
+    ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+        m_env.remove(name);
+    m_env.insert("DISPLAY", display);
+    m_env.insert("XAUTHORITY", "/nonexistent");
+    const Outcome run = RunProgram({m_job}, 60000);
+    EXPECT_EQ(run.exitCode, 228);
+    EXPECT_EQ(run.err, "no display: could not connect to display " + display.toStdString() +
+                           ": Authorization required, but no authorization protocol specified "
+                           "(DISPLAY=" +
+                           display.toStdString() + ", WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)\n");
+}
+
+// A Wayland display name left from another login, with no socket behind it: the program shows
+// its window on the X11 display and says nothing of the Wayland display it passed over, with a
+// runtime folder or without one.
+TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
+    if (!QFile::exists("/usr/bin/Xvfb") || !QFile::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "no X server or X test tool";
+    XvfbDisplay server;
+    const QString display = server.Start("1024x768");
+    ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+    for (const bool runtimeFolder : {true, false}) {
+        SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
+        QProcessEnvironment env = m_env;
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("DISPLAY", display);
+        env.insert("WAYLAND_DISPLAY", "wayland-stale");
+        if (!runtimeFolder)
+            env.remove("XDG_RUNTIME_DIR");
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_dir.path());
+        program.start(TROV_BINARY_DIR "/app/TROVManager", QStringList());
+        ASSERT_TRUE(program.waitForStarted(10000));
+        // The window shows on the X11 display: the start is over.
+        bool shown = false;
+        QDeadlineTimer deadline(60000);
+        while (!shown && !deadline.hasExpired() && program.state() == QProcess::Running) {
+            QProcess search;
+            search.setProcessEnvironment(env);
+            search.start("/usr/bin/xdotool",
+                         {"search", "--onlyvisible", "--name", "^TROV Manager$"});
+            search.waitForFinished(10000);
+            shown = !search.readAllStandardOutput().trimmed().isEmpty();
+            if (!shown)
+                QThread::msleep(200);
+        }
+        EXPECT_TRUE(shown) << "the window did not show";
+        program.terminate();
+        if (!program.waitForFinished(10000)) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+        EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+    }
 }
 
 // From cron or "env -i" the program finds no locale at all: a batch run then says nothing on
