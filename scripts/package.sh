@@ -150,7 +150,7 @@ if [ -e "$STAGE/etc" ]; then
 fi
 (cd "$STAGE" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
   sort -z | xargs -0 md5sum) >"$STAGE/DEBIAN/md5sums"
-install -m 0755 dist/postinst dist/postrm "$STAGE/DEBIAN/"
+install -m 0755 dist/preinst dist/postinst dist/postrm "$STAGE/DEBIAN/"
 chmod 0644 "$STAGE/DEBIAN/control" "$STAGE/DEBIAN/md5sums"
 # The install keeps the times of the source files, which are those of the checkout.
 find "$STAGE" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
