@@ -8,9 +8,10 @@
 # It depends on the libraries the program and its cell editor link (as dpkg-shlibdeps finds
 # them), on the Qt plugins that Qt loads at run time and no library scan finds (the X11 display
 # plugin and the print-system plugin), and on the fonts the program asks for by name; it
-# recommends the Wayland display plugin. Its scripts (dist/postinst, dist/postrm) bring the
-# settings an earlier package kept in /etc to the administrator's file and remove that file on
-# purge; the desktop's triggers bring the menu, the file types and the icon caches up to date.
+# recommends the Wayland display plugin. Its scripts (dist/preinst, dist/postinst, dist/postrm)
+# have dpkg forget the conffiles an earlier package kept in /etc, bring their settings to the
+# administrator's file and remove that file on purge; the desktop's triggers bring the menu, the
+# file types and the icon caches up to date.
 #
 # Its version is the release followed by "+<n>.g<commit>", n the number of commits up to this
 # one, so a later commit gives a higher version (scripts/build-version.sh); the program's
