@@ -60,7 +60,7 @@ grep -q '^etc/' <<<"$members" && fail "the package holds files in /etc"
 for ini in TROVMgr.ini Autogage.ini; do
   grep -qxF "usr/share/trovmanager/$ini" <<<"$members" || fail "the default $ini is missing"
 done
-for script in postinst postrm; do
+for script in preinst postinst postrm; do
   [ -x "$CONTROL/$script" ] || fail "the $script script is missing"
 done
 files=$(dpkg-deb --fsys-tarfile "$DEB" | tar -t --verbose | awk '$1 ~ /^-/ { print $NF }' |

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Upgrades as a shop's script runs them, each in a throwaway dpkg root (dpkg --root, the
 # package's scripts run outside it with DPKG_ROOT set; dependencies are not brought in), standard
-# input closed and no --force-conf* option: nothing may be asked, every run ends with 0 and
-# "dpkg --audit" finds nothing.
+# input closed and no --force-conf* option: nothing may be asked, every run ends with 0, prints
+# no "dpkg: warning" and "dpkg --audit" finds nothing. Each root holds a stand-in for the
+# system's base package, which owns /etc as on a real system.
 #
 #   1. A package as the earlier ones were (version 1.0.0, TROVMgr.ini and Autogage.ini of that
 #      time as conffiles in /etc/trovmanager, no scripts: a re-pack of DEB), its TROVMgr.ini
@@ -13,6 +14,15 @@
 #      value and the new default are both in force. Purging removes /etc/trovmanager.
 #   3. The earlier package untouched, then DEB: its files are gone and DEB's defaults apply.
 #      An administrator's file made afterwards outlives the upgrade to the re-pack.
+#   4. 1.0.0 edited, then a build as those between 1.0.0 and DEB's scripts were (they brought
+#      the files to the administrator's lines but left dpkg's records of 1.0.0's conffiles), then
+#      DEB: the administrator's file stays as it was, byte for byte and mode.
+#   5. The administrator's TROVMgr.ini a link to /etc/trov-shop.ini, under 1.0.0 and on a fresh
+#      install of DEB: the link outlives the upgrade, and purge removes it and never the file it
+#      names.
+#
+# After each upgrade from 1.0.0, dpkg's database is as after a fresh install: no conffile,
+# nothing from "dpkg --verify", and no package holding the administrator's files.
 #
 # "In force" is what the installed program reads, as READINI (tools/trov-readini) reads it for
 # the program in /usr/lib/trovmanager of the root.
@@ -101,10 +111,35 @@ repack "$RAISED_TREE" "$RAISED"
 dpkg --compare-versions "$RAISED_VERSION" gt "$VERSION" || fail "$RAISED_VERSION is not above $VERSION"
 dpkg --compare-versions "$VERSION" gt 1.0.0 || fail "$VERSION is not above 1.0.0"
 
+# A build as those after 1.0.0 that left dpkg's records of its conffiles: a version between
+# 1.0.0 and DEB's, and none of DEB's scripts (what their postinst did to the files is done by
+# hand below).
+BETWEEN_TREE=$WORK/between
+dpkg-deb -R "$DEB" "$BETWEEN_TREE"
+rm -f "$BETWEEN_TREE/DEBIAN/preinst" "$BETWEEN_TREE/DEBIAN/postinst" "$BETWEEN_TREE/DEBIAN/postrm"
+sed -i "s/^Version: .*/Version: 1.0.0+1.g000000000000/" "$BETWEEN_TREE/DEBIAN/control"
+BETWEEN=$WORK/between.deb
+repack "$BETWEEN_TREE" "$BETWEEN"
+
+# What owns /etc on a real system, so that no package's leaving /etc empty is what dpkg warns of.
+BASE_TREE=$WORK/base
+mkdir -p "$BASE_TREE/DEBIAN" "$BASE_TREE/etc"
+echo 12 >"$BASE_TREE/etc/debian_version"
+printf 'Package: base-files\nVersion: 1\nArchitecture: all\nMaintainer: %s\nDescription: %s\n %s\n' \
+  "nobody <nobody@example.org>" "/etc as the system holds it" "Owns /etc in a throwaway root." \
+  >"$BASE_TREE/DEBIAN/control"
+BASE=$WORK/base.deb
+dpkg-deb --root-owner-group --build "$BASE_TREE" "$BASE" >/dev/null
+
 new_root() {
   local root=$WORK/$1
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  in_root "$root" -i "$BASE" || {
+    echo "check-upgrade.sh: the base package does not install:" >&2
+    cat "$WORK/dpkg.out" >&2
+    exit 1
+  }
   echo "$root"
 }
 # dpkg in a root, standard input closed; a question would read end of file and fail the run.
@@ -113,6 +148,33 @@ in_root() {
   shift
   dpkg --root="$root" --force-depends --force-script-chrootless "$@" 0<&- \
     >"$WORK/dpkg.out" 2>&1
+}
+no_warning() {
+  if grep -q "warning" "$WORK/dpkg.out"; then
+    fail "$1 warned:"
+    cat "$WORK/dpkg.out" >&2
+  fi
+}
+purge() {
+  if ! in_root "$1" --purge trovmanager; then
+    fail "purge ended with an error:"
+    cat "$WORK/dpkg.out" >&2
+  fi
+  no_warning "purge"
+}
+# dpkg's database as after a fresh install: no conffile, nothing to verify, no package owning
+# the administrator's files.
+as_fresh() {
+  local root=$1 what=$2 conffiles verify name
+  conffiles=$(dpkg-query --root="$root" -W -f='${Conffiles}' trovmanager)
+  [ -z "$conffiles" ] || fail "$what: dpkg lists conffiles:$conffiles"
+  verify=$(dpkg --root="$root" --verify trovmanager 2>&1) || true
+  [ -z "$verify" ] || fail "$what: dpkg --verify says: $verify"
+  for name in TROVMgr.ini Autogage.ini; do
+    if dpkg --root="$root" -S "/etc/trovmanager/$name" >/dev/null 2>&1; then
+      fail "$what: dpkg -S finds a package for /etc/trovmanager/$name"
+    fi
+  done
 }
 install_into() {
   local root=$1 deb=$2
@@ -124,6 +186,9 @@ install_into() {
     fail "dpkg asked about a configuration file:"
     cat "$WORK/dpkg.out" >&2
   fi
+  # (The builds between 1.0.0 and DEB's scripts warned of 1.0.0's folder: that is where
+  # scenario 4 starts from, not what is checked.)
+  [ "$deb" = "$BETWEEN" ] || no_warning "dpkg -i $(basename "$deb")"
   local audit
   audit=$(dpkg --root="$root" --audit 2>&1) || true
   [ -z "$audit" ] || fail "dpkg --audit after $(basename "$deb"): $audit"
@@ -177,6 +242,7 @@ printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
 chmod 0600 "$ETC/TROVMgr.ini"
 cp -p "$ETC/TROVMgr.ini" "$WORK/edited.ini"
 install_into "$ROOT" "$DEB"
+as_fresh "$ROOT" "1.0.0 edited, then $VERSION"
 expect_in_force "$ROOT" "1.0.0 edited, then $VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
 [ ! -e "$ETC/Autogage.ini" ] || fail "the untouched Autogage.ini of 1.0.0 is still there"
 cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/edited.ini" ||
@@ -193,10 +259,7 @@ install_into "$ROOT" "$RAISED"
 expect_in_force "$ROOT" "then $RAISED_VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
 in_force "$ROOT" | grep -qxF "UpgradePort=8022" || fail "the changed default is not in force"
 cmp -s "$ETC/TROVMgr.ini" "$WORK/migrated.ini" || fail "the upgrade changed the administrator's file"
-in_root "$ROOT" --purge trovmanager || {
-  fail "purge ended with an error:"
-  cat "$WORK/dpkg.out" >&2
-}
+purge "$ROOT"
 [ ! -e "$ETC" ] || fail "purge left /etc/trovmanager: $(ls -A "$ETC" | tr '\n' ' ')"
 
 # 3. The earlier package untouched, then today's, then an administrator's file, then the next.
@@ -205,6 +268,7 @@ ETC=$ROOT/etc/trovmanager
 install_into "$ROOT" "$LEGACY"
 install_into "$ROOT" "$DEB"
 [ ! -e "$ETC" ] || fail "the untouched files of 1.0.0 are still there: $(ls -A "$ETC" | tr '\n' ' ')"
+as_fresh "$ROOT" "1.0.0 untouched, then $VERSION"
 expect_in_force "$ROOT" "1.0.0 untouched, then $VERSION"
 mkdir -p "$ETC"
 printf '[Ftp Client]\nUpgradePassword=other secret\n' >"$ETC/TROVMgr.ini"
@@ -213,6 +277,57 @@ install_into "$ROOT" "$RAISED"
 cmp -s "$ETC/TROVMgr.ini" "$WORK/made.ini" || fail "the upgrade changed the administrator's file"
 expect_in_force "$ROOT" "$VERSION with an administrator's file, then $RAISED_VERSION" \
   "[Ftp Client]" "UpgradePassword=other secret"
+
+# 4. 1.0.0 edited, then a build that brought the file to the administrator's lines and left
+#    dpkg's records of 1.0.0's conffiles, then today's.
+ROOT=$(new_root between)
+ETC=$ROOT/etc/trovmanager
+install_into "$ROOT" "$LEGACY"
+printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
+install_into "$ROOT" "$BETWEEN"
+# What that build's postinst did: the untouched file gone, the edited one reduced and kept.
+rm "$ETC/Autogage.ini"
+mv "$ETC/TROVMgr.ini" "$ETC/TROVMgr.ini.dpkg-old"
+printf '[Ftp Client]\nUpgradePassword=plant secret\n' >"$ETC/TROVMgr.ini"
+chmod 0640 "$ETC/TROVMgr.ini"
+[ "$(dpkg-query --root="$ROOT" -W -f='${Conffiles}' trovmanager | grep -c ' obsolete$')" = 2 ] ||
+  fail "the build after 1.0.0 did not leave dpkg's records of the two conffiles"
+cp -p "$ETC/TROVMgr.ini" "$WORK/migrated.ini"
+cp -p "$ETC/TROVMgr.ini.dpkg-old" "$WORK/kept.ini"
+install_into "$ROOT" "$DEB"
+as_fresh "$ROOT" "1.0.0 edited, then an earlier build, then $VERSION"
+cmp -s "$ETC/TROVMgr.ini" "$WORK/migrated.ini" || fail "the upgrade changed the administrator's file"
+[ "$(stat -c %a "$ETC/TROVMgr.ini")" = 640 ] || fail "the administrator's file lost its permissions"
+cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/kept.ini" || fail "the upgrade changed TROVMgr.ini.dpkg-old"
+left=$(cd "$ETC" && ls -A | tr '\n' ' ')
+[ "$left" = "TROVMgr.ini TROVMgr.ini.dpkg-old " ] || fail "/etc/trovmanager holds: $left"
+expect_in_force "$ROOT" "an earlier build, then $VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
+
+# 5. The administrator's file a link to one outside /etc/trovmanager (relative, so that it names
+#    the same file inside the root as the scripts outside it see), under 1.0.0 and on a fresh
+#    install: the link is the administrator's file; purge removes the link, never what it names.
+for start in 1.0.0 fresh; do
+  ROOT=$(new_root "link-$start")
+  ETC=$ROOT/etc/trovmanager
+  printf '[Ftp Client]\nUpgradePassword=shop secret\n' >"$ROOT/etc/trov-shop.ini"
+  cp "$ROOT/etc/trov-shop.ini" "$WORK/shop.ini"
+  if [ "$start" = 1.0.0 ]; then
+    install_into "$ROOT" "$LEGACY"
+    ln -sfn ../trov-shop.ini "$ETC/TROVMgr.ini"
+    install_into "$ROOT" "$DEB"
+    as_fresh "$ROOT" "1.0.0 with a link, then $VERSION"
+  else
+    install_into "$ROOT" "$DEB"
+    mkdir -p "$ETC"
+    ln -s ../trov-shop.ini "$ETC/TROVMgr.ini"
+  fi
+  [ "$(readlink "$ETC/TROVMgr.ini")" = ../trov-shop.ini ] || fail "$start: the link is gone"
+  expect_in_force "$ROOT" "$start: a link" "[Ftp Client]" "UpgradePassword=shop secret"
+  purge "$ROOT"
+  [ ! -e "$ETC" ] && [ ! -L "$ETC" ] || fail "$start: purge left /etc/trovmanager"
+  cmp -s "$ROOT/etc/trov-shop.ini" "$WORK/shop.ini" ||
+    fail "$start: purge removed or changed the file the link named"
+done
 
 if [ "$failures" -gt 0 ]; then
   echo "check-upgrade.sh: $failures check(s) failed" >&2

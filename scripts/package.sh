@@ -8,9 +8,10 @@
 # It depends on the libraries the program and its cell editor link (as dpkg-shlibdeps finds
 # them), on the Qt plugins that Qt loads at run time and no library scan finds (the X11 display
 # plugin and the print-system plugin), and on the fonts the program asks for by name; it
-# recommends the Wayland display plugin. Its scripts (dist/postinst, dist/postrm) bring the
-# settings an earlier package kept in /etc to the administrator's file and remove that file on
-# purge; the desktop's triggers bring the menu, the file types and the icon caches up to date.
+# recommends the Wayland display plugin. Its scripts (dist/preinst, dist/postinst, dist/postrm)
+# have dpkg forget the conffiles an earlier package kept in /etc, bring their settings to the
+# administrator's file and remove that file on purge; the desktop's triggers bring the menu, the
+# file types and the icon caches up to date.
 #
 # Its version is the release followed by "+<n>.g<commit>", n the number of commits up to this
 # one, so a later commit gives a higher version (scripts/build-version.sh); the program's
@@ -150,7 +151,7 @@ if [ -e "$STAGE/etc" ]; then
 fi
 (cd "$STAGE" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
   sort -z | xargs -0 md5sum) >"$STAGE/DEBIAN/md5sums"
-install -m 0755 dist/postinst dist/postrm "$STAGE/DEBIAN/"
+install -m 0755 dist/preinst dist/postinst dist/postrm "$STAGE/DEBIAN/"
 chmod 0644 "$STAGE/DEBIAN/control" "$STAGE/DEBIAN/md5sums"
 # The install keeps the times of the source files, which are those of the checkout.
 find "$STAGE" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +

@@ -3,9 +3,11 @@
 // desktop accept those files, nothing lands in etc/ (the administrator's files are the
 // administrator's own), an install with another prefix puts every file where the program below
 // that prefix reads it, and a copy of the installed tree, moved elsewhere and run from a third
-// folder, behaves as the build tree's program with no source or build tree in reach.
+// folder, behaves as the build tree's program with no source or build tree in reach. The
+// README's recipe for the administrator's password leaves the program to every user.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -130,6 +132,22 @@ QImage MessageBoxPicture(const QStringList& command, QProcessEnvironment env,
     program.kill();
     program.waitForFinished(5000);
     return picture;
+}
+
+// Gives a folder and everything in it to the user whom the test's runs as root switch to.
+bool GiveToUnprivileged(const QString& folder) {
+    if (::geteuid() != 0)
+        return true;
+    QStringList paths = {folder};
+    for (QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        paths << it.next();
+    for (const QString& path : paths)
+        if (::lchown(QFile::encodeName(path).constData(), Unprivileged::kNobody,
+                     Unprivileged::kNobody) != 0)
+            return false;
+    return true;
 }
 
 class Installed : public ::testing::Test {
@@ -448,6 +466,106 @@ TEST_F(Installed, AnAdministratorsFileTheUserCannotReadEndsABatchRunInOneLine) {
         EXPECT_EQ(err.count(line + "\n"), c.errorToLog ? 0 : 1) << err.toStdString();
         EXPECT_FALSE(QFileInfo::exists(work + "/out.wv3"));
     }
+}
+
+// The README's recipe for the firmware upgrade's password, its commands taken from the README's
+// "Settings" section as written (the folder moved below an install with another prefix), run
+// from a root shell that makes new files for root alone (umask 077). Then a user who is not
+// root reads the password as the program does, gauges a job and saves it in batch mode, and a
+// windowed start shows the main window and no warning box before it.
+TEST_F(Installed, TheReadmePasswordRecipeLeavesTheProgramToEveryUser) {
+    if (QDir::isAbsolutePath(TROV_PROGRAM_IN_PREFIX))
+        GTEST_SKIP() << "the program folder is configured outside the prefix";
+    trovtest::QtTempFolder reach("trov-recipe", trovtest::TempFolder::Reach::kUnprivileged);
+    ASSERT_TRUE(reach.isValid());
+    const QString prefix = "/opt/trov-prefix";
+    InstallInto(reach.filePath("stage"), {"--prefix", prefix});
+    const QString root = reach.filePath("stage") + prefix;
+    const QString programDir = root + "/" TROV_PROGRAM_IN_PREFIX;
+
+    const QString readme = QString::fromUtf8(Contents(TROV_SOURCE_DIR "/README.md"));
+    QString recipe = readme.section("\n### Settings\n", 1).section("```\n", 1, 1);
+    ASSERT_TRUE(recipe.contains("UpgradePassword=the password")) << recipe.toStdString();
+    ASSERT_TRUE(recipe.contains("/etc/trovmanager/TROVMgr.ini")) << recipe.toStdString();
+    recipe.replace("/etc/trovmanager", root + "/etc/trovmanager");
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    const Outcome made = RunTool("/bin/sh", {"-ec", "umask 077\n" + recipe}, system);
+    ASSERT_EQ(made.exitCode, 0) << recipe.toStdString() << made.err.toStdString();
+
+    // The user's own home and work folder.
+    QProcessEnvironment env = IsolatedProgramEnvironment(reach);
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const QString work = reach.filePath("work");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const Outcome gen =
+        RunTool(TROV_BINARY_DIR "/tools/trov-samplegen",
+                {"-records", "2", "-job", "Door.wv3", "-cal", "Door.ca2"}, env, work);
+    ASSERT_EQ(gen.exitCode, 0) << gen.err.toStdString();
+    env.insert("HOME", reach.filePath("home"));
+    ASSERT_TRUE(QDir().mkpath(reach.filePath("home")));
+    for (const char* folder :
+         {"home", "work", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+        ASSERT_TRUE(GiveToUnprivileged(reach.filePath(folder))) << folder;
+    // As a user who is not root, in no group of root's.
+    const auto asUser = [](const QString& program, const QStringList& args) {
+        return ::geteuid() == 0 ? std::make_pair(QString("setpriv"),
+                                                 QStringList{"--reuid=65534", "--regid=65534",
+                                                             "--clear-groups", program} +
+                                                     args)
+                                : std::make_pair(program, args);
+    };
+
+    const auto [readini, readArgs] =
+        asUser(TROV_BINARY_DIR "/tools/trov-readini", {programDir, "TROVMgr.ini"});
+    const Outcome read = RunTool(readini, readArgs, env);
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_TRUE(read.out.contains("[Ftp Client]\nUpgradePassword=the password\n"))
+        << read.out.toStdString();
+
+    const auto [batch, batchArgs] = asUser(
+        programDir + "/TROVManager", {"Door.wv3", "-AutogaugeCalFile=Door.ca2",
+                                      "-AutoSaveFile=gauged.wv3", "-BatchLogfilePath=run.log"});
+    const Outcome ran = RunTool(batch, batchArgs, env, work);
+    const QString log = QString::fromUtf8(Contents(work + "/run.log"));
+    EXPECT_EQ(ran.exitCode, 1) << ran.err.toStdString() << log.toStdString();
+    EXPECT_GT(QFileInfo(work + "/gauged.wv3").size(), 0);
+    EXPECT_FALSE(log.contains("settings file")) << log.toStdString();
+
+    if (!QFile::exists("/usr/bin/Xvfb") || !QFile::exists("/usr/bin/xdotool")) {
+        std::printf("No X server or X tools: the windowed start is not looked at\n");
+        return;
+    }
+    XvfbDisplay xserver;
+    const QString display = xserver.Start("1280x1024");
+    ASSERT_FALSE(display.isEmpty());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display);
+    QProcess windowed;
+    windowed.setProcessEnvironment(env);
+    windowed.setWorkingDirectory(work);
+    const auto [start, startArgs] = asUser(programDir + "/TROVManager", {});
+    windowed.start(start, startArgs);
+    ASSERT_TRUE(windowed.waitForStarted(10000));
+    // The first window the program shows, by its size: the main window, or a box before it.
+    QString first;
+    QDeadlineTimer deadline(kPatienceMs);
+    while (first.isEmpty() && !deadline.hasExpired() && windowed.state() == QProcess::Running) {
+        QThread::msleep(300);
+        const QString id =
+            RunTool("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^TROV Manager"}, env)
+                .out.section('\n', 0, 0);
+        if (!id.isEmpty())
+            first = RunTool("/usr/bin/xdotool", {"getwindowgeometry", "--shell", id}, env).out;
+    }
+    const QString stderrText = QString::fromUtf8(windowed.readAllStandardError());
+    windowed.kill();
+    windowed.waitForFinished(5000);
+    ASSERT_FALSE(first.isEmpty()) << "no window: " << stderrText.toStdString();
+    const int width = first.section("WIDTH=", 1).section('\n', 0, 0).toInt();
+    const int height = first.section("HEIGHT=", 1).section('\n', 0, 0).toInt();
+    EXPECT_GE(width, 640) << first.toStdString() << stderrText.toStdString();
+    EXPECT_GE(height, 480) << first.toStdString() << stderrText.toStdString();
 }
 
 // The installed file types in a data folder of their own, read by the desktop's own tools: a file
