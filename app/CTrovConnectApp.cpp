@@ -261,11 +261,14 @@ bool CTrovConnectApp::CheckAutogaugeIni() {
             "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
             "Autogauging may not work properly." +
             LookedForText(required));
-    // The administrator's file is read at each run; a fault in it is told once, at start.
-    if (!ini.DefaultsPath().empty())
-        ini.ReadFile();
+    // The administrator's file is read at each run; a fault in it is told once, at start, and
+    // the first run takes this read.
+    const bool layered = !ini.DefaultsPath().empty();
+    const bool read = layered && ini.ReadFile();
     const std::vector<UnreadSettingsFile> unread = UnreadFilesOf(ini);
     m_unreadSettings.insert(m_unreadSettings.end(), unread.begin(), unread.end());
+    if (layered)
+        KeepProgramIniRead(std::move(ini), read);
     return present && unread.empty();
 }
 
