@@ -47,6 +47,8 @@ struct DisplayStart {
     struct sigaction abortBefore {};
 };
 DisplayStart g_start;
+// The platform's own threads (an X11 event reader) may speak while the start goes on.
+std::recursive_mutex g_holding;
 // What an abort during the start says: kept ready, since the abort handler may not build it.
 char g_abortText[4096];
 size_t g_abortTextSize = 0;
@@ -258,9 +260,7 @@ void OnAbort(int) {
 }
 
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    // The platform's own threads (an X11 event reader) may speak while the start goes on.
-    static std::recursive_mutex holding;
-    const std::lock_guard<std::recursive_mutex> lock(holding);
+    const std::lock_guard<std::recursive_mutex> lock(g_holding);
     const off_t written = WrittenSoFar();
     const off_t writtenBefore = g_start.writtenAt.empty() ? 0 : g_start.writtenAt.back();
     g_start.held.push_back({type, context.category ? QByteArray(context.category) : QByteArray(),
@@ -391,13 +391,16 @@ void FinishDisplayStart(bool hasScreen, const QString& platformName) {
     DisarmWatchdog();
     g_start.running = false;
     QLoggingCategory::installFilter(g_start.filterBefore);
-    qInstallMessageHandler(g_start.handlerBefore);
-    ::sigaction(SIGABRT, &g_start.abortBefore, nullptr);
-    RestoreStderr();
-    const std::vector<PlatformMessage> held = std::move(g_start.held);
-    const std::vector<off_t> writtenAt = std::move(g_start.writtenAt);
-    g_start.held.clear();
-    g_start.writtenAt.clear();
+    std::vector<PlatformMessage> held;
+    std::vector<off_t> writtenAt;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(g_holding);
+        qInstallMessageHandler(g_start.handlerBefore);
+        ::sigaction(SIGABRT, &g_start.abortBefore, nullptr);
+        RestoreStderr();
+        held.swap(g_start.held);
+        writtenAt.swap(g_start.writtenAt);
+    }
     // What the platforms that gave way said goes with them; the rest is passed on in the order
     // it was said, what was written straight to standard error among Qt's messages.
     size_t first = 0;
