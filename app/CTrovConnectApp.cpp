@@ -188,10 +188,14 @@ bool CTrovConnectApp::CheckAutogaugeIni() {
             "Warning: A required configuration file 'autogage.ini' is missing or corrupted.  "
             "Autogauging may not work properly." +
             LookedForText(required));
-    // The administrator's file is read at each run; a fault in it is told once, at start.
-    if (!ini.DefaultsPath().empty())
-        ini.ReadFile();
-    return WarnOfOverrides(ini) && present;
+    // The administrator's file is read at each run; a fault in it is told once, at start, and
+    // the first run takes this read.
+    if (ini.DefaultsPath().empty())
+        return WarnOfOverrides(ini) && present;
+    const bool read = ini.ReadFile();
+    const bool whole = WarnOfOverrides(ini);
+    KeepProgramIniRead(std::move(ini), read);
+    return whole && present;
 }
 
 bool CTrovConnectApp::WarnOfOverrides(const CIniFile& ini) {

@@ -5,6 +5,7 @@
 
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
+#include "core/CIniFile.h"
 #include "core/WildcardMatch.h"
 
 namespace {
@@ -45,6 +46,21 @@ AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::str
             break;
         }
     }
+}
+
+size_t AGParameterReader::NameHash::operator()(std::string_view name) const {
+    // FNV-1a over the letters in lower case.
+    size_t hash = static_cast<size_t>(14695981039346656037ull);
+    for (char c : name) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        hash = (hash ^ static_cast<unsigned char>(c)) * static_cast<size_t>(1099511628211ull);
+    }
+    return hash;
+}
+
+bool AGParameterReader::SameName::operator()(std::string_view a, std::string_view b) const {
+    return CIniFile::SameName(a, b);
 }
 
 const std::string* AGParameterReader::Find(std::string_view name) const {

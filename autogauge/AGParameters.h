@@ -13,7 +13,8 @@
 class AsciiVar1Table;
 
 // Looks names up in a parameter table the way the engine does, for one calibration record
-// (its group text and record id): the table is indexed once, the group is chosen once.
+// (its group text and record id): the table is indexed once, the group is chosen once. Names
+// are compared without regard to the case of A to Z, as the INI file they come from is read.
 // Borrows the table's texts: use it while the table stays as it is.
 class AGParameterReader {
 public:
@@ -41,7 +42,13 @@ private:
     const std::string* Find(std::string_view name) const;
     std::string NonEmpty(const std::string& key) const;
 
-    std::unordered_map<std::string_view, const std::string*> m_texts;
+    struct NameHash {
+        size_t operator()(std::string_view name) const;
+    };
+    struct SameName {
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    std::unordered_map<std::string_view, const std::string*, NameHash, SameName> m_texts;
     std::string m_group;
     std::string m_qualifier;
 };

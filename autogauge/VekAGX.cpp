@@ -10,13 +10,11 @@
 #include "autogauge/CWave.h"
 #include "core/CIniFile.h"
 #include "core/Data.h"
+#include "core/ProgramConstants.h"
 #include "core/VekCLocale.h"
 #include "core/VekCaX.h"
 
 namespace {
-
-// Section names that end with this hold the parameters of a group of calibration records.
-constexpr std::string_view kGroupSuffix = "Group Config";
 
 bool EqualsNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
@@ -106,11 +104,10 @@ bool VekAGX::LoadParameters(CIniFile& ini) {
     for (int k = 0; k < ini.GetKeyCount(); ++k) {
         const std::string section = ini.GetKeyName(k);
         std::string group;
-        if (section.size() >= kGroupSuffix.size() &&
-            section.compare(section.size() - kGroupSuffix.size(), kGroupSuffix.size(),
-                            kGroupSuffix) == 0) {
+        // A group section holds the parameters of a group of calibration records.
+        if (IsGroupConfigSection(section)) {
             // The group name stops one character before the suffix (the blank between them).
-            const size_t at = section.size() - kGroupSuffix.size();
+            const size_t at = section.size() - kGroupConfigSuffix.size();
             group = section.substr(0, at > 0 ? at - 1 : 0);
             // The default group takes no number; nor does a section without a group name, whose
             // empty number would end every later group search.
@@ -205,10 +202,9 @@ bool VekAGX::GetGroupParamDouble(const char* name, double& value) const {
 }
 
 std::string VekAGX::GetPlainParameter(const char* name) const {
-    char value[kParamBufferSize];
-    if (!m_pParams || !name || m_pParams->GetString(name, value, kParamBufferSize) < 0)
+    if (!m_pParams || !name)
         return {};
-    return value;
+    return AGParameterReader(m_pParams.Get(), {}, {}).Plain(name);
 }
 
 void VekAGX::GetParamDouble(const char* name, double& value) const {

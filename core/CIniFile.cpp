@@ -47,6 +47,17 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Section and value names are indexed by this spelling.
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        c = Lower(c);
+    return folded;
+}
+
+// What editors on another system may put before the first line of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 int HexDigit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -60,9 +71,30 @@ int HexDigit(char c) {
 
 CIniFile::CIniFile() : m_fileTime(CVekTime::GetCurrentTime()) {}
 
+bool CIniFile::SameName(std::string_view a, std::string_view b) {
+    return EqualsNoCase(a, b);
+}
+
 void CIniFile::Clear() {
     m_keys.clear();
     m_keyNames.clear();
+    m_keyIndex.clear();
+}
+
+bool CIniFile::Look(Seen& seen) {
+    seen = Seen{std::move(seen.path)};
+    struct stat st {};
+    if (::stat(seen.path.c_str(), &st) != 0)
+        return false;
+    seen.time = static_cast<int64_t>(st.st_mtim.tv_sec);
+    seen.nanoseconds = static_cast<int64_t>(st.st_mtim.tv_nsec);
+    seen.size = static_cast<int64_t>(st.st_size);
+    seen.mode = static_cast<uint32_t>(st.st_mode);
+    seen.owner = static_cast<uint32_t>(st.st_uid);
+    seen.group = static_cast<uint32_t>(st.st_gid);
+    seen.device = static_cast<uint64_t>(st.st_dev);
+    seen.inode = static_cast<uint64_t>(st.st_ino);
+    return true;
 }
 
 bool CIniFile::ReadFile() {
@@ -92,16 +124,14 @@ bool CIniFile::ReadFile() {
 }
 
 CIniFile::LayerRead CIniFile::ReadLayer(const std::string& path, Seen& seen) {
-    seen = Seen{path, -1};
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    seen = Seen{path};
+    if (!Look(seen)) {
         if (errno == ENOENT || errno == ENOTDIR)
             return LayerRead::kMissing;
         m_openError = errno;
         m_error = "Unable to open ini file.";
         return LayerRead::kUnopened;
     }
-    seen.time = static_cast<int64_t>(st.st_mtime);
     m_fileTime = CVekTime(seen.time);
 
     RegularFileInput in(path);
@@ -113,7 +143,11 @@ CIniFile::LayerRead CIniFile::ReadLayer(const std::string& path, Seen& seen) {
 
     std::string keyName = "Default";
     std::string line;
+    bool first = true;
     while (std::getline(in, line)) {
+        if (first && line.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0)
+            line.erase(0, kByteOrderMark.size());
+        first = false;
         // The file is text: a line may end with CR LF.
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
@@ -152,33 +186,28 @@ bool CIniFile::ChangedOnDisk() const {
     if (m_seen.empty())
         return true;
     for (size_t i = 0; i < m_seen.size(); ++i) {
-        struct stat st {};
-        const int64_t now =
-            ::stat(m_seen[i].path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+        Seen now{m_seen[i].path};
+        Look(now);
         // The file that must be there has gone: reading again would lose what was read.
-        if (i == 0 && now < 0)
+        if (i == 0 && now.time < 0)
             return false;
-        if (now != m_seen[i].time)
+        if (!(now == m_seen[i]))
             return true;
     }
     return false;
 }
 
 int CIniFile::FindKey(std::string_view keyName) const {
-    for (size_t i = 0; i < m_keyNames.size(); ++i)
-        if (EqualsNoCase(m_keyNames[i], keyName))
-            return static_cast<int>(i);
-    return -1;
+    const auto at = m_keyIndex.find(Folded(keyName));
+    return at == m_keyIndex.end() ? -1 : at->second;
 }
 
 int CIniFile::FindValue(int keyIndex, std::string_view valueName) const {
     if (keyIndex < 0 || keyIndex >= GetKeyCount())
         return -1;
-    const auto& names = m_keys[static_cast<size_t>(keyIndex)].names;
-    for (size_t i = 0; i < names.size(); ++i)
-        if (EqualsNoCase(names[i], valueName))
-            return static_cast<int>(i);
-    return -1;
+    const auto& index = m_keys[static_cast<size_t>(keyIndex)].index;
+    const auto at = index.find(Folded(valueName));
+    return at == index.end() ? -1 : at->second;
 }
 
 std::string CIniFile::GetValue(std::string_view keyName, std::string_view valueName) {
@@ -282,18 +311,20 @@ bool CIniFile::SetValue(std::string_view keyName, std::string_view valueName,
     if (k < 0) {
         if (!create)
             return false;
+        k = GetKeyCount();
         m_keys.emplace_back();
         m_keyNames.emplace_back(keyName);
-        k = GetKeyCount() - 1;
+        m_keyIndex.emplace(Folded(keyName), k);
     }
     key& target = m_keys[static_cast<size_t>(k)];
     int v = FindValue(k, valueName);
     if (v < 0) {
         if (!create)
             return false;
+        v = static_cast<int>(target.names.size());
         target.names.emplace_back(valueName);
         target.values.emplace_back();
-        v = static_cast<int>(target.names.size()) - 1;
+        target.index.emplace(Folded(valueName), v);
     }
     target.values[static_cast<size_t>(v)] = value;
     return true;

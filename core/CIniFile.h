@@ -1,7 +1,9 @@
 #pragma once
 // Reader of INI files: the whole file is loaded once and answers look-ups by section ("key") and
-// value name, both compared without regard to case. Values can be set or added in memory; nothing
-// is ever written back to disk.
+// value name, both compared without regard to the case of the letters A to Z. Sections and values
+// keep the spelling and the order in which they were first read. A UTF-8 byte-order mark at the
+// start of a file is no part of its text. Values can be set or added in memory; nothing is ever
+// written back to disk.
 //
 // A file may be read over a file of defaults (SetDefaultsPath): the defaults are loaded first and
 // each value the file sets replaces the default of the same section and name, so the file holds
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/CVekTime.h"
@@ -24,10 +27,20 @@ public:
     struct key {
         std::vector<std::string> names;
         std::vector<std::string> values;
+        // Each name in lower case, to its place in names: a look-up costs the same however many
+        // values the section holds.
+        std::unordered_map<std::string, int> index;
     };
 
     CIniFile();
     virtual ~CIniFile() = default;
+    CIniFile(const CIniFile&) = default;
+    CIniFile(CIniFile&&) = default;
+    CIniFile& operator=(const CIniFile&) = default;
+    CIniFile& operator=(CIniFile&&) = default;
+
+    // True when two section or value names are one name to this reader.
+    static bool SameName(std::string_view a, std::string_view b);
 
     const std::string& Path() const { return m_path; }
     void SetPath(std::string path) { m_path = std::move(path); }
@@ -50,7 +63,7 @@ public:
     // its end (it cannot be opened, or a line is too long); empty when it was read or is absent.
     const std::string& OverridesProblem() const { return m_overridesProblem; }
     // True when the files read at the last ReadFile have changed on disk since (one written,
-    // made or removed).
+    // replaced, made, removed, or given another owner or mode).
     bool ChangedOnDisk() const;
 
     int FindKey(std::string_view keyName) const;
@@ -71,13 +84,24 @@ public:
                   bool create = true);
 
 private:
-    // The last-write time of a file, or -1 when it is not there.
+    // What tells one state of a file on disk from another; time -1 when it is not there.
     struct Seen {
         std::string path;
         int64_t time = -1;
+        int64_t nanoseconds = 0;
+        int64_t size = 0;
+        // Owner and mode decide whether the file can be read.
+        uint32_t mode = 0;
+        uint32_t owner = 0;
+        uint32_t group = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        bool operator==(const Seen& other) const = default;
     };
     enum class LayerRead { kRead, kMissing, kUnopened, kCut };
 
+    // Takes the state of the file at seen.path; false, with errno set, when it cannot be told.
+    static bool Look(Seen& seen);
     const key* KeyForIndexLookup(std::string_view keyName, int valueIndex);
     void Clear();
     // Reads one file over what is loaded.
@@ -93,5 +117,7 @@ private:
     std::string m_localeName = "English_USA.1252";
     std::vector<key> m_keys;
     std::vector<std::string> m_keyNames;
+    // Each section name in lower case, to its place in m_keys.
+    std::unordered_map<std::string, int> m_keyIndex;
     std::string m_error;
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 
 #include "core/CIniFile.h"
 
@@ -19,6 +20,51 @@ void SetProgramIniPath(CIniFile& ini, const std::string& path) {
         ini.SetDefaultsPath(g_strAutogaugeIniDefaultsPath);
     else
         ini.SetDefaultsPath({});
+}
+
+bool IsGroupConfigSection(std::string_view section) {
+    return section.size() >= kGroupConfigSuffix.size() &&
+           CIniFile::SameName(section.substr(section.size() - kGroupConfigSuffix.size()),
+                              kGroupConfigSuffix);
+}
+
+namespace {
+
+struct KeptIniRead {
+    std::mutex lock;
+    std::optional<CIniFile> ini;
+    bool read = false;
+};
+
+KeptIniRead& KeptRead() {
+    static KeptIniRead kept;
+    return kept;
+}
+
+}  // namespace
+
+bool ReadProgramIni(CIniFile& ini) {
+    KeptIniRead& kept = KeptRead();
+    {
+        const std::lock_guard<std::mutex> hold(kept.lock);
+        if (kept.ini && kept.ini->Path() == ini.Path() &&
+            kept.ini->DefaultsPath() == ini.DefaultsPath()) {
+            std::optional<CIniFile> taken;
+            taken.swap(kept.ini);
+            if (!taken->ChangedOnDisk()) {
+                ini = std::move(*taken);
+                return kept.read;
+            }
+        }
+    }
+    return ini.ReadFile();
+}
+
+void KeepProgramIniRead(CIniFile ini, bool read) {
+    KeptIniRead& kept = KeptRead();
+    const std::lock_guard<std::mutex> hold(kept.lock);
+    kept.ini = std::move(ini);
+    kept.read = read;
 }
 
 CIniFile& TrovDeviceIni() {

@@ -30,6 +30,9 @@ CIniFile& TrovDeviceIni();
 
 // Suffix of the INI sections that configure an Autogauge group.
 inline constexpr std::string_view kGroupConfigSuffix = "Group Config";
+// True when the section's name ends with kGroupConfigSuffix in any letter case, as INI names are
+// compared.
+bool IsGroupConfigSection(std::string_view section);
 inline constexpr std::string_view kEmptyGroup = "";
 
 // Names of the event-log severities 0 to 7, spelled as the log file has always carried them.
@@ -52,6 +55,13 @@ extern std::string g_strAutogaugeIniDefaultsPath;
 // Points ini at the INI file at path, over its shipped defaults when path is one of the
 // program's own INI files, so every reader of that file sees what the program reads.
 void SetProgramIniPath(CIniFile& ini, const std::string& path);
+
+// Reads ini as CIniFile::ReadFile does, but takes the read handed to KeepProgramIniRead when it
+// was of the same files and neither has changed on disk since: the check at start and the first
+// Autogauge run then read the file once. A kept read is taken once.
+bool ReadProgramIni(CIniFile& ini);
+// Keeps ini, read with the outcome read, for the next ReadProgramIni of its files.
+void KeepProgramIniRead(CIniFile ini, bool read);
 
 // Characters a file name may hold to be exported to the gauge.
 inline constexpr std::string_view kAllowedFileNameChars =

@@ -59,6 +59,13 @@ fs::path ConfigurationFolderOf(const fs::path& prefix) {
     return (prefix / "etc/trovmanager").lexically_normal();
 }
 
+fs::path WithoutTrailingSeparator(fs::path folder) {
+    folder = folder.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path())
+        folder = folder.parent_path();
+    return folder;
+}
+
 }  // namespace
 
 fs::path ProgramFolder() {
@@ -67,7 +74,20 @@ fs::path ProgramFolder() {
     return ec ? fs::path() : exe.parent_path();
 }
 
-ProgramPlaces PlacesOf(const fs::path& programFolder) {
+fs::path ResolvedProgramFolder(const fs::path& given) {
+    if (given.empty())
+        return {};
+    std::error_code ec;
+    fs::path folder = fs::absolute(given, ec);
+    if (ec)
+        return {};
+    const fs::path resolved = fs::weakly_canonical(folder, ec);
+    return WithoutTrailingSeparator(ec ? folder.lexically_normal() : resolved);
+}
+
+ProgramPlaces PlacesOf(const fs::path& given) {
+    // "/usr/lib/trovmanager/" ends with an empty name, which would count as one more folder.
+    const fs::path programFolder = WithoutTrailingSeparator(given);
     ProgramPlaces places;
     places.programFolder = programFolder;
     if (programFolder.empty() || !programFolder.is_absolute())

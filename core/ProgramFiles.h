@@ -63,7 +63,12 @@ struct ProgramPlaces {
 // cannot be told.
 std::filesystem::path ProgramFolder();
 
-// The layout of programFolder and the places it gives.
+// A program folder as a person may spell it (relative, ending with "/", through links), named as
+// ProgramFolder() names the running program's: absolute, every link resolved.
+std::filesystem::path ResolvedProgramFolder(const std::filesystem::path& given);
+
+// The layout of programFolder and the places it gives. The folder is absolute; a trailing "/" is
+// no part of it.
 ProgramPlaces PlacesOf(const std::filesystem::path& programFolder);
 
 // The places of the running program, told at the first call and kept for the whole run.

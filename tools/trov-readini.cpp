@@ -1,7 +1,10 @@
 // trov-readini: prints an INI file of the program as an installed program standing in a given
 // folder reads it (its shipped defaults with the administrator's file over them), one
-// "[section]" line and its "name=value" lines per section. With --root, every folder the program
-// would read is taken below that root, as for a package unpacked into a root of its own.
+// "[section]" line and its "name=value" lines per section. The program folder may be spelt as a
+// person types it: relative to the working folder, with a trailing "/", through links. With
+// --root, every folder the program would read is taken below that root, as for a package unpacked
+// into a root of its own; the program folder is then a path inside the root (a relative one counts
+// from the root's top).
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,8 +21,9 @@ void Usage(FILE* to) {
     std::fputs(
         "usage: trov-readini [--root DIR] PROGRAM_FOLDER NAME\n"
         "Prints NAME (TROVMgr.ini, Autogage.ini) as the installed program in PROGRAM_FOLDER\n"
-        "reads it. Exit 0; 1 when the shipped defaults are missing; 3 when the administrator's\n"
-        "file is there but cannot be read whole (said on standard error); 2 for a wrong call.\n",
+        "reads it; with --root, PROGRAM_FOLDER is a path inside DIR. Exit 0; 1 when the\n"
+        "shipped defaults are missing; 3 when the administrator's file is there but cannot be\n"
+        "read whole (said on standard error); 2 for a wrong call.\n",
         to);
 }
 
@@ -40,7 +44,11 @@ int main(int argc, char** argv) {
         Usage(stderr);
         return 2;
     }
-    const programfiles::ProgramPlaces places = programfiles::PlacesOf(argv[at]);
+    // Without a root the folder is named as the running program names its own; inside a root,
+    // whose links may point anywhere on this system, it is only folded as text.
+    const fs::path folder = root.empty() ? programfiles::ResolvedProgramFolder(argv[at])
+                                         : (fs::path("/") / argv[at]).lexically_normal();
+    const programfiles::ProgramPlaces places = programfiles::PlacesOf(folder);
     if (places.layout != programfiles::Layout::kInstalled) {
         std::fprintf(stderr, "trov-readini: %s is no installed program's folder\n", argv[at]);
         return 2;

@@ -18,7 +18,6 @@ namespace {
 
 constexpr uint32_t kNoneEntry = 9490;        // "<None>"
 constexpr uint32_t kSelectFromEntry = 9491;  // "<Select from %1!d!>"
-constexpr const char* kGroupSectionSuffix = "Group Config";
 
 bool Same(const char* a, const char* b) {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
@@ -113,15 +112,13 @@ bool CAGCalSource::LoadGroups(const std::string& iniPath, AGGroups& groups) {
     if (iniPath.empty() || !ini.ReadFile())
         return false;
     groups = {};
-    const std::string suffix = kGroupSectionSuffix;
+    const size_t suffix = kGroupConfigSuffix.size();
     for (int k = 0; k < ini.GetKeyCount(); ++k) {
         const std::string section = ini.GetKeyName(k);
-        if (section.size() < suffix.size() ||
-            section.compare(section.size() - suffix.size(), suffix.size(), suffix) != 0)
+        if (!IsGroupConfigSection(section))
             continue;
         // The character before "Group Config" (normally the blank) is not part of the name.
-        const size_t nameLength =
-            section.size() > suffix.size() ? section.size() - suffix.size() - 1 : 0;
+        const size_t nameLength = section.size() > suffix ? section.size() - suffix - 1 : 0;
         const std::string name = Trim(section.substr(0, nameLength));
         std::string pattern = ini.GetValue(section, "Pattern");
         if (pattern == CIniFile::NotFound)

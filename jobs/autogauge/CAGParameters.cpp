@@ -5,15 +5,6 @@
 #include "core/ProgramConstants.h"
 #include "settings/COptions.h"
 
-namespace {
-
-bool EndsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-}  // namespace
-
 CAGParameters::CAGParameters() {
     SetProgramIniPath(m_file, SelectedIniPath());
 }
@@ -36,11 +27,11 @@ void CAGParameters::Choose(const std::string& path) {
 void CAGParameters::Refresh() {
     if (!m_marked && (m_file.Path().empty() || !m_file.ChangedOnDisk()))
         return;
-    m_file.ReadFile();
+    ReadProgramIni(m_file);
     int32_t size = 0;
     for (int k = 0; k < m_file.GetKeyCount(); ++k) {
         size += m_file.GetValueCount(k);
-        if (EndsWith(m_file.GetKeyName(k), "Group Config"))
+        if (IsGroupConfigSection(m_file.GetKeyName(k)))
             ++size;
     }
     m_table = new AsciiVar1Table(size, kValueBudget);

@@ -100,6 +100,36 @@ TEST(EngineParameters, LookupByGroupAndRecordId) {
     }
 }
 
+// Section and parameter names are the file's in any letter case: the group sections are
+// numbered and their values, the patterns and the plain values read as the run reads them.
+TEST(EngineParameters, NamesInAnyLetterCase) {
+    struct Case {
+        const char* name;
+        const char* ini;
+        double shapeWeight;
+        double spaceWeight;
+    } const cases[] = {
+        {"default group in upper case", "[* GROUP CONFIG]\nEchoSHAPEWeight = 0\n", 0.0, 1.0},
+        {"default group in lower case", "[* group config]\nechoshapeweight = 0\n", 0.0, 1.0},
+        {"named group and its pattern",
+         "[* Group Config]\nEchoSPACEWeight = 0.9\n"
+         "[primer group CONFIG]\nPATTERN = p*\nechoshapeweight = 0\nECHOSPACEWEIGHT = 0.7\n",
+         0.0, 0.7},
+        {"a group that does not match", "[Clear GROUP Config]\nEchoSHAPEWeight = 0\n", 1.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEngine engine;
+        ASSERT_TRUE(engine.LoadIni(std::string(c.ini) + "[ENGINE]\nDATAFULLSCALE = 1024\n"));
+        UseRecord(engine, "p1", "");
+        const AGRunParameters run = AGRunParameters::Read(engine.ParameterReader());
+        EXPECT_EQ(run.score.echoSHAPEWeight, c.shapeWeight);
+        EXPECT_EQ(run.score.echoSPACEWeight, c.spaceWeight);
+        EXPECT_EQ(run.start.dataFullScale, "1024");
+        EXPECT_EQ(engine.GetPlainParameter("DataFullScale"), "1024");
+    }
+}
+
 TEST(EngineParameters, WithoutARecordOrAPatternForEmptyGroups) {
     TestEngine engine;
     ASSERT_TRUE(engine.LoadIni(std::string(kGroupFirst) +

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -158,6 +159,60 @@ TEST_F(IniFileTest, FileTimeIsTheLastWriteTime) {
     EXPECT_EQ(ini.FileTime().GetTime(), 1234567890);
 }
 
+// A file an editor began with a UTF-8 byte-order mark reads as the same file without it.
+TEST_F(IniFileTest, AByteOrderMarkIsNoText) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* section;
+    } cases[] = {
+        {"before a section", "\xEF\xBB\xBF[Ftp Client]\r\nPort=9021\r\n", "Ftp Client"},
+        {"before a comment", "\xEF\xBB\xBF; ours\n[Ftp Client]\nPort=9021\n", "Ftp Client"},
+        {"before a value", "\xEF\xBB\xBFPort=9021\n", "Default"},
+        {"before blanks", "\xEF\xBB\xBF  [Ftp Client]\nPort=9021\n", "Ftp Client"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CIniFile ini;
+        ASSERT_TRUE(Load(ini, c.text));
+        ASSERT_EQ(ini.GetKeyCount(), 1);
+        EXPECT_EQ(ini.GetKeyName(0), c.section);
+        EXPECT_EQ(ini.GetValueName(c.section, 0), "Port");
+        EXPECT_EQ(ini.GetValue(c.section, "Port"), "9021");
+    }
+    // Only the start of the file holds a mark; elsewhere the bytes are text.
+    CIniFile ini;
+    ASSERT_TRUE(Load(ini, "[K]\n\xEF\xBB\xBFv=1\n"));
+    EXPECT_EQ(ini.GetValue("K", "v"), CIniFile::NotFound);
+}
+
+// However many names a file holds, each is found in any letter case, and sections and values
+// keep the order and spelling they were first read in, which readers that walk a file rely on.
+TEST_F(IniFileTest, ManyNamesAreFoundInAnyCaseInTheOrderRead) {
+    constexpr int kCount = 20000;
+    std::string text = "[Values]\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "Name" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "[Section " + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+    text += "[VALUES]\nNAME7=seven\nname20000=last\n[section 3]\nV=three\n";
+    CIniFile ini;
+    ASSERT_TRUE(Load(ini, text));
+    ASSERT_EQ(ini.GetKeyCount(), kCount + 1);
+    ASSERT_EQ(ini.GetValueCount(0), kCount + 1);
+    EXPECT_EQ(ini.GetKeyName(0), "Values");
+    EXPECT_EQ(ini.GetKeyName(4), "Section 3");
+    EXPECT_EQ(ini.GetKeyName(kCount), "Section " + std::to_string(kCount - 1));
+    EXPECT_EQ(ini.GetValueName("values", 7), "Name7");
+    EXPECT_EQ(ini.GetValueByIndex("values", 7), "seven");
+    EXPECT_EQ(ini.GetValueName("values", kCount), "name20000");
+    EXPECT_EQ(ini.GetValue("vAlUeS", "nAmE12345"), "12345");
+    EXPECT_EQ(ini.GetValue("SECTION 3", "v"), "three");
+    EXPECT_EQ(ini.GetValue("section 19999", "V"), "19999");
+    EXPECT_EQ(ini.FindKey("Section 20000"), -1);
+    EXPECT_EQ(ini.FindValue(0, "Name-1"), -1);
+}
+
 TEST(IniFile, SetValueInMemory) {
     CIniFile ini;
     EXPECT_EQ(ini.Delimiter(), "=");
@@ -282,6 +337,38 @@ TEST_F(LayeredIniTest, AChangeToEitherFileIsSeen) {
     EXPECT_EQ(ini.GetValue("K", "v"), "1");
     std::filesystem::remove(dir_ + "/defaults.ini");
     EXPECT_FALSE(ini.ChangedOnDisk());
+}
+
+// A file replaced within the same second by one of the same size is a change all the same, and
+// so is another mode, which decides whether the file can be read.
+TEST_F(LayeredIniTest, AFileReplacedAtTheSameTimeOrGivenAnotherModeIsSeen) {
+    WriteFile("defaults.ini", "[K]\nv=1\n");
+    WriteFile("admin.ini", "[K]\nv=2\n");
+    CIniFile ini = Layered();
+    ASSERT_TRUE(ini.ReadFile());
+    struct stat before {};
+    ASSERT_EQ(::stat((dir_ + "/admin.ini").c_str(), &before), 0);
+    WriteFile("admin.new", "[K]\nv=3\n");
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "/admin.new").c_str(), times, 0), 0);
+    std::filesystem::rename(dir_ + "/admin.new", dir_ + "/admin.ini");
+    EXPECT_TRUE(ini.ChangedOnDisk());
+    ASSERT_TRUE(ini.ReadFile());
+    EXPECT_EQ(ini.GetValue("K", "v"), "3");
+    ASSERT_EQ(::chmod((dir_ + "/admin.ini").c_str(), 0600), 0);
+    EXPECT_TRUE(ini.ChangedOnDisk());
+}
+
+// An administrator's file that begins with a byte-order mark loses none of its sections.
+TEST_F(LayeredIniTest, TheAdministratorsByteOrderMarkIsNoText) {
+    WriteFile("defaults.ini", "[Ftp Client]\nPort=8021\n");
+    WriteFile("admin.ini", "\xEF\xBB\xBF[FTP CLIENT]\r\nUpgradePassword=secret\r\n");
+    CIniFile ini = Layered();
+    ASSERT_TRUE(ini.ReadFile());
+    EXPECT_EQ(ini.OverridesProblem(), "");
+    ASSERT_EQ(ini.GetKeyCount(), 1);
+    EXPECT_EQ(ini.GetValue("Ftp Client", "UpgradePassword"), "secret");
+    EXPECT_EQ(ini.GetValue("Ftp Client", "Port"), "8021");
 }
 
 }  // namespace

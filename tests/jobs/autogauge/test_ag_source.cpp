@@ -363,11 +363,12 @@ TEST(AGGroups, GroupsByNameOrPattern) {
                           "[Steel Group Config]\nLPF=100\n"
                           "[ Alu Group Config]\nPattern=AL*\n"
                           "[Empty Group Config]\n"
-                          "[Plastic-Group Config]\nPattern=P?\n";
+                          "[Plastic-Group Config]\nPattern=P?\n"
+                          "[Rubber GROUP CONFIG]\npattern=RU*\n";
     AGGroups groups;
     ASSERT_TRUE(CAGCalSource::LoadGroups(ini, groups));
-    EXPECT_EQ(groups.names, (std::vector<std::string>{"Steel", "Alu", "Plastic"}));
-    EXPECT_EQ(groups.patterns, (std::vector<std::string>{"Steel", "AL*", "P?"}));
+    EXPECT_EQ(groups.names, (std::vector<std::string>{"Steel", "Alu", "Plastic", "Rubber"}));
+    EXPECT_EQ(groups.patterns, (std::vector<std::string>{"Steel", "AL*", "P?", "RU*"}));
     AGGroups kept = groups;
     EXPECT_FALSE(CAGCalSource::LoadGroups(dir.filePath("missing.ini").toStdString(), kept));
     EXPECT_EQ(kept.names, groups.names);

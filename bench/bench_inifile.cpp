@@ -1,0 +1,84 @@
+// Reading INI files of 1,000 to 100,000 values: the time should grow with the file, so a file of
+// 100,000 values reads well under a second. Three shapes: values spread over sections of 100,
+// every value in one section, and an administrator's file of the same size read over the shipped
+// Autogauge defaults as an installed program reads it (against the defaults read alone).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/CIniFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Shape { kSections, kOneSection };
+
+// Writes a file of `values` values in the given shape and removes it at the end of its scope.
+class IniFile {
+public:
+    IniFile(const std::string& stem, int values, Shape shape) {
+        m_path = (fs::temp_directory_path() /
+                  (stem + "_" + std::to_string(getpid()) + "_" + std::to_string(values) + ".ini"))
+                     .string();
+        std::ofstream out(m_path, std::ios::binary);
+        for (int i = 0; i < values; ++i) {
+            if (shape == Shape::kSections ? i % 100 == 0 : i == 0)
+                out << "[Primer" << i / 100 << " Group Config]\n";
+            out << "EchoSPACEWeight" << i << " = 0." << i << "\n";
+        }
+    }
+    ~IniFile() {
+        std::error_code ec;
+        fs::remove(m_path, ec);
+    }
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void Read(benchmark::State& state, CIniFile& ini) {
+    for (auto _ : state) {
+        if (!ini.ReadFile()) {
+            state.SkipWithError("the file could not be read");
+            return;
+        }
+        benchmark::DoNotOptimize(ini.GetKeyCount());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_ReadIni(benchmark::State& state) {
+    const IniFile file("bench_ini", static_cast<int>(state.range(0)), Shape::kSections);
+    CIniFile ini;
+    ini.SetPath(file.Path());
+    Read(state, ini);
+}
+BENCHMARK(BM_ReadIni)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadIniOneSection(benchmark::State& state) {
+    const IniFile file("bench_ini_one", static_cast<int>(state.range(0)), Shape::kOneSection);
+    CIniFile ini;
+    ini.SetPath(file.Path());
+    Read(state, ini);
+}
+BENCHMARK(BM_ReadIniOneSection)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The shipped Autogauge defaults with an administrator's file of range(0) values over them; 0
+// reads the defaults with no administrator's file.
+void BM_ReadLayeredIni(benchmark::State& state) {
+    const IniFile file("bench_ini_admin", static_cast<int>(state.range(0)), Shape::kSections);
+    CIniFile ini;
+    ini.SetDefaultsPath(TROV_SOURCE_DIR "/res/Autogage.ini");
+    ini.SetPath(state.range(0) > 0 ? file.Path() : file.Path() + ".absent");
+    Read(state, ini);
+}
+BENCHMARK(BM_ReadLayeredIni)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
