@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "autogauge/CGuideWave.h"
 #include "autogauge/COffsetLookupTable.h"
@@ -100,6 +101,9 @@ double VekAGX::GetRecordInterval() const {
 bool VekAGX::LoadParameters(CIniFile& ini) {
     if (!m_pParams)
         return false;
+    // Set on the variables themselves: the table's byte budget is the size of its stored block
+    // and must not turn parameters away. Set all at once, as a file may hold many thousands.
+    std::vector<std::pair<std::string, std::string>> texts;
     int32_t groupNumber = 0;
     for (int k = 0; k < ini.GetKeyCount(); ++k) {
         const std::string section = ini.GetKeyName(k);
@@ -114,26 +118,17 @@ bool VekAGX::LoadParameters(CIniFile& ini) {
             if (group != "*" && !group.empty()) {
                 char name[32];
                 std::snprintf(name, sizeof name, "$Group:%d", groupNumber);
-                RefPtr<AsciiVarX> var = m_pParams->FindOrAdd(name);
-                if (!var)
-                    return false;
-                var->SetString(group.c_str());
+                texts.emplace_back(name, group);
                 ++groupNumber;
             }
         }
         for (int v = 0; v < ini.GetValueCount(k); ++v) {
             const std::string valueName = ini.GetValueName(section, v);
             const std::string text = ini.GetValueByIndex(section, v);
-            const std::string tableName = group.empty() ? valueName : group + ":" + valueName;
-            RefPtr<AsciiVarX> var = m_pParams->FindOrAdd(tableName.c_str());
-            if (!var)
-                return false;
-            // Set on the variable itself: the table's byte budget is the size of its stored
-            // block and must not turn parameters away.
-            var->SetString(text.c_str());
+            texts.emplace_back(group.empty() ? valueName : group + ":" + valueName, text);
         }
     }
-    return true;
+    return m_pParams->SetEach(texts) == texts.size();
 }
 
 bool VekAGX::LookupParameter(const char* name, char* buffer) const {

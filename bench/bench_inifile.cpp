@@ -1,7 +1,9 @@
 // Reading INI files of 1,000 to 100,000 values: the time should grow with the file, so a file of
 // 100,000 values reads well under a second. Three shapes: values spread over sections of 100,
 // every value in one section, and an administrator's file of the same size read over the shipped
-// Autogauge defaults as an installed program reads it (against the defaults read alone).
+// Autogauge defaults as an installed program reads it (against the defaults read alone). Last,
+// what an Autogauge run adds to such a read: the file flattened into the engine's parameter
+// table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "autogauge/VekAGX.h"
+#include "core/AsciiVar1.h"
 #include "core/CIniFile.h"
 
 namespace {
@@ -80,5 +84,42 @@ void BM_ReadLayeredIni(benchmark::State& state) {
     Read(state, ini);
 }
 BENCHMARK(BM_ReadLayeredIni)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The engine's parameter handling alone.
+class ParameterEngine : public VekAGX {
+public:
+    int32_t Step(const int32_t*, const int32_t*) override { return 0; }
+    int32_t LoadGuideWave(int32_t) override { return 0; }
+    int32_t GetGuideWaveCount() override { return 0; }
+};
+
+void BM_LoadAutogaugeParameters(benchmark::State& state) {
+    const IniFile file("bench_ini_run", static_cast<int>(state.range(0)), Shape::kSections);
+    CIniFile ini;
+    ini.SetDefaultsPath(TROV_SOURCE_DIR "/res/Autogage.ini");
+    ini.SetPath(state.range(0) > 0 ? file.Path() : file.Path() + ".absent");
+    ParameterEngine engine;
+    for (auto _ : state) {
+        if (!ini.ReadFile()) {
+            state.SkipWithError("the file could not be read");
+            return;
+        }
+        // Sized as the Autogauge dialog sizes it: a slot per value and per group.
+        int32_t slots = 0;
+        for (int k = 0; k < ini.GetKeyCount(); ++k)
+            slots += ini.GetValueCount(k) + 1;
+        engine.SetParameters(RefPtr<AsciiVar1Table>(new AsciiVar1Table(slots, 120)));
+        if (!engine.LoadParameters(ini)) {
+            state.SkipWithError("the parameters did not fit");
+            return;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LoadAutogaugeParameters)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/VekCLocale.h"
 #include "core/VekStream.h"
@@ -307,6 +309,38 @@ RefPtr<AsciiVarX> AsciiVar1Table::FindOrAdd(const char* name) {
         }
     }
     return nullptr;
+}
+
+size_t AsciiVar1Table::SetEach(const std::vector<std::pair<std::string, std::string>>& texts) {
+    // The slot a look-up finds for each name (its first), and the empty slots in the order
+    // FindOrAdd fills them.
+    std::unordered_map<std::string_view, AsciiVar1*> named;
+    std::vector<size_t> empty;
+    for (size_t i = 0; i < m_slots.size(); ++i) {
+        if (m_slots[i])
+            named.emplace(m_slots[i]->Name(), m_slots[i].Get());
+        else
+            empty.push_back(i);
+    }
+    size_t nextEmpty = 0;
+    size_t set = 0;
+    for (const auto& [name, text] : texts) {
+        AsciiVar1* var = nullptr;
+        if (const auto at = named.find(name); at != named.end()) {
+            var = at->second;
+        } else {
+            if (nextEmpty == empty.size())
+                break;
+            auto& slot = m_slots[empty[nextEmpty++]];
+            slot = new AsciiVar1(name.c_str());
+            ++m_nCount;
+            var = slot.Get();
+            named.emplace(var->Name(), var);
+        }
+        var->SetString(text.c_str());
+        ++set;
+    }
+    return set;
 }
 
 RefPtr<AsciiVarX> AsciiVar1Table::Remove(const char* name) {

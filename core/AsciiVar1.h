@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/VekObj.h"
@@ -112,6 +113,11 @@ public:
     int GetString(const char* name, char* buf, int size) const override;
     int SetFormattedV(const char* name, const char* format, va_list args) override;
     int ScanFormattedV(const char* name, const char* format, va_list args) override;
+
+    // Sets each name of the list to its text, in the list's order, as FindOrAdd and SetString on
+    // the variable would one after the other, in time that grows with the table and the list
+    // alone. Stops at the first name that finds no slot; returns how many were set.
+    size_t SetEach(const std::vector<std::pair<std::string, std::string>>& texts);
 
     int32_t GetCount() const { return m_nCount; }
     int32_t GetCapacity() const { return m_nCapacity; }

@@ -3,6 +3,8 @@
 #include <clocale>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/AsciiVar1.h"
 #include "core/VekStream.h"
@@ -206,6 +208,49 @@ TEST(AsciiVarTable, CountAboveCapacityStillConsumesTheBlock) {
     char rest[5] = {};
     EXPECT_EQ(is.Read(rest, 4), 4);
     EXPECT_STREQ(rest, "NEXT");
+}
+
+// Setting many names at once leaves the table as setting them one by one does: a name already
+// held keeps its slot, new names fill the empty slots in order, a later text of a name wins, and
+// the first name that finds no slot ends it.
+TEST(AsciiVarTable, SetEachIsSettingOneByOne) {
+    const auto table = [] {
+        RefPtr<AsciiVar1Table> t(new AsciiVar1Table(6, 24));
+        t->SetFormatted("held", "%d", 1);
+        t->FindOrAdd("gone");
+        t->FindOrAdd("kept");
+        t->Remove("gone");
+        return t;
+    };
+    const std::vector<std::pair<std::string, std::string>> cases[] = {
+        {{"a", "1"}, {"kept", "2"}, {"a", "3"}, {"b", "a text longer than the budget"}},
+        {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"held", "6"}},
+        {},
+    };
+    for (const auto& texts : cases) {
+        SCOPED_TRACE(texts.size());
+        RefPtr<AsciiVar1Table> each = table();
+        RefPtr<AsciiVar1Table> one = table();
+        size_t set = 0;
+        for (const auto& [name, text] : texts) {
+            RefPtr<AsciiVarX> var = one->FindOrAdd(name.c_str());
+            if (!var)
+                break;
+            var->SetString(text.c_str());
+            ++set;
+        }
+        EXPECT_EQ(each->SetEach(texts), set);
+        EXPECT_EQ(each->GetCount(), one->GetCount());
+        for (int32_t i = 0; i < each->GetCapacity(); ++i) {
+            const AsciiVar1* a = each->SlotVariable(i);
+            const AsciiVar1* b = one->SlotVariable(i);
+            ASSERT_EQ(a == nullptr, b == nullptr) << i;
+            if (a) {
+                EXPECT_EQ(a->Name(), b->Name()) << i;
+                EXPECT_EQ(a->Value(), b->Value()) << i;
+            }
+        }
+    }
 }
 
 }  // namespace
