@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 
 JOBS=$(nproc)
 BUILD=build/test
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROV_SANITIZE=ON
+# Warnings are errors here: the program builds without one, and a new one fails the run.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROV_SANITIZE=ON -DTROV_WERROR=ON
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
