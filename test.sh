@@ -10,7 +10,8 @@ cd "$(dirname "$0")"
 
 JOBS=$(nproc)
 BUILD=build/test
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROV_SANITIZE=ON
+# Warnings are errors here: the program builds without one, and a new one fails the run.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTROV_SANITIZE=ON -DTROV_WERROR=ON
 cmake --build "$BUILD" -j "$JOBS"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
@@ -52,10 +53,11 @@ rm -rf "$PACKAGE_TMP"
 # Fuzz harnesses: a few seconds each when clang is present.
 if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then
   CLANGXX=$(command -v clang++-14 || command -v clang++)
-  CLANGC=$(command -v clang-14 || command -v clang)
   FUZZ=build/fuzz
+  # No -Werror here: the harnesses build with whichever clang is installed, whose warnings are
+  # not those of the g++ the other builds are held to (none today; a new one shows in the output).
   cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROV_FUZZ=ON \
-    -DCMAKE_CXX_COMPILER="$CLANGXX" -DCMAKE_C_COMPILER="$CLANGC"
+    -DCMAKE_CXX_COMPILER="$CLANGXX"
   cmake --build "$FUZZ" -j "$JOBS"
   FUZZ_SECONDS=${FUZZ_SECONDS:-5}
   for harness in "$FUZZ"/fuzz/fuzz_*; do

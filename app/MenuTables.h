@@ -3,6 +3,7 @@
 // chooses the bar by its family (the resource id of its document's family, 0 without a
 // document). Texts carry their shortcut after a tab ("&Save\tCtrl+S"); the key works while the
 // command is enabled.
+#include <utility>
 #include <vector>
 
 namespace menus {
@@ -11,6 +12,12 @@ namespace menus {
 inline constexpr int kRecentFiles = -1;
 
 struct Item {
+    // The tables write an entry as {id, text} or {id, text, items}: every member gets a value,
+    // and an entry added later needs no trailing {} to say it has no submenu.
+    Item() = default;
+    Item(int itemId, const char* itemText, std::vector<Item> subItems = {})
+        : id(itemId), text(itemText), items(std::move(subItems)) {}
+
     int id = 0;  // 0 with no text: a separator; 0 with items: a submenu
     const char* text = nullptr;
     std::vector<Item> items;  // the submenu's items

@@ -13,14 +13,6 @@
 #include "settings/COptions.h"
 #include "settings/CWaveCtrlOptions.h"
 
-namespace {
-
-QString Str(uint32_t id) {
-    return QString::fromStdString(VekLoadString(id));
-}
-
-}  // namespace
-
 CalFormModel::CalFormModel() {
     m_data.trials = kDefaultTrials;
     m_file.SetForm(&m_data);

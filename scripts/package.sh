@@ -40,9 +40,11 @@ MAINTAINER="ZOM <trovmanager@zom.example>"
 
 # Debian's hardening and optimisation flags, as a package of the distribution is built with;
 # "reproducible" maps this folder to "." in everything the compiler writes (we build from here).
+# Warnings are errors, as in the test build: some (-Wmaybe-uninitialized, -Wstringop-*) come
+# only from the optimiser, so this build is where a new one shows.
 eval "$(DEB_BUILD_MAINT_OPTIONS="hardening=+all reproducible=+all" dpkg-buildflags --export=sh)"
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DTROV_TESTS=OFF -DTROV_BENCH=OFF -DTROV_BUILD_VERSION="$VERSION" \
+  -DTROV_TESTS=OFF -DTROV_BENCH=OFF -DTROV_WERROR=ON -DTROV_BUILD_VERSION="$VERSION" \
   -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" >&2
 cmake --build "$BUILD" -j "$(nproc)" >&2

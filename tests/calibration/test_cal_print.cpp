@@ -148,7 +148,7 @@ TEST(CalGuidePage, TheLayerTableStopsAtTheListsRows) {
     input.columnTitles = {"Layer", "Name", "Code", "Vendor"};
     for (int r = 0; r < 7; ++r)
         input.rows.push_back({std::to_string(r), "N" + std::to_string(r), "", ""});
-    const PageMetrics metrics{10000, 7500, 100, 90};
+    const PageMetrics metrics{10000, 7500, 100, 90, {}};
     const FramePageLayout l = LayoutFramePage(PrintPageKind::kCalGuideWave, 10000, 7500);
     // Rows of the table band below its headings: the layers and the empty row after them, never
     // more than the list has.
@@ -495,8 +495,9 @@ TEST_F(CalPrintTest, NoLabelRunsIntoItsValueWhateverTheFont) {
         size_t moved = 0;
         for (size_t i = 0; i < page.texts.size(); ++i)
             moved += page.texts[i].x != fixed.texts[i].x;
-        if (c.keepsColumns)
+        if (c.keepsColumns) {
             EXPECT_EQ(moved, 0u) << name;
+        }
     }
 }
 

@@ -144,10 +144,12 @@ TEST(CaxDateField, LeavingStoresOnlyADateThatChanged) {
         const caxdate::LeaveResult r = caxdate::OnLeave(c.text, "07-Mar-2025", c.stored, today);
         EXPECT_EQ(r.keepFocus, c.keepFocus) << c.name;
         EXPECT_EQ(r.store, c.store) << c.name;
-        if (c.store)
+        if (c.store) {
             EXPECT_EQ(r.storeText, c.storeText) << c.name;
-        if (r.replace)
+        }
+        if (r.replace) {
             EXPECT_EQ(r.text, c.shown) << c.name;
+        }
     }
 }
 

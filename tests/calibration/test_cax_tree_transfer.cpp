@@ -224,8 +224,9 @@ TEST_F(TransferTest, EffectsAndHighlightOfDragsFromElsewhere) {
         EXPECT_EQ(r.shown, c.want) << c.what;
         EXPECT_EQ(r.highlighted, c.want != Qt::IgnoreAction) << c.what;
         // The highlight goes when the drag leaves.
-        if (item)
+        if (item) {
             EXPECT_EQ(item->background(0).style(), Qt::NoBrush) << c.what;
+        }
     }
 
     option.Set(1);  // read-only: nothing lands
@@ -295,10 +296,12 @@ TEST_F(TransferTest, RecordDraggedWithinItsTree) {
         const int at = c.ids.indexOf("R" + QString::number(c.dragged + 1),
                                      c.effect == Qt::CopyAction ? c.dragged + 1 : 0);
         EXPECT_EQ(w.RecordBytes(at), bytes) << c.what;
-        if (c.effect == Qt::MoveAction)
+        if (c.effect == Qt::MoveAction) {
             EXPECT_EQ(w.Tree().currentItem(), w.Item(Node::Record(at))) << c.what;
-        if (c.effect == Qt::IgnoreAction)
+        }
+        if (c.effect == Qt::IgnoreAction) {
             EXPECT_EQ(w.Tree().currentItem(), w.Item(Node::Record(c.dragged))) << c.what;
+        }
     }
 }
 

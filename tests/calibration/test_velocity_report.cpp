@@ -162,9 +162,10 @@ TEST(VelocityReportLayout, LinesPerLayerAndWholeLayersToAPage) {
             int lines = 0;
             for (int layer = page.first; layer < page.end; ++layer)
                 lines += c.lines[static_cast<size_t>(layer)];
-            if (page.end - page.first > 1)
+            if (page.end - page.first > 1) {
                 EXPECT_LE(metrics.margin + velreport::HeaderHeight(10) + (lines - 2) * 10,
                           pageHeight - metrics.margin);
+            }
         }
     }
 }

@@ -359,9 +359,10 @@ TEST(CalTransferDrop, RecordDropIndexAndTheDropsThatChangeNothing) {
     for (const Case& c : cases) {
         const int index = RecordDropIndex(c.target, c.targetRecord);
         EXPECT_EQ(index, c.index) << int(c.target) << "," << c.targetRecord;
-        if (index >= 0)
+        if (index >= 0) {
             EXPECT_EQ(IsNoOpRecordDrop(index, c.dragged), c.noOp)
                 << c.targetRecord << "," << c.dragged;
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST(TempFolder, AFolderForTheUnprivilegedUserIsOneThatUserReaches) {
         const TempFolder folder("trov-reached", TempFolder::Reach::kUnprivileged);
         ASSERT_TRUE(folder.IsValid());
         made = folder.Path();
-        if (::geteuid() == 0)
+        if (::geteuid() == 0) {
             EXPECT_NE(made.rfind(locked.Path() + "/", 0), 0u) << made;
+        }
         std::ofstream(folder / "job.wv3") << "bytes";
         bool reached = false;
         {

@@ -34,7 +34,7 @@ constexpr int kFilePrintPreview = 57609;
 constexpr int kPrintGuideWave = 32801;
 constexpr int kExportMeasurementData = 32780;
 
-const PageMetrics kMetrics{10000, 7500, 100, 90};
+const PageMetrics kMetrics{10000, 7500, 100, 90, {}};
 
 // The texts of a page that stand in a band, by row (y) and then x.
 std::vector<const PageText*> TextsIn(const PageContent& page, const PageRect& band) {

@@ -219,8 +219,9 @@ TEST_F(WaveTreeViewTest, ARecordSelectedOutOfViewComesToTheTopAndOneInViewScroll
         EXPECT_EQ(scrolls - before, wasInView ? 0 : 1) << record;
         // At the top unless the view has reached the end of the records.
         const QScrollBar& bar = *tree.verticalScrollBar();
-        if (!wasInView && bar.value() < bar.maximum())
+        if (!wasInView && bar.value() < bar.maximum()) {
             EXPECT_EQ(top(), tree.RecordItem(record)) << record;
+        }
     }
     EXPECT_GT(scrolls, 1);
     EXPECT_LT(scrolls, 20);

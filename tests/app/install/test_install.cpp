@@ -242,8 +242,9 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
         const Outcome run = RunTool(c.tool, c.args, env);
         EXPECT_EQ(run.exitCode, 0) << run.out.toStdString() << run.err.toStdString();
         EXPECT_EQ(run.err, QString());
-        if (c.tool == "desktop-file-validate")
+        if (c.tool == "desktop-file-validate") {
             EXPECT_EQ(run.out, QString());  // it prints hints too, which fail nothing
+        }
     }
 
     // The menu entry, the file types and the metadata name the same types.

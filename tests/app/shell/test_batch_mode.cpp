@@ -573,8 +573,9 @@ TEST_F(BatchModeTest, FilesTheRunWritesAreNeverItsInputs) {
         if (c.error.empty()) {
             EXPECT_EQ(batch.GetResult(), 1);
             EXPECT_NE(Log().find("Autogauge All Starting"), std::string::npos);
-            if (!c.savedTo.empty())
+            if (!c.savedTo.empty()) {
                 EXPECT_EQ(ReadFile(QString::fromStdString(c.savedTo)), "job bytes");
+            }
         } else if (!c.atFirstLook) {
             EXPECT_EQ(batch.GetResult(), CBatchMode::kOutputIsInput);
             EXPECT_EQ(batch.GetMessage(), c.error);

@@ -476,8 +476,9 @@ TEST_F(BatchRun, DamagedInputEndsTheRunWithItsErrorAndNeverWaits) {
         EXPECT_NE(log.find(c.logLine), std::string::npos) << log;
         EXPECT_NE(run.err.find(c.logLine), std::string::npos) << run.err;
         // Nothing gauged was saved: an earlier result stays as it was.
-        if (!c.savePath.isEmpty())
+        if (!c.savePath.isEmpty()) {
             EXPECT_EQ(FileBytes(c.savePath), keptBytes);
+        }
         EXPECT_EQ(log.find("Autogauge All Starting") != std::string::npos, c.gauges) << log;
     }
 }

@@ -238,8 +238,9 @@ TEST(NewWindows, AMinimisedWindowIsItsTitleBarAndComesBackAsItWas) {
                                                               nullptr, window));
         EXPECT_LT(window->width(), before.width());
         for (QMdiSubWindow* other : windows)
-            if (other != window)
+            if (other != window) {
                 EXPECT_FALSE(window->geometry().contains(other->geometry().center()));
+            }
         window->showNormal();
         Settle();
         EXPECT_EQ(window->geometry(), before);

@@ -255,7 +255,7 @@ TEST_F(FirmwareDialog, NoPasswordSaysWhereToSetItAndSendsNothing) {
 TEST_F(FirmwareDialog, AMissingFileOrABadNameSendsNothing) {
     StartGauge();
     WriteFile(local / "bad\r\nDELE x.iua", "x");
-    for (const std::string path : {local / "gone.iua", local / "bad\r\nDELE x.iua"}) {
+    for (const std::string& path : {local / "gone.iua", local / "bad\r\nDELE x.iua"}) {
         ended.clear();
         boxes.texts.clear();
         auto dlg = Run(path);

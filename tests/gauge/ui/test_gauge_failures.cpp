@@ -241,8 +241,9 @@ TEST_F(GaugeFailures, EachFailureSaysWhatHappenedAndLeavesNothingBehind) {
 
         // Nothing left behind: the old local copy untouched, no temporary download, no upload
         // copy, nothing half-written on the gauge.
-        if (row.action == Action::Import)
+        if (row.action == Action::Import) {
             EXPECT_EQ(ReadFile(local / row.file), "old copy");
+        }
         EXPECT_EQ(CountFiles(local.Path(), "ftp"), 0);
         int tmpLeft = 0;
         for (const auto& e : fs::recursive_directory_iterator(tmp.Path()))
@@ -250,8 +251,9 @@ TEST_F(GaugeFailures, EachFailureSaysWhatHappenedAndLeavesNothingBehind) {
         EXPECT_EQ(tmpLeft, 0);
         // A gauge that has gone keeps what reached it; the message says so. A refusal leaves
         // nothing.
-        if (row.action == Action::Export && !row.gauge.empty() && row.gauge[0] == "--refuse-stor")
+        if (row.action == Action::Export && !row.gauge.empty() && row.gauge[0] == "--refuse-stor") {
             EXPECT_FALSE(fs::exists(Jobs(row.file)));
+        }
     }
 }
 
