@@ -186,10 +186,10 @@ void CLanguageMgr::RebuildLanguageList(int32_t lang) {
 
     for (int k = 0; k < m_languageFile.GetKeyCount(); ++k) {
         const std::string section = m_languageFile.GetKeyName(k);
-        const size_t prefix = std::char_traits<char>::length(kSectionPrefix);
-        if (!CIniFile::SameName(std::string_view(section).substr(0, prefix), kSectionPrefix))
+        if (section.rfind(kSectionPrefix, 0) != 0)
             continue;
-        const std::string digits = section.substr(prefix, 2);
+        const std::string digits =
+            section.substr(std::char_traits<char>::length(kSectionPrefix), 2);
         if (digits.empty() || !std::isxdigit(static_cast<unsigned char>(digits[0])) ||
             (digits.size() > 1 && !std::isxdigit(static_cast<unsigned char>(digits[1]))))
             continue;
