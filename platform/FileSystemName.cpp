@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/RegularFile.h"
+#include "core/TerminalColumns.h"
 
 namespace {
 
@@ -18,41 +19,12 @@ constexpr char16_t kEscapeBase = 0xDC00;  // + the byte (0x80 to 0xFF)
 // The length of the valid UTF-8 sequence at the start of bytes, and its code point; 0 when the
 // first byte does not start one.
 size_t DecodeOne(std::string_view bytes, char32_t* codePoint) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    }
-    size_t length = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        minimum = 0x10000;
-    } else {
+    char32_t c = 0;
+    const size_t length = Utf8CharacterAt(bytes, 0, &c);
+    // A single byte read as U+FFFD (itself three bytes long) starts no valid sequence.
+    if (length == 1 && c == 0xFFFD)
         return 0;
-    }
-    if (bytes.size() < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (byte(i) & 0x3F);
-    }
-    // Overlong forms, encoded surrogates and values past the last code point are not UTF-8.
-    if (value < minimum || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-        return 0;
-    *codePoint = value;
+    *codePoint = c;
     return length;
 }
 
