@@ -36,7 +36,8 @@ TMPDIR=$PACKAGE_TMP lintian -I --pedantic --fail-on error,warning,info,pedantic 
 # It costs one release build more, a few minutes, and shows what a re-run in the same build
 # folder cannot: a compiler output or a path that differs from build to build.
 mkdir "$PACKAGE_TMP/another-tree"
-git ls-files -z --cached --others --exclude-standard |
+# (git trusts this tree for the listing: root tests a clone an ordinary user owns.)
+git -c safe.directory="$(pwd -P)" ls-files -z --cached --others --exclude-standard |
   tar --null --files-from=- --ignore-failed-read -cf - | tar -xf - -C "$PACKAGE_TMP/another-tree"
 # The copy has no git history: it is given what the first build took from git.
 SECOND_DEB=$(

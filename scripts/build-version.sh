@@ -13,17 +13,34 @@
 # SOURCE_DATE_EPOCH and TROV_BUILD_NUMBER, and optionally TROV_BUILD_COMMIT. Each of them, when
 # set, is taken in place of git's.
 
+# git, asked about this tree alone. A clone an ordinary user owns is built as root, and git
+# refuses a repository of another owner ("dubious ownership") unless told it is safe: whoever runs
+# this tree's scripts as root trusts this tree already, so these calls trust it too, on their own
+# command line; no git setting changes. Messages in English, to be recognised below.
+tree_git() {
+  LC_ALL=C git -c safe.directory="$(pwd -P)" "$@"
+}
+
 # Whether this folder is the top of a git checkout with its whole history.
 own_history() {
   local top
-  top=$(git rev-parse --show-toplevel 2>/dev/null) || return 1
+  command -v git >/dev/null 2>&1 || return 1
+  if ! top=$(tree_git rev-parse --show-toplevel 2>&1); then
+    # No repository at all is the usual tree from an archive. Anything else (a repository around
+    # this tree that git does not trust) is told as git tells it, before the stop below.
+    case "$top" in
+      *"not a git repository"*) ;;
+      *) printf 'package.sh: git refuses to read the repository here: %s\n' "${top%%$'\n'*}" >&2 ;;
+    esac
+    return 1
+  fi
   [ "$(cd "$top" && pwd -P)" = "$(pwd -P)" ] || return 1
-  [ "$(git rev-parse --is-shallow-repository 2>/dev/null)" = false ]
+  [ "$(tree_git rev-parse --is-shallow-repository 2>/dev/null)" = false ]
 }
 if own_history; then
-  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
-  TROV_BUILD_NUMBER=${TROV_BUILD_NUMBER:-$(git rev-list --count HEAD)}
-  TROV_BUILD_COMMIT=${TROV_BUILD_COMMIT-$(git rev-parse HEAD | cut -c1-12)}
+  SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(tree_git log -1 --format=%ct)}
+  TROV_BUILD_NUMBER=${TROV_BUILD_NUMBER:-$(tree_git rev-list --count HEAD)}
+  TROV_BUILD_COMMIT=${TROV_BUILD_COMMIT-$(tree_git rev-parse HEAD | cut -c1-12)}
 else
   missing=()
   [ -n "${SOURCE_DATE_EPOCH:-}" ] || missing+=(SOURCE_DATE_EPOCH)

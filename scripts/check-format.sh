@@ -11,8 +11,14 @@ if [ -z "$CLANG_FORMAT" ]; then
   exit 2
 fi
 
-mapfile -t files < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h' \
-  | grep -v '^tests/layering/fixture/' | sort -u)
+# git is asked about this tree alone, trusting it: root checks a clone an ordinary user owns, which
+# git otherwise refuses as of another owner. A tree git cannot list is an error, not a pass.
+if ! listed=$(git -c safe.directory="$(pwd -P)" ls-files --cached --others --exclude-standard \
+  -- '*.cpp' '*.h'); then
+  echo "check-format.sh: git cannot list the files of this tree" >&2
+  exit 2
+fi
+mapfile -t files < <(printf '%s\n' "$listed" | grep -v '^tests/layering/fixture/' | sort -u)
 
 # Four at a time; each run names the files it finds different.
 mapfile -t differ < <(for f in "${files[@]}"; do [ -f "$f" ] && printf '%s\0' "$f"; done \

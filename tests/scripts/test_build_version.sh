@@ -19,10 +19,11 @@ export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@example.invalid
 export GIT_COMMITTER_NAME=test GIT_COMMITTER_EMAIL=test@example.invalid
 unset SOURCE_DATE_EPOCH TROV_BUILD_NUMBER TROV_BUILD_COMMIT
 
-# A copy of the tree's files (what git would check out), in a folder of its own.
+# A copy of the tree's files (what git would check out), in a folder of its own. (The source is
+# trusted: as root the suite runs on a clone an ordinary user owns.)
 copy_tree() {
   mkdir -p "$1"
-  (cd "$SOURCE" && git ls-files -z --cached --others --exclude-standard |
+  (cd "$SOURCE" && git -c safe.directory="$SOURCE" ls-files -z --cached --others --exclude-standard |
     tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$1"
 }
 version_of() {
@@ -47,6 +48,21 @@ dpkg --compare-versions "$first" gt 1.0.0 || fail "$first does not sort above 1.
 git -C "$TREE" checkout -q "$first_commit"
 again=$(version_of "$TREE")
 [ "$again" = "$first" ] || fail "the first commit gave $first, then $again"
+# A clone another user owns, as root builds the clone of an ordinary user: git refuses it as it is,
+# and the version is the one its owner gets.
+if [ "$(id -u)" -eq 0 ]; then
+  OWNED=$WORK/owned
+  cp -a "$TREE" "$OWNED"
+  chown -R 65534:65534 "$OWNED"
+  if git -C "$OWNED" rev-parse HEAD >/dev/null 2>&1; then
+    fail "git reads a repository of another owner untrusted: the check below shows nothing"
+  fi
+  owned=$(version_of "$OWNED" 2>&1) || true
+  [ "$owned" = "$first" ] || fail "the clone of another owner gave \"$owned\", not $first"
+else
+  echo "not root: the clone of another owner is not tried"
+fi
+
 # What the builder gives stands in for git's (the second build of test.sh).
 given=$(cd "$TREE" && TROV_BUILD_NUMBER=7 TROV_BUILD_COMMIT=abc SOURCE_DATE_EPOCH=1 \
   bash -c '. ./scripts/build-version.sh && echo "$VERSION $SOURCE_DATE_EPOCH"')
@@ -73,6 +89,12 @@ check_stop() {
 check_stop "no git history of this tree here: set SOURCE_DATE_EPOCH and TROV_BUILD_NUMBER"
 check_stop "set TROV_BUILD_NUMBER" SOURCE_DATE_EPOCH=1
 check_stop "set SOURCE_DATE_EPOCH" TROV_BUILD_NUMBER=3
+# The repository around it of another owner: git's refusal is told as well as the stop.
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R 65534:65534 "$OUTER"
+  check_stop "git refuses to read the repository here: fatal: detected dubious ownership"
+  check_stop "no git history of this tree here: set SOURCE_DATE_EPOCH and TROV_BUILD_NUMBER"
+fi
 
 # A tree with no repository at all.
 PLAIN=$WORK/plain
