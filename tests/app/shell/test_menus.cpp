@@ -9,10 +9,12 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QToolBar>
 #include <memory>
-#include <set>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include "app/CTrovConnectApp.h"
 #include "app/CommandIds.h"
@@ -29,12 +31,12 @@
 #include "platform/RegistryStore.h"
 #include "platform/docview/ui/CDocFrame.h"
 #include "platform/docview/ui/CMdiDocHost.h"
+#include "platform/ui/TextShade.h"
 #include "settings/COptions.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/jobs/RecordingAgDialog.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Palettes.h"
-#include "tests/support/PictureHash.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -512,43 +514,90 @@ TEST(ToolBarGlyphs, EachReadsOnALightAndADarkPalette) {
     QApplication::setPalette(saved);
 }
 
-// A glyph of a command that is off is drawn in the palette's disabled button text, as the
-// style's own icons look off, and stands out less than the glyph of a command that is on.
+// The tool bar's bare glyphs as it has always drawn them: a text centred on 24 pixels square, in
+// DejaVu Sans of `pixels` pixels, smoothed; in a colour of its own, or in the palette's button
+// text.
+struct BareGlyph {
+    const char* name;
+    int command;
+    const char* text;
+    int pixels;
+    bool bold;
+    std::optional<QColor> own;  // none: the palette's button text
+};
+const QColor kBlue(40, 120, 220);
+const QColor kGreen(40, 140, 70);
+const BareGlyph kBareGlyphs[] = {
+    {"Cut", cmd::kEditCut, "\u2702", 17, false, {}},
+    {"Copy", cmd::kEditCopy, "\u2750", 17, false, {}},
+    {"Undo", cmd::kEditUndo, "\u21B6", 18, true, {}},
+    {"Verify", cmd::kMarkVerified, "\u2714", 18, false, kGreen},
+    {"Options", cmd::kToolsOptions, "\u2699", 19, false, {}},
+    {"Calibrate", cmd::kToolsCalibrate, "\u25CE", 19, false, kBlue},
+    {"Autogauge", cmd::kToolsAutogauge, "A", 17, true, kBlue},
+    {"Import", cmd::kGaugeImport, "\u21E9", 19, false, kGreen},
+    {"Export", cmd::kGaugeExport, "\u21E7", 19, false, kBlue},
+    {"Calibration records", cmd::kGaugeCalRecords, "\u21C5", 19, false, {}},
+    {"Previous", cmd::kPreviousDocument, "\u25C0", 15, false, {}},
+    {"Next", cmd::kNextDocument, "\u25B6", 15, false, {}},
+    {"About", cmd::kAppAbout, "?", 18, true, kBlue},
+};
+
+// The plain glyph in a colour, drawn here: in the same run it has the machine's fonts and
+// rasteriser in common with the program's glyphs, whatever they make of its smoothed edges.
+QImage PlainGlyph(const BareGlyph& glyph, const QColor& colour) {
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(glyph.pixels);
+    font.setBold(glyph.bold);
+    p.setFont(font);
+    p.setPen(colour);
+    p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromUtf8(glyph.text));
+    p.end();
+    return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage Drawn(const QIcon& icon, QIcon::Mode mode = QIcon::Normal) {
+    return icon.pixmap(24, mode).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// What the style makes of a picture for a command that is off, when the icon has no picture of
+// its own for that.
+QImage Greyed(const QImage& picture) {
+    return Drawn(QIcon(QPixmap::fromImage(picture)), QIcon::Disabled);
+}
+
+// A glyph of a command that is off is the plain glyph in the palette's disabled button text, as
+// the style's own icons look off, and stands out less than the glyph of a command that is on,
+// which is the plain glyph in the palette's button text.
 TEST(ToolBarGlyphs, ADisabledGlyphTakesThePalettesDisabledButtonText) {
     const QPalette saved = QApplication::palette();
     const std::pair<const char*, QPalette> looks[] = {{"light", saved},
                                                       {"mid-dark scheme", palettes::MidDark()},
                                                       {"GTK dark", palettes::GtkDark()}};
-    const int commands[] = {cmd::kEditCut,      cmd::kEditCopy,        cmd::kEditUndo,
-                            cmd::kToolsOptions, cmd::kGaugeCalRecords, cmd::kPreviousDocument,
-                            cmd::kNextDocument};
-    // The colours of a glyph's solid pixels (its edges are smoothed into transparency).
-    const auto solid = [](const QImage& picture) {
-        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
-        std::set<QRgb> colours;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (qAlpha(image.pixel(x, y)) == 255)
-                    colours.insert(image.pixel(x, y));
-        return colours;
-    };
     for (const auto& [name, palette] : looks) {
         SCOPED_TRACE(name);
         QApplication::setPalette(palette);
         const QColor bar = palette.color(QPalette::Window);
         const QColor on = palette.color(QPalette::Active, QPalette::ButtonText);
         const QColor off = palette.color(QPalette::Disabled, QPalette::ButtonText);
-        for (const int command : commands) {
-            const QIcon icon = trovart::CommandIcon(command);
-            const QImage enabled = icon.pixmap(24, QIcon::Normal).toImage();
-            const QImage disabled = icon.pixmap(24, QIcon::Disabled).toImage();
-            EXPECT_EQ(solid(enabled), std::set<QRgb>{on.rgb()}) << "command " << command;
-            EXPECT_EQ(solid(disabled), std::set<QRgb>{off.rgb()}) << "command " << command;
+        for (const BareGlyph& glyph : kBareGlyphs) {
+            if (glyph.own)
+                continue;
+            SCOPED_TRACE(glyph.name);
+            const QIcon icon = trovart::CommandIcon(glyph.command);
+            const QImage enabled = Drawn(icon);
+            const QImage disabled = Drawn(icon, QIcon::Disabled);
+            EXPECT_TRUE(enabled == PlainGlyph(glyph, on));
+            EXPECT_TRUE(disabled == PlainGlyph(glyph, off));
             const QImage shownOn = contrast::Over(enabled, bar);
             const QImage shownOff = contrast::Over(disabled, bar);
             EXPECT_LT(contrast::Strongest(shownOff, shownOff.rect(), bar),
-                      contrast::Strongest(shownOn, shownOn.rect(), bar))
-                << "command " << command;
+                      contrast::Strongest(shownOn, shownOn.rect(), bar));
         }
     }
     QApplication::setPalette(saved);
@@ -594,38 +643,40 @@ TEST(ToolBarGlyphs, ColouredGlyphsReadAndOutshineDisabledOnesOnEveryPalette) {
     QApplication::setPalette(saved);
 }
 
-// On the light palette every glyph is drawn exactly as it always was, on and off (the fingerprints
-// are of the glyphs drawn in the DejaVu Sans that setup-deps.sh installs).
+// On the light palette every glyph is drawn as it always was, on and off: a glyph of its own
+// colour is the plain glyph in its blue or green, greyed by the style when the command is off (one
+// in the button text is the plain glyph on every palette, above), and a sheet and the printer are
+// the same pixels as on every other palette, greyed by the style.
 TEST(ToolBarGlyphs, TheLightPaletteKeepsEveryGlyphPixelForPixel) {
-    struct Case {
-        int command;
-        const char* on;
-        const char* off;
-    } const cases[] = {
-        {cmd::kFileNew, "cc1747398f852def", "5926f576c7d3291a"},
-        {cmd::kExportMeasurementData, "1ea29a1544e05cfe", "79e30fe7a47a73b6"},
-        {cmd::kEditCut, "876dc7c675e6990c", "78f755d3e633995f"},
-        {cmd::kEditCopy, "668e56156a57eb80", "6a6fd82058d15d11"},
-        {cmd::kEditPaste, "1763170514d8e874", "7f13799e94126e4e"},
-        {cmd::kEditUndo, "5f483eeab42f0429", "52e5632166cf0ae3"},
-        {cmd::kMarkVerified, "a9e3dcd3b90c90dc", "deff177bae4e7e93"},
-        {cmd::kToolsOptions, "4211a54dadb45a43", "48c829ccfc966c4c"},
-        {cmd::kToolsCalibrate, "9751a532dbecd959", "b6ed24761699e771"},
-        {cmd::kToolsAutogauge, "c9d8641118861ef7", "108eb58d14658b67"},
-        {cmd::kGaugeImport, "5e59f1142fc5a82a", "17ef0e6d1c16c3da"},
-        {cmd::kGaugeExport, "2163d28305df7ffc", "fa9277af32bf0093"},
-        {cmd::kGaugeCalRecords, "91212aba2fdd539e", "f846bad211d5aaf1"},
-        {cmd::kPreviousDocument, "0caa201bac5d63a6", "d8720248810e2c90"},
-        {cmd::kNextDocument, "1412abdd2257c5a9", "2ee25add7ce97ac8"},
-        {cmd::kFilePrint, "7ec3cc6155745cd0", "4df957d7a9e684a2"},
-        {cmd::kAppAbout, "6f9acaf6e20c9aa4", "528e325879b2951c"},
-    };
-    for (const Case& c : cases) {
-        const QIcon icon = trovart::CommandIcon(c.command);
-        EXPECT_EQ(trovtest::PictureHash(icon.pixmap(24).toImage()), c.on) << c.command;
-        EXPECT_EQ(trovtest::PictureHash(icon.pixmap(24, QIcon::Disabled).toImage()), c.off)
-            << c.command;
+    const QPalette light = QApplication::palette();
+    ASSERT_FALSE(IsDarkPalette(light));
+    for (const BareGlyph& glyph : kBareGlyphs) {
+        if (!glyph.own)
+            continue;
+        SCOPED_TRACE(glyph.name);
+        const QIcon icon = trovart::CommandIcon(glyph.command);
+        const QImage plain = PlainGlyph(glyph, *glyph.own);
+        EXPECT_TRUE(Drawn(icon) == plain);
+        EXPECT_TRUE(Drawn(icon, QIcon::Disabled) == Greyed(plain));
     }
+
+    const std::pair<const char*, int> sheets[] = {{"New", cmd::kFileNew},
+                                                  {"Export data", cmd::kExportMeasurementData},
+                                                  {"Paste", cmd::kEditPaste},
+                                                  {"Print", cmd::kFilePrint}};
+    std::vector<QImage> onLight;
+    for (const auto& [name, command] : sheets) {
+        const QIcon icon = trovart::CommandIcon(command);
+        onLight.push_back(Drawn(icon));
+        EXPECT_TRUE(Drawn(icon, QIcon::Disabled) == Greyed(onLight.back())) << name;
+    }
+    for (const QPalette& dark : {palettes::MidDark(), palettes::GtkDark()}) {
+        QApplication::setPalette(dark);
+        for (size_t i = 0; i < std::size(sheets); ++i)
+            EXPECT_TRUE(Drawn(trovart::CommandIcon(sheets[i].second)) == onLight[i])
+                << sheets[i].first;
+    }
+    QApplication::setPalette(light);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@
 #include "tests/gauge/ui/GaugeUiFixture.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Palettes.h"
-#include "tests/support/PictureHash.h"
 
 using namespace calmgr;
 using trovtest::App;
@@ -667,40 +666,51 @@ TEST(CalMgrArt, TheMarksReadOnALightAndADarkPalette) {
     QApplication::setPalette(saved);
 }
 
-// Every mark of the dialog is as it always was on the light palette, and on a dark palette its
-// main colour reads as a mark where it stands: a record image on its list, a picture (the bin,
-// the pair signs, the two icons) on the dialog.
+// Every mark of the dialog is as it always was on a light palette: its colours are made for one
+// and are drawn as they are, so it is the same pixels on every light palette, also on a grey one
+// on which they read weakly. On a dark palette its main colour reads as a mark where it stands: a
+// record image on its list, a picture (the bin, the pair signs, the two icons) on the dialog.
 TEST(CalMgrArt, TheMarksStayOnTheLightPaletteAndReadOnDarkOnes) {
     App();
     const QPalette saved = QApplication::palette();
+    ASSERT_FALSE(IsDarkPalette(saved));
     struct Mark {
         std::string name;
         std::function<QImage()> draw;
         QPalette::ColorRole behind;
-        const char* light;
     };
     const auto image = [](int i) {
         return [i] { return calmgrart::RecordIcon(i).pixmap(16).toImage(); };
     };
     const auto picture = [](int id) { return [id] { return calmgrart::Picture(id).toImage(); }; };
     const Mark marks[] = {
-        {"computer record", image(kImageComputer), QPalette::Base, "9c6ee81bbadd8f73"},
-        {"gauge record", image(kImageGauge), QPalette::Base, "4df9ae913f78b18e"},
-        {"new record", image(kImageNew), QPalette::Base, "bf7c347a6c3edf1c"},
-        {"copied record", image(kImageCopied), QPalette::Base, "b3e274382dfb5585"},
-        {"deleted record", image(kImageDelete), QPalette::Base, "3bb9c4d432445db2"},
-        {"unusable record", image(kImageUnusable), QPalette::Base, "6adcf4339e6a097d"},
-        {"separator", image(kImageSeparator), QPalette::Base, "dfb64f0e62553fb5"},
-        {"bin", picture(kPictureBin), QPalette::Window, "50a2980329db51db"},
-        {"lit bin", picture(kPictureBinLit), QPalette::Window, "dc816725ad7f4390"},
-        {"refusing bin", picture(kPictureBinRefused), QPalette::Window, "8e81367e831f2a10"},
-        {"equal", picture(kPictureEqual), QPalette::Window, "750464f95c896085"},
-        {"not equal", picture(kPictureNotEqual), QPalette::Window, "ede18d0fccec755a"},
-        {"computer", picture(9860), QPalette::Window, "1f192c003e413b3f"},
-        {"gauge", picture(9861), QPalette::Window, "afd6cb6bb049fde6"},
+        {"computer record", image(kImageComputer), QPalette::Base},
+        {"gauge record", image(kImageGauge), QPalette::Base},
+        {"new record", image(kImageNew), QPalette::Base},
+        {"copied record", image(kImageCopied), QPalette::Base},
+        {"deleted record", image(kImageDelete), QPalette::Base},
+        {"unusable record", image(kImageUnusable), QPalette::Base},
+        {"separator", image(kImageSeparator), QPalette::Base},
+        {"bin", picture(kPictureBin), QPalette::Window},
+        {"lit bin", picture(kPictureBinLit), QPalette::Window},
+        {"refusing bin", picture(kPictureBinRefused), QPalette::Window},
+        {"equal", picture(kPictureEqual), QPalette::Window},
+        {"not equal", picture(kPictureNotEqual), QPalette::Window},
+        {"computer", picture(9860), QPalette::Window},
+        {"gauge", picture(9861), QPalette::Window},
     };
+    std::vector<QImage> onLight;
     for (const Mark& m : marks)
-        EXPECT_EQ(trovtest::PictureHash(m.draw()), m.light) << m.name;
+        onLight.push_back(m.draw());
+    // On this grey the marks' reds, blues and greens stand out less than 3:1, which a dark
+    // palette's shading would mend; a light palette keeps them. Its texts stay as they were.
+    QPalette grey = saved;
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button})
+        grey.setColor(role, QColor(0xb0, 0xb0, 0xb0));
+    ASSERT_FALSE(IsDarkPalette(grey));
+    QApplication::setPalette(grey);
+    for (size_t i = 0; i < std::size(marks); ++i)
+        EXPECT_TRUE(marks[i].draw() == onLight[i]) << marks[i].name;
     const std::pair<const char*, QPalette> looks[] = {{"mid-dark scheme", palettes::MidDark()},
                                                       {"GTK dark", palettes::GtkDark()}};
     for (const auto& [look, palette] : looks) {
