@@ -1145,14 +1145,29 @@ TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
     XvfbDisplay server;
     const QString display = server.Start("1024x768");
     ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+    // Without a runtime folder the program keeps its single-instance socket in a folder of /tmp:
+    // it goes afterwards, unless it was there before (then it is another run's of this user).
+    struct MadeHere {
+        QString folder;
+        bool there = QFileInfo::exists(folder);
+        ~MadeHere() {
+            if (!there)
+                QDir(folder).removeRecursively();
+        }
+    } const channel{QStringLiteral("/tmp/trovmanager-%1").arg(::getuid())};
     for (const bool runtimeFolder : {true, false}) {
         SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
         QProcessEnvironment env = m_env;
         env.remove("QT_QPA_PLATFORM");
         env.insert("DISPLAY", display);
         env.insert("WAYLAND_DISPLAY", "wayland-stale");
-        if (!runtimeFolder)
+        if (!runtimeFolder) {
             env.remove("XDG_RUNTIME_DIR");
+            // Qt then makes a runtime folder of its own in TMPDIR: in the test's folder, it goes
+            // with it.
+            ASSERT_TRUE(QDir().mkpath(m_dir.filePath("tmp")));
+            env.insert("TMPDIR", m_dir.filePath("tmp"));
+        }
         QProcess program;
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(m_dir.path());
@@ -1186,6 +1201,10 @@ TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
 TEST_F(BatchRun, ABatchRunWithoutAnyLocaleSaysNothing) {
     QProcessEnvironment bare;
     bare.insert("HOME", m_dir.path());
+    // Only so that the runtime folder Qt makes in TMPDIR for want of one goes with the test's
+    // folder.
+    ASSERT_TRUE(QDir().mkpath(m_dir.filePath("tmp")));
+    bare.insert("TMPDIR", m_dir.filePath("tmp"));
     // The sanitizers' settings are the test build's, not the run's environment.
     for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (m_env.contains(name))
