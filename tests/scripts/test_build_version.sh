@@ -23,8 +23,8 @@ unset SOURCE_DATE_EPOCH TROV_BUILD_NUMBER TROV_BUILD_COMMIT
 # trusted: as root the suite runs on a clone an ordinary user owns.)
 copy_tree() {
   mkdir -p "$1"
-  (cd "$SOURCE" && git -c safe.directory="$SOURCE" ls-files -z --cached --others --exclude-standard |
-    tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$1"
+  (cd "$SOURCE" && git -c safe.directory="$SOURCE" ls-files -z --cached --others \
+    --exclude-standard | tar --null --files-from=- --ignore-failed-read -cf -) | tar -xf - -C "$1"
 }
 version_of() {
   (cd "$1" && . ./scripts/build-version.sh && echo "$VERSION")
@@ -48,8 +48,8 @@ dpkg --compare-versions "$first" gt 1.0.0 || fail "$first does not sort above 1.
 git -C "$TREE" checkout -q "$first_commit"
 again=$(version_of "$TREE")
 [ "$again" = "$first" ] || fail "the first commit gave $first, then $again"
-# A clone another user owns, as root builds the clone of an ordinary user: git refuses it as it is,
-# and the version is the one its owner gets.
+# A clone that another user owns, as root builds a newcomer's clone: git refuses it untrusted, and
+# the version is the one its owner gets.
 if [ "$(id -u)" -eq 0 ]; then
   OWNED=$WORK/owned
   cp -a "$TREE" "$OWNED"
