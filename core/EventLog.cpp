@@ -23,6 +23,9 @@ std::string g_logPath = "Events.log";
 std::FILE* g_log = nullptr;
 // Whether the log path's failure to open or to be written has been said.
 bool g_unavailableSaid = false;
+// How the log ends as far as this run has seen, for a log it may write but not read.
+enum class LogEnd { kUnknown, kEnded, kCut };
+LogEnd g_logEnd = LogEnd::kUnknown;
 std::function<void(const std::string&)> g_unavailableListener;
 
 constexpr uint32_t kSuspendText = 9291;
@@ -54,27 +57,57 @@ std::string OneLine(std::string message) {
 
 // The log's name is the program's own, not one the user chose: a link planted under that name
 // must not send the lines into another file (or make one), so only a regular file that is
-// itself the log is opened; anything else leaves the event unlogged.
+// itself the log is opened; anything else leaves the event unlogged, and *why says what it is.
 //
 // A log that ends inside a line (a full disk cut the last write, in this run or an earlier one)
-// is ended first, so the next event starts a line of its own; *cut says so. A log that may be
-// written but not read is taken as it is.
-std::FILE* OpenLog(const std::string& path, bool* cut) {
+// is ended first, so the next event starts a line of its own; *cut says so. How a log that may
+// be written but not read ends is known only from this run's own writes to it: one it has not
+// written yet is taken as cut when it holds anything, since an earlier run may have left it so.
+std::FILE* OpenLog(const std::string& path, bool* cut, std::string* why) {
     constexpr int kFlags = O_APPEND | O_CREAT | O_NOFOLLOW;
     int fd = OpenRegularFile(path, O_RDWR | kFlags);
     if (fd < 0 && errno == EACCES)
         fd = OpenRegularFile(path, O_WRONLY | kFlags);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        *why = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
+                   ? "a symbolic link, which the log does not follow"
+                   : OpenErrorText(error);
+        errno = error;
         return nullptr;
+    }
     *cut = false;
     struct stat st {};
-    char last = '\n';
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1)
-        *cut = last != '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, st.st_size - 1) == 1)
+            *cut = last != '\n';
+        else
+            *cut = g_logEnd != LogEnd::kEnded;
+    }
     std::FILE* log = ::fdopen(fd, "a");
     if (!log)
         ::close(fd);
     return log;
+}
+
+// The log file's size; -1 when it cannot be told.
+off_t LogSize(std::FILE* log) {
+    struct stat st {};
+    return ::fstat(::fileno(log), &st) == 0 ? st.st_size : -1;
+}
+
+// How the log ends after a write of text that failed, from the part of it that reached the file
+// (the file's size before and after), when no one else wrote to the file meanwhile. wasCut: the
+// log ended inside a line before.
+LogEnd EndAfterFailedWrite(const std::string& text, off_t before, off_t after, bool wasCut) {
+    const off_t reached = before < 0 || after < 0 ? -1 : after - before;
+    if (reached < 0 || reached > static_cast<off_t>(text.size()))
+        return LogEnd::kUnknown;
+    if (reached == 0)
+        return wasCut ? LogEnd::kCut : LogEnd::kEnded;
+    return text[static_cast<size_t>(reached) - 1] == '\n' ? LogEnd::kEnded : LogEnd::kCut;
 }
 
 // The line that says the log cannot be opened or written (what), with its full name: a desktop
@@ -100,6 +133,7 @@ void EventLog::SetLogPath(std::string path) {
     g_log = nullptr;
     g_logPath = std::move(path);
     g_unavailableSaid = false;
+    g_logEnd = LogEnd::kUnknown;
 }
 
 void EventLog::SetUnavailableListener(std::function<void(const std::string&)> listener) {
@@ -164,10 +198,11 @@ void EventLog::Write(int severity, const std::string& message) {
         std::lock_guard lock(g_mutex);
         bool cut = false;
         if (!g_log) {
-            g_log = OpenLog(g_logPath, &cut);
+            std::string why;
+            g_log = OpenLog(g_logPath, &cut, &why);
             if (!g_log && !g_unavailableSaid) {
                 g_unavailableSaid = true;
-                unavailable = UnavailableText(g_logPath, "opened", OpenErrorText(errno));
+                unavailable = UnavailableText(g_logPath, "opened", why);
                 listener = g_unavailableListener;
             }
         }
@@ -176,10 +211,13 @@ void EventLog::Write(int severity, const std::string& message) {
             // cannot be opened.
             errno = 0;
             const std::string text = cut ? "\n" + line : line;
+            const off_t before = LogSize(g_log);
             const bool written = std::fwrite(text.data(), 1, text.size(), g_log) == text.size() &&
                                  std::fflush(g_log) == 0 && !std::ferror(g_log);
+            g_logEnd = LogEnd::kEnded;
             if (!written) {
                 const int error = errno ? errno : EIO;
+                g_logEnd = EndAfterFailedWrite(text, before, LogSize(g_log), cut);
                 if (!g_unavailableSaid) {
                     g_unavailableSaid = true;
                     unavailable = UnavailableText(g_logPath, "written", std::strerror(error));

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "core/CVekFileSpec.h"
 #include "core/RegularFile.h"
@@ -64,19 +65,77 @@ QString FindNoCase(const QStringList& names, const QString& wanted) {
     return {};
 }
 
-// Enters the groups of a key, taking the spelling each part already has in the store. False
-// when a part is missing and create is false.
-bool EnterKey(QSettings& settings, std::string_view key, bool create) {
-    for (const QString& part : KeyParts(key)) {
-        QString stored = FindNoCase(settings.childGroups(), part);
-        if (stored.isEmpty()) {
-            if (!create)
-                return false;
-            stored = part;
-        }
-        settings.beginGroup(stored);
+// A group of the store that spells the first parts of a key: its path ("SOFTWARE/ZOM/") and how
+// many of the key's parts it spells.
+struct Spelling {
+    QString group;
+    qsizetype parts = 0;
+};
+
+// Every group of the store that spells a beginning of the key's path, the key's parts compared
+// without regard to case, in the store's order, each group before those within it. A store may
+// spell one part in several ways ("[software]" and "[SOFTWARE]", both written by hand): each is
+// followed, so that they read as one key.
+void CollectSpellings(QSettings& settings, const QStringList& parts, const Spelling& here,
+                      std::vector<Spelling>& out) {
+    out.push_back(here);
+    if (here.parts == parts.size())
+        return;
+    const QString& wanted = parts[here.parts];
+    for (const QString& name : settings.childGroups()) {
+        if (name.compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        settings.beginGroup(name);
+        CollectSpellings(settings, parts, {here.group + name + "/", here.parts + 1}, out);
+        settings.endGroup();
     }
-    return true;
+}
+
+// The name of the value in a group of the store, in the store's spelling; empty when the group
+// lacks it.
+QString ValueNameIn(QSettings& settings, const QString& group, const QString& valueName) {
+    settings.beginGroup(group);
+    const QString name = FindNoCase(settings.childKeys(), valueName);
+    settings.endGroup();
+    return name;
+}
+
+std::vector<Spelling> SpellingsOf(QSettings& settings, const QStringList& parts) {
+    std::vector<Spelling> spellings;
+    CollectSpellings(settings, parts, {}, spellings);
+    return spellings;
+}
+
+// The value's full name in the store: the first whole spelling of the key (of parts parts) that
+// holds it. Empty when none does.
+QString FindValue(QSettings& settings, const std::vector<Spelling>& spellings, qsizetype parts,
+                  const QString& valueName) {
+    for (const Spelling& spelling : spellings) {
+        if (spelling.parts != parts)
+            continue;
+        const QString name = ValueNameIn(settings, spelling.group, valueName);
+        if (!name.isEmpty())
+            return spelling.group + name;
+    }
+    return {};
+}
+
+// The full name a value is written under: where the store holds it already, else in the first
+// spelling of the key, else below the group that spells the most of its path, the rest spelt as
+// given. So a value is never written again under another spelling of its key.
+QString NameToWrite(QSettings& settings, const QStringList& parts, const QString& valueName) {
+    const std::vector<Spelling> spellings = SpellingsOf(settings, parts);
+    const QString found = FindValue(settings, spellings, parts.size(), valueName);
+    if (!found.isEmpty())
+        return found;
+    Spelling deepest;
+    for (const Spelling& spelling : spellings)
+        if (spelling.parts > deepest.parts)
+            deepest = spelling;
+    QString name = deepest.group;
+    for (qsizetype i = deepest.parts; i < parts.size(); ++i)
+        name += parts[i] + "/";
+    return name + valueName;
 }
 
 bool ReadFrom(const QString& file, std::string_view key, std::string_view valueName,
@@ -86,9 +145,9 @@ bool ReadFrom(const QString& file, std::string_view key, std::string_view valueN
         return false;
     QSettings settings(file, QSettings::IniFormat);
     settings.setFallbacksEnabled(false);
-    if (!EnterKey(settings, key, false))
-        return false;
-    const QString name = FindNoCase(settings.childKeys(), ToQString(valueName));
+    const QStringList parts = KeyParts(key);
+    const QString name =
+        FindValue(settings, SpellingsOf(settings, parts), parts.size(), ToQString(valueName));
     if (name.isEmpty())
         return false;
     value = settings.value(name).toString().toStdString();
@@ -127,11 +186,7 @@ void WriteRegistryString(std::string_view key, std::string_view valueName, std::
     }
     QSettings settings(file, QSettings::IniFormat);
     settings.setFallbacksEnabled(false);
-    EnterKey(settings, key, true);
-    QString name = FindNoCase(settings.childKeys(), ToQString(valueName));
-    if (name.isEmpty())
-        name = ToQString(valueName);
-    settings.setValue(name, ToQString(text));
+    settings.setValue(NameToWrite(settings, KeyParts(key), ToQString(valueName)), ToQString(text));
     settings.sync();
     if (settings.status() != QSettings::NoError) {
         std::printf("RegCreateKeyEx failed: %s\n", Reason(settings.status()));

@@ -20,6 +20,14 @@
 #   5. The administrator's TROVMgr.ini a link to /etc/trov-shop.ini, under 1.0.0 and on a fresh
 #      install of DEB: the link outlives the upgrade, and purge removes it and never the file it
 #      names.
+#   6. /etc/trovmanager a link to a folder elsewhere, under 1.0.0, after a build as in 4 and on a
+#      fresh install, then DEB and the re-pack: the link stays, and the files in the folder it
+#      names fare as in a real folder; purge removes the link and the copies the upgrade made,
+#      and leaves the administrator's files there.
+#   7. After a build as in 4, the administrator's TROVMgr.ini a link that names nothing: DEB
+#      leaves the link, and dpkg's records of 1.0.0's files go as ever.
+#   8. 1.0.0's files saved with a byte-order mark and CRLF line ends, TROVMgr.ini edited: the
+#      reduced file keeps the mark and CRLF, and nothing of what 1.0.0 shipped.
 #
 # After each upgrade from 1.0.0, dpkg's database is as after a fresh install: no conffile,
 # nothing from "dpkg --verify", and no package holding the administrator's files.
@@ -233,6 +241,23 @@ expect_in_force() {
   done
 }
 
+# After 1.0.0 edited ("[Ftp Client]" UpgradePassword added), then a build between 1.0.0 and
+# DEB's scripts: what that build's postinst did, by hand (the untouched file gone, the edited one
+# reduced and kept), and the records of both conffiles it left.
+between_reduced() {
+  local root=$1 etc=$1/etc/trovmanager
+  rm "$etc/Autogage.ini"
+  mv "$etc/TROVMgr.ini" "$etc/TROVMgr.ini.dpkg-old"
+  printf '[Ftp Client]\nUpgradePassword=plant secret\n' >"$etc/TROVMgr.ini"
+  chmod 0640 "$etc/TROVMgr.ini"
+  [ "$(dpkg-query --root="$root" -W -f='${Conffiles}' trovmanager | grep -c ' obsolete$')" = 2 ] ||
+    fail "the build after 1.0.0 did not leave dpkg's records of the two conffiles"
+}
+# The names in a folder, on one line.
+names_in() {
+  (cd "$1" && ls -A | tr '\n' ' ')
+}
+
 # 1. The earlier package, edited, then today's.
 ROOT=$(new_root edited)
 install_into "$ROOT" "$LEGACY"
@@ -248,7 +273,7 @@ expect_in_force "$ROOT" "1.0.0 edited, then $VERSION" "[Ftp Client]" "UpgradePas
 cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/edited.ini" ||
   fail "TROVMgr.ini.dpkg-old is not the edited file as it was"
 [ "$(stat -c %a "$ETC/TROVMgr.ini")" = 600 ] || fail "the administrator's file lost its permissions"
-left=$(cd "$ETC" && ls -A | tr '\n' ' ')
+left=$(names_in "$ETC")
 [ "$left" = "TROVMgr.ini TROVMgr.ini.dpkg-old " ] || fail "/etc/trovmanager holds: $left"
 [ "$(cat "$ETC/TROVMgr.ini")" = "$(printf '[Ftp Client]\nUpgradePassword=plant secret')" ] ||
   fail "the administrator's file holds more than the administrator's lines: $(cat "$ETC/TROVMgr.ini")"
@@ -285,13 +310,7 @@ ETC=$ROOT/etc/trovmanager
 install_into "$ROOT" "$LEGACY"
 printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
 install_into "$ROOT" "$BETWEEN"
-# What that build's postinst did: the untouched file gone, the edited one reduced and kept.
-rm "$ETC/Autogage.ini"
-mv "$ETC/TROVMgr.ini" "$ETC/TROVMgr.ini.dpkg-old"
-printf '[Ftp Client]\nUpgradePassword=plant secret\n' >"$ETC/TROVMgr.ini"
-chmod 0640 "$ETC/TROVMgr.ini"
-[ "$(dpkg-query --root="$ROOT" -W -f='${Conffiles}' trovmanager | grep -c ' obsolete$')" = 2 ] ||
-  fail "the build after 1.0.0 did not leave dpkg's records of the two conffiles"
+between_reduced "$ROOT"
 cp -p "$ETC/TROVMgr.ini" "$WORK/migrated.ini"
 cp -p "$ETC/TROVMgr.ini.dpkg-old" "$WORK/kept.ini"
 install_into "$ROOT" "$DEB"
@@ -299,7 +318,7 @@ as_fresh "$ROOT" "1.0.0 edited, then an earlier build, then $VERSION"
 cmp -s "$ETC/TROVMgr.ini" "$WORK/migrated.ini" || fail "the upgrade changed the administrator's file"
 [ "$(stat -c %a "$ETC/TROVMgr.ini")" = 640 ] || fail "the administrator's file lost its permissions"
 cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/kept.ini" || fail "the upgrade changed TROVMgr.ini.dpkg-old"
-left=$(cd "$ETC" && ls -A | tr '\n' ' ')
+left=$(names_in "$ETC")
 [ "$left" = "TROVMgr.ini TROVMgr.ini.dpkg-old " ] || fail "/etc/trovmanager holds: $left"
 expect_in_force "$ROOT" "an earlier build, then $VERSION" "[Ftp Client]" "UpgradePassword=plant secret"
 
@@ -328,6 +347,104 @@ for start in 1.0.0 fresh; do
   cmp -s "$ROOT/etc/trov-shop.ini" "$WORK/shop.ini" ||
     fail "$start: purge removed or changed the file the link named"
 done
+
+# 6. /etc/trovmanager a link to a folder kept elsewhere (relative, as in 5), holding the
+#    administrator's files and one of the shop's own, under 1.0.0 edited, after a build between
+#    1.0.0 and DEB's scripts, and on a fresh install: the link outlives every upgrade, the
+#    administrator's value is in force, the untouched file goes and the edited one is reduced in
+#    the folder it names as in a real folder. Purge removes the link and what the package's
+#    scripts kept there, and leaves the administrator's and the shop's files.
+for start in 1.0.0 between fresh; do
+  ROOT=$(new_root "folder-link-$start")
+  ETC=$ROOT/etc/trovmanager
+  KEPT=$ROOT/srv/trov-config
+  mkdir -p "$KEPT"
+  echo "kept with the shop's configuration" >"$KEPT/notes.txt"
+  if [ "$start" = fresh ]; then
+    ln -s ../srv/trov-config "$ETC"
+    printf '[Ftp Client]\nUpgradePassword=plant secret\n' >"$ETC/TROVMgr.ini"
+    install_into "$ROOT" "$DEB"
+    after="TROVMgr.ini notes.txt "
+  else
+    install_into "$ROOT" "$LEGACY"
+    printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
+    if [ "$start" = between ]; then
+      install_into "$ROOT" "$BETWEEN"
+      between_reduced "$ROOT"
+    fi
+    # The shop moves the folder and links it.
+    mv "$ETC"/* "$KEPT/"
+    rmdir "$ETC"
+    ln -s ../srv/trov-config "$ETC"
+    install_into "$ROOT" "$DEB"
+    as_fresh "$ROOT" "$start, /etc/trovmanager a link, then $VERSION"
+    after="TROVMgr.ini TROVMgr.ini.dpkg-old notes.txt "
+  fi
+  [ "$(readlink "$ETC")" = ../srv/trov-config ] || fail "$start: the link /etc/trovmanager is gone"
+  [ "$(names_in "$KEPT")" = "$after" ] ||
+    fail "$start: the linked folder holds: $(names_in "$KEPT")"
+  [ "$(cat "$KEPT/TROVMgr.ini")" = "$(printf '[Ftp Client]\nUpgradePassword=plant secret')" ] ||
+    fail "$start: the administrator's file in the linked folder holds: $(cat "$KEPT/TROVMgr.ini")"
+  expect_in_force "$ROOT" "$start: a linked folder" "[Ftp Client]" "UpgradePassword=plant secret"
+  install_into "$ROOT" "$RAISED"
+  [ "$(readlink "$ETC")" = ../srv/trov-config ] || fail "$start: $RAISED_VERSION removed the link"
+  [ "$(names_in "$KEPT")" = "$after" ] ||
+    fail "$start: after $RAISED_VERSION the linked folder holds: $(names_in "$KEPT")"
+  expect_in_force "$ROOT" "$start: a linked folder, then $RAISED_VERSION" \
+    "[Ftp Client]" "UpgradePassword=plant secret"
+  purge "$ROOT"
+  [ ! -e "$ETC" ] && [ ! -L "$ETC" ] || fail "$start: purge left /etc/trovmanager"
+  [ "$(names_in "$KEPT")" = "TROVMgr.ini notes.txt " ] ||
+    fail "$start: after purge the linked folder holds: $(names_in "$KEPT")"
+done
+
+# 7. After 1.0.0 edited and a build between it and DEB's scripts, the administrator's file a link
+#    that names nothing (a file on a share not mounted): DEB drops dpkg's records as ever and
+#    leaves the link; purge removes it.
+ROOT=$(new_root dangling)
+ETC=$ROOT/etc/trovmanager
+install_into "$ROOT" "$LEGACY"
+printf '[Ftp Client]\nUpgradePassword=plant secret\n' >>"$ETC/TROVMgr.ini"
+install_into "$ROOT" "$BETWEEN"
+between_reduced "$ROOT"
+ln -sfn ../../mnt/shop/TROVMgr.ini "$ETC/TROVMgr.ini"
+install_into "$ROOT" "$DEB"
+as_fresh "$ROOT" "an earlier build, a link that names nothing, then $VERSION"
+[ "$(readlink "$ETC/TROVMgr.ini")" = ../../mnt/shop/TROVMgr.ini ] ||
+  fail "the link that names nothing is gone"
+[ "$(names_in "$ETC")" = "TROVMgr.ini TROVMgr.ini.dpkg-old " ] ||
+  fail "/etc/trovmanager holds: $(names_in "$ETC")"
+purge "$ROOT"
+[ ! -e "$ETC" ] || fail "purge left /etc/trovmanager: $(names_in "$ETC")"
+
+# 8. 1.0.0's files as an editor that writes a byte-order mark and CRLF line ends saved them, one
+#    value added under "[Language]" and a section appended without a last line end: the reduced
+#    file keeps the mark and CRLF throughout, and nothing of what 1.0.0 shipped. Autogage.ini,
+#    saved so but unchanged, holds no setting and goes.
+ROOT=$(new_root windows-form)
+ETC=$ROOT/etc/trovmanager
+install_into "$ROOT" "$LEGACY"
+for name in TROVMgr.ini Autogage.ini; do
+  { printf '\357\273\277' && sed 's/$/\r/' "$ETC/$name"; } >"$WORK/$name"
+  cat "$WORK/$name" >"$ETC/$name"
+done
+sed -i 's/^\[Language\]\r$/&\nLocale=1031\r/' "$ETC/TROVMgr.ini"
+printf '[Ftp Client]\r\nUpgradePassword=plant secret' >>"$ETC/TROVMgr.ini"
+cp "$ETC/TROVMgr.ini" "$WORK/edited.ini"
+install_into "$ROOT" "$DEB"
+as_fresh "$ROOT" "1.0.0 in Windows form, then $VERSION"
+{
+  printf '\357\273\277[Language]\r\nLocale=1031\r\n\r\n'
+  printf '[Ftp Client]\r\nUpgradePassword=plant secret\r\n'
+} >"$WORK/reduced.ini"
+cmp -s "$ETC/TROVMgr.ini" "$WORK/reduced.ini" ||
+  fail "the file in Windows form is reduced to: $(od -An -c "$ETC/TROVMgr.ini")"
+cmp -s "$ETC/TROVMgr.ini.dpkg-old" "$WORK/edited.ini" ||
+  fail "TROVMgr.ini.dpkg-old is not the file in Windows form as it was"
+[ "$(names_in "$ETC")" = "Autogage.ini.dpkg-old TROVMgr.ini TROVMgr.ini.dpkg-old " ] ||
+  fail "/etc/trovmanager holds: $(names_in "$ETC")"
+expect_in_force "$ROOT" "1.0.0 in Windows form, then $VERSION" "[Language]" "Locale=1031" \
+  "[Ftp Client]" "UpgradePassword=plant secret"
 
 if [ "$failures" -gt 0 ]; then
   echo "check-upgrade.sh: $failures check(s) failed" >&2

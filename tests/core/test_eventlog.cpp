@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "core/ShowMessageBox.h"
 #include "core/VekStringTable.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Unprivileged.h"
+#include "tests/support/UnprivilegedFolder.h"
 
 namespace {
 
@@ -50,8 +53,9 @@ protected:
         EventLog::SetEffects({});
         EventLog::SetLogPath("Events.log");
     }
-    std::string ReadLog() const {
-        std::ifstream in(dir_ + "/Events.log", std::ios::binary);
+    std::string ReadLog() const { return ReadFile(dir_ + "/Events.log"); }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         return s.str();
@@ -284,7 +288,7 @@ TEST_F(EventLogTest, TheEventAfterACutLineStartsALineOfItsOwn) {
 }
 
 // A link under the log's name sends no line anywhere: not into the file it names, nor into a file
-// it would make. Once the link is gone the log is written again.
+// it would make, and the log is said to be a link. Once the link is gone the log is written again.
 TEST_F(EventLogTest, ALinkInPlaceOfTheLogRedirectsNothing) {
     namespace fs = std::filesystem;
     struct Case {
@@ -298,7 +302,17 @@ TEST_F(EventLogTest, ALinkInPlaceOfTheLogRedirectsNothing) {
         if (c.targetExists)
             std::ofstream(target, std::ios::binary) << "root:x:0:0\n";
         fs::create_symlink(c.targetExists ? target : "passwd", dir_ + "/Events.log");
+        std::vector<std::string> heard;
+        EventLog::SetUnavailableListener(
+            [&heard](const std::string& text) { heard.push_back(text); });
+        testing::internal::CaptureStderr();
         EventLog().Write(3, "redirected");
+        testing::internal::GetCapturedStderr();
+        EventLog::SetUnavailableListener(nullptr);
+        EXPECT_EQ(heard, std::vector<std::string>{
+                             "Error: the event log '" + dir_ +
+                             "/Events.log' could not be opened (a symbolic link, which the log "
+                             "does not follow); events are not logged until it can be."});
         EXPECT_TRUE(fs::is_symlink(dir_ + "/Events.log"));
         if (c.targetExists) {
             std::ifstream in(target, std::ios::binary);
@@ -313,6 +327,71 @@ TEST_F(EventLogTest, ALinkInPlaceOfTheLogRedirectsNothing) {
         EXPECT_EQ(ReadLog(), "Information: Fri 02/13/09  23:31:30    kept\n");
         fs::remove(dir_ + "/Events.log");
         EventLog::SetLogPath(dir_ + "/Events.log");
+    }
+}
+
+// A log that may be written but not read (mode 0200, another user's) cannot show how it ends:
+// the program knows it only from its own writes in this run. A line it cut is ended before the
+// next event, a write that left nothing in the file leaves the log as it ended, and a log not yet
+// written in this run that holds anything is taken as cut, since an earlier run may have left it
+// so (a log that ended well gets an empty line then).
+TEST_F(EventLogTest, AWriteOnlyLogStartsEachEventOnALineOfItsOwn) {
+    const std::string earlier = "Information: Thu 02/12/09  08:00:00    started\n";
+    const std::string kept = "Information: Fri 02/13/09  23:31:30    kept\n";
+    const std::string cutEvent = "Information: Fri 02/13/09  23:31:30    the coating added\n";
+    struct Case {
+        const char* what;
+        std::string before;  // the log when the program opens it
+        bool primed;         // one event written before the one the limit meets
+        long cutAfter;       // bytes of that event the file-size limit lets through; -1: no limit
+        std::string after;   // the log once "kept" follows
+    } const cases[] = {
+        {"cut in this run", "", true, 30, kept + cutEvent.substr(0, 30) + "\n" + kept},
+        {"cut after its first byte", "", false, 1, "I\n" + kept},
+        {"refused whole in this run", "", true, 0, kept + kept},
+        {"cut in an earlier run", earlier + "Warning:     Thu 02/12/09  08:00:01    the coating a",
+         false, -1, earlier + "Warning:     Thu 02/12/09  08:00:01    the coating a\n" + kept},
+        {"ended in an earlier run", earlier, false, -1, earlier + "\n" + kept},
+        {"empty", "", false, -1, kept},
+    };
+    const trovtest::UnprivilegedFolder folder;
+    ASSERT_TRUE(folder.IsValid());
+    const std::string path = folder.Path() + "/Events.log";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
+        ASSERT_EQ(::chown(path.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+        std::vector<std::string> heard;
+        {
+            const Unprivileged user;
+            ASSERT_TRUE(user.Binds());
+            ASSERT_NE(::access(path.c_str(), R_OK), 0);
+            EventLog::SetLogPath(path);
+            if (c.primed)
+                EventLog().Write(3, "kept");
+            if (c.cutAfter >= 0) {
+                const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+                rlimit before{};
+                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+                rlimit limited = before;
+                limited.rlim_cur =
+                    (c.primed ? kept.size() : c.before.size()) + static_cast<rlim_t>(c.cutAfter);
+                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+                EventLog::SetUnavailableListener(
+                    [&heard](const std::string& text) { heard.push_back(text); });
+                testing::internal::CaptureStderr();
+                EventLog().Write(3, "the coating added");
+                testing::internal::GetCapturedStderr();
+                ::setrlimit(RLIMIT_FSIZE, &before);
+                std::signal(SIGXFSZ, previousSignal);
+                EventLog::SetUnavailableListener(nullptr);
+            }
+            EventLog().Write(3, "kept");
+            EventLog::SetLogPath(dir_ + "/Events.log");
+        }
+        EXPECT_EQ(heard.size(), c.cutAfter >= 0 ? 1u : 0u);
+        EXPECT_EQ(ReadFile(path), c.after);
     }
 }
 

@@ -4,9 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/RegistryStore.h"
 #include "tests/support/QtTempFolder.h"
@@ -81,6 +83,60 @@ TEST_F(RegistryStoreTest, KeyAndValueNamesIgnoreCase) {
         std::string::npos)
         << file;
     EXPECT_EQ(file.find("filedialoginitialfolder"), std::string::npos) << file;
+}
+
+// A store edited by hand may spell one key in two letter cases, each holding its own values: both
+// are read as the one key, and a value is written where the store holds it already, or else into
+// a spelling the store has, never into a third one.
+TEST_F(RegistryStoreTest, AKeySpeltTwiceInTheStoreIsOneKey) {
+    QDir(user_.path()).mkpath("ZOM");
+    std::ofstream(user_.filePath("ZOM/TROVManager.ini").toStdString())
+        << "[software]\n"
+           "zom\\trovmanager\\windowpos\\MAINWND_LEFT=10\n"
+           "\n"
+           "[SOFTWARE]\n"
+           "ZOM\\TROVManager\\TROVDataFolder=/srv/TROVData\n";
+    std::string value;
+    EXPECT_TRUE(ReadRegistryString(kRegKeyWindowPos, kRegValueMainWndLeft, value));
+    EXPECT_EQ(value, "10");
+    EXPECT_TRUE(ReadRegistryString(kRegKeyDataFolder, kRegValueDataFolder, value));
+    EXPECT_EQ(value, "/srv/TROVData");
+
+    WriteRegistryString(kRegKeyWindowPos, kRegValueMainWndLeft, "20");
+    WriteRegistryString(kRegKeyWindowPos, kRegValueMainWndTop, "30");
+    WriteRegistryString(kRegKeyDataFolder, kRegValueDataFolder, "/home/u/TROVData");
+    WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/home/u/plant.ca2");
+    const struct {
+        std::string_view key, name, value;
+    } written[] = {
+        {kRegKeyWindowPos, kRegValueMainWndLeft, "20"},
+        {kRegKeyWindowPos, kRegValueMainWndTop, "30"},
+        {kRegKeyDataFolder, kRegValueDataFolder, "/home/u/TROVData"},
+        {kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/home/u/plant.ca2"},
+    };
+    for (const auto& w : written) {
+        SCOPED_TRACE(std::string(w.name));
+        EXPECT_TRUE(ReadRegistryString(w.key, w.name, value));
+        EXPECT_EQ(value, w.value);
+    }
+    const std::string file = UserFile();
+    // The values in place, the new one beside those of its key.
+    EXPECT_NE(file.find("zom\\trovmanager\\windowpos\\MAINWND_LEFT=20\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("zom\\trovmanager\\windowpos\\MAINWND_TOP=30\n"), std::string::npos)
+        << file;
+    EXPECT_NE(file.find("ZOM\\TROVManager\\TROVDataFolder=/home/u/TROVData\n"), std::string::npos)
+        << file;
+    // No spelling the store did not have.
+    std::istringstream lines(file);
+    std::vector<std::string> sections;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind('[', 0) == 0)
+            sections.push_back(line);
+    std::sort(sections.begin(), sections.end());
+    EXPECT_EQ(sections, (std::vector<std::string>{"[SOFTWARE]", "[software]"})) << file;
+    for (const char* spelling : {"TrovManager", "WindowPos"})
+        EXPECT_EQ(file.find(spelling), std::string::npos) << spelling << "\n" << file;
 }
 
 TEST_F(RegistryStoreTest, MachineWideValuesAreTheFallback) {
