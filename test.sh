@@ -23,10 +23,11 @@ mkdir -p "$LOGS"
 export LOGS
 
 # Stage times: each stage leaves "<name> <status> <start> <end> <CPU seconds>" in $LOGS/times,
-# the CPU being that of every process the stage waited for (user and system, from "times").
+# the CPU being that of every process the stage waited for (user and system, from "times", which
+# must run in the stage's own shell: a forked one starts its count anew).
 now() { date +%s.%N; }
-cpu_of_children() {
-  times | sed -n 2p | tr , . | awk '{
+cpu_seconds() {
+  sed -n 2p "$1" | tr , . | awk '{
     n = 0
     for (i = 1; i <= 2; ++i) { split($i, t, /[ms]/); n += t[1] * 60 + t[2] }
     printf "%.0f", n
@@ -40,16 +41,16 @@ stage() {
   set +e
   # A subshell of its own, so that "times" counts only this stage's processes.
   (
-    trap 'cpu_of_children >"$LOGS/$name.cpu"' EXIT
+    trap 'times >"$LOGS/$name.times"' EXIT
     set -euo pipefail
     "$@"
   )
   status=$?
   set -e
-  echo "$name $status $start $(now) $(cat "$LOGS/$name.cpu")" >>"$LOGS/times"
+  echo "$name $status $start $(now) $(cpu_seconds "$LOGS/$name.times")" >>"$LOGS/times"
   return $status
 }
-export -f now cpu_of_children stage
+export -f now cpu_seconds stage
 
 # Background stages: each in a session of its own (so that the run can end it with everything
 # it started), at a low priority, its output in its log.
