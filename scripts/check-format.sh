@@ -20,10 +20,12 @@ if ! listed=$(git -c safe.directory="$(pwd -P)" ls-files --cached --others --exc
 fi
 mapfile -t files < <(printf '%s\n' "$listed" | grep -v '^tests/layering/fixture/' | sort -u)
 
-# Four at a time; each run names the files it finds different.
+# Sixteen files to a run of clang-format, four runs at a time: its start costs more than a file.
+# A run that finds a file different is repeated file by file, to name it.
 mapfile -t differ < <(for f in "${files[@]}"; do [ -f "$f" ] && printf '%s\0' "$f"; done \
   | xargs -0 -r -n 16 -P 4 sh -c \
-      'for f; do "$0" --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' "$CLANG_FORMAT" \
+      '"$0" --dry-run --Werror "$@" >/dev/null 2>&1 && exit 0
+       for f; do "$0" --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' "$CLANG_FORMAT" \
   | sort)
 
 if [ ${#differ[@]} -gt 0 ]; then

@@ -47,7 +47,13 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFI
   -DTROV_TESTS=OFF -DTROV_BENCH=OFF -DTROV_WERROR=ON -DTROV_BUILD_VERSION="$VERSION" \
   -DCMAKE_CXX_FLAGS="$CXXFLAGS $CPPFLAGS" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
   -DCMAKE_EXE_LINKER_FLAGS="$LDFLAGS" -DCMAKE_MODULE_LINKER_FLAGS="$LDFLAGS" >&2
-cmake --build "$BUILD" -j "$(nproc)" >&2
+# Everything the release configuration makes, or with TROV_PACKAGE_ONLY=1 only what the package
+# holds (test.sh's second build, which is there to be compared with the first).
+TARGETS=()
+if [ "${TROV_PACKAGE_ONLY:-}" = 1 ]; then
+  TARGETS=(--target TROVManager celledit trov_delivery_files)
+fi
+cmake --build "$BUILD" -j "$(nproc)" "${TARGETS[@]}" >&2
 
 rm -rf "$STAGE"
 DESTDIR="$STAGE" cmake --install "$BUILD" --strip >&2
