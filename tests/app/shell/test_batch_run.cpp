@@ -732,8 +732,13 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     trovtest::ProgramCopy tooLong;
     tooLong.name = QString("trovmanager-") + QString(48, u'\u00e9') + QString(60, u'x');
     const QString tooLongProgram = tooLong.LayOut(m_dir.filePath("toolong"));
+    // A tab in the name, shown escaped: as a tab it would take a terminal past 80 columns.
+    trovtest::ProgramCopy tabbed;
+    tabbed.name = "trov\tmanager-" + QString(55, u'x');
+    const QString tabbedProgram = tabbed.LayOut(m_dir.filePath("tabbed"));
     ASSERT_FALSE(longProgram.isEmpty());
     ASSERT_FALSE(tooLongProgram.isEmpty());
+    ASSERT_FALSE(tabbedProgram.isEmpty());
     struct Case {
         QString program;
         QStringList args;
@@ -756,6 +761,9 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
         {tooLongProgram,
          {"--help"},
          "Usage: " + tooLong.name.left(72) + "\n       " + tooLong.name.mid(72) + " [FILE]\n"},
+        {tabbedProgram,
+         {"--help"},
+         "Usage: trov\\tmanager-" + QString(55, u'x') + "\n         [FILE]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.program.section('/', -1) + " " + c.args.join(' ')).toStdString());
@@ -765,6 +773,7 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
         // A terminal of 80 columns shows every line whole.
         for (const QString& line : QString::fromStdString(run.out).split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
+        EXPECT_EQ(run.out.find('\t'), std::string::npos);
         EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
         if (c.start == version) {
             EXPECT_EQ(QString::fromStdString(run.out), version);
