@@ -1267,6 +1267,63 @@ TEST_F(BatchRun, ADisplayThatAnswersSlowlyGetsTheWindow) {
     EXPECT_EQ(program.readAllStandardError().toStdString(), "");
 }
 
+// Started with its standard streams closed, as some schedulers start jobs, the program holds
+// them open on /dev/null from its start, so that no file it opens becomes one of them and takes
+// what is said there: a batch run writes the same save file, log and settings as a run with its
+// streams open, and a program that stays has /dev/null as its streams.
+TEST_F(BatchRun, ClosedStandardStreamsAreOpenedOnDevNull) {
+    const QString program = TROV_BINARY_DIR "/app/TROVManager";
+    const QString saved = m_dir.filePath("saved.wv3");
+    const QString settings = m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini");
+    // The log's times differ from run to run.
+    const auto withoutDigits = [](QByteArray text) {
+        for (char& c : text)
+            if (c >= '0' && c <= '9')
+                c = '#';
+        return text;
+    };
+    struct Written {
+        QByteArray save;
+        QByteArray log;
+        QByteArray settings;
+    };
+    const auto batch = [&](const QString& redirections) {
+        for (const QString& file : {saved, m_log, settings})
+            QFile::remove(file);
+        const Outcome run = RunCommand(
+            "/bin/sh",
+            {"-c", "exec \"$0\" \"$@\" " + redirections, program, m_job,
+             "-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + saved, "-BatchLogfilePath=" + m_log},
+            120000, 0);
+        EXPECT_EQ(run.exitCode, 1) << redirections.toStdString();
+        return Written{ReadFile(saved), withoutDigits(ReadFile(m_log)), ReadFile(settings)};
+    };
+    const Written open = batch("");
+    ASSERT_FALSE(open.save.isEmpty());
+    ASSERT_TRUE(open.log.contains("Autogauge Done"));
+    const Written closed = batch("<&- >&- 2>&-");
+    EXPECT_TRUE(closed.save == open.save);
+    EXPECT_EQ(closed.log.toStdString(), open.log.toStdString());
+    EXPECT_EQ(closed.settings.toStdString(), open.settings.toStdString());
+
+    QProcess staying;
+    staying.setProcessEnvironment(m_env);
+    staying.setWorkingDirectory(m_dir.path());
+    staying.start("/bin/sh", {"-c", "exec \"$0\" <&- >&- 2>&-", program});
+    ASSERT_TRUE(staying.waitForStarted(10000));
+    // Its single-instance channel is open: the start is over.
+    const QString channel = m_dir.filePath("XDG_RUNTIME_DIR/trovmanager/TROVManager");
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && !QFile::exists(channel))
+        QThread::msleep(50);
+    EXPECT_TRUE(QFile::exists(channel));
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(QFile::symLinkTarget(QString("/proc/%1/fd/%2").arg(staying.processId()).arg(fd)),
+                  "/dev/null")
+            << fd;
+    EndProgram(staying);
+}
+
 // From cron or "env -i" the program finds no locale at all: a batch run then says nothing on
 // standard error (Qt's notice that it switched to a UTF-8 locale included) and gauges as always.
 TEST_F(BatchRun, ABatchRunWithoutAnyLocaleSaysNothing) {
