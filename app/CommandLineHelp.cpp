@@ -127,15 +127,16 @@ std::string UsageLines(const std::string& lead, const std::string& command,
 }  // namespace
 
 std::string CommandLineHelpText(const std::string& command) {
+    const std::string shown = EscapedControlCharacters(command);
     const std::string usage = "Usage: ";
     const std::string again(usage.size(), ' ');
     std::string text =
-        UsageLines(usage, command, {"[FILE]"}) +
-        UsageLines(again, command,
+        UsageLines(usage, shown, {"[FILE]"}) +
+        UsageLines(again, shown,
                    {"FILE", "-AutogaugeCalFile=CAL|-AutogaugeGWList=LIST", "[-AutoSaveFile=OUT]",
                     "[-BatchLogfilePath=LOG]", "[-AutogaugeCompareFile=REF]"}) +
-        UsageLines(again, command, {"-regfiletypes|-unregfiletypes"}) +
-        UsageLines(again, command, {"--help|--version"});
+        UsageLines(again, shown, {"-regfiletypes|-unregfiletypes"}) +
+        UsageLines(again, shown, {"--help|--version"});
     text +=
         "\n"
         "TROV Manager shows, gauges, verifies, prints and exports the job files, logs\n"

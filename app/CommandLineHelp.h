@@ -3,7 +3,8 @@
 // exit code of the program.
 #include <string>
 
-// The help text; command is the name the program was started by.
+// The help text; command is the name the program was started by, shown with its control
+// characters escaped (a tab or a line end in a file name would break the lines' layout).
 std::string CommandLineHelpText(const std::string& command);
 // "TROV Manager <version>".
 std::string VersionText();

@@ -3,6 +3,7 @@
 // run under the C locale (cron, "env -i") and still print a name it was given in UTF-8.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 // The columns of one code point: 0 for a combining mark and the other characters drawn over or
@@ -22,3 +23,8 @@ size_t TerminalColumns(std::string_view text);
 // The most bytes of text, whole characters, that take at most columns columns; a zero-width
 // character stays with the one before it.
 size_t BytesWithinColumns(std::string_view text, size_t columns);
+
+// The text with each control character (U+0000 to U+001F and U+007F) written as its escape: "\t",
+// "\n", "\r", or "\x" and two hex digits. A name a message or a usage line shows then stays on
+// its line and takes the columns counted for it, however the name was made.
+std::string EscapedControlCharacters(std::string_view text);

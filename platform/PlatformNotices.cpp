@@ -1,8 +1,13 @@
 #include "platform/PlatformNotices.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QLatin1StringView>
@@ -11,15 +16,21 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <thread>
+
+#include "core/TerminalColumns.h"
+#include "platform/WaylandProbe.h"
 
 namespace {
 
@@ -27,6 +38,7 @@ QtMessageHandler g_next = nullptr;
 
 // The display platform's start.
 struct DisplayStart {
+    bool begun = false;
     bool running = false;
     int exitCode = 1;
     // Said instead of the display's failure, with its own code, when not empty.
@@ -41,6 +53,16 @@ struct DisplayStart {
     std::vector<off_t> writtenAt;
     // The platform Qt is starting now, as it says.
     QString trying;
+    // The display variables as the user set them, before the start chose for Qt.
+    DisplayVariables variables;
+    // What the program found wrong with the Wayland display itself, when it did.
+    QStringList waylandFound;
+    // The Wayland display's socket, where one is named.
+    std::string waylandSocket;
+    // QT_QPA_PLATFORM as the user set it, while the start gives Qt a list without Wayland.
+    bool platformChanged = false;
+    bool platformWasSet = false;
+    QByteArray platformBefore;
     // Standard error as it was, while descriptor 2 writes into the memory file.
     int savedStderr = -1;
     int heldStderr = -1;
@@ -55,8 +77,8 @@ size_t g_abortTextSize = 0;
 // Only one way out says its line: a fatal message, an abort, or a display that did not answer.
 std::atomic_flag g_ending = ATOMIC_FLAG_INIT;
 
-// Ends the start when the display does not answer in time. A thread of its own, since the
-// program's own thread waits inside the display library.
+// Ends the start when the display has said nothing for kDisplayAnswerSeconds. A thread of its own,
+// since the program's own thread waits inside the display library.
 struct Watchdog {
     std::mutex mutex;
     std::condition_variable disarm;
@@ -71,16 +93,6 @@ Watchdog g_watchdog;
 
 const char kPluginCategory[] = "qt.qpa.plugin";
 
-void FilterNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (IsWindowManagerNotice(type, message) || IsRuntimeFolderNotice(type, message))
-        return;
-    if (g_next) {
-        g_next(type, context, message);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
-}
-
 void WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -91,6 +103,11 @@ void WriteAll(int fd, const char* data, size_t size) {
         data += n;
         size -= static_cast<size_t>(n);
     }
+}
+
+// The line as one line whatever the names in it hold.
+QString OneLine(const QString& line) {
+    return QString::fromStdString(EscapedControlCharacters(line.toStdString()));
 }
 
 QString Quoted(const QString& text) {
@@ -114,6 +131,43 @@ bool ClaimTheEnd() {
         ::pause();
 }
 
+// What Qt's Wayland platform says as it ends the process when its display is lost.
+const QLatin1StringView kWaylandBroke("The Wayland connection broke");
+const QLatin1StringView kWaylandFailed("The Wayland connection experienced a fatal error: ");
+
+bool IsWaylandConnectionLoss(const QString& message) {
+    return message.startsWith(kWaylandBroke) || message.startsWith(kWaylandFailed);
+}
+
+// Qt's Wayland platform ends the process with 1 right after it says that it lost its display,
+// whenever that is: Qt's start may return before it notices a display that hung up during it.
+// The program ends instead, with its own code (for a batch run, 1 would be its success) and the
+// line that names the display.
+[[noreturn]] void EndForTheLostDisplay(QtMsgType type, const QString& message) {
+    const std::string line =
+        DisplayFailureLine({PlatformMessage(type, QByteArray(), message)},
+                           g_start.begun ? g_start.variables : CurrentDisplayVariables())
+            .toLocal8Bit()
+            .toStdString() +
+        "\n";
+    if (!ClaimTheEnd())
+        AwaitTheEnd();
+    WriteAll(STDERR_FILENO, line.data(), line.size());
+    std::_Exit(g_start.exitCode);
+}
+
+void FilterNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (IsWindowManagerNotice(type, message) || IsRuntimeFolderNotice(type, message))
+        return;
+    if (IsWaylandConnectionLoss(message))
+        EndForTheLostDisplay(type, message);
+    if (g_next) {
+        g_next(type, context, message);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 void RestoreStderr() {
     if (g_start.savedStderr < 0)
         return;
@@ -125,7 +179,8 @@ void RestoreStderr() {
 std::string FailureText(const QString& platformWithoutScreen) {
     if (!g_start.insteadText.empty())
         return g_start.insteadText + "\n";
-    return DisplayFailureLine(g_start.held, CurrentDisplayVariables(), platformWithoutScreen)
+    return DisplayFailureLine(g_start.held, g_start.variables, platformWithoutScreen,
+                              g_start.waylandFound)
                .toLocal8Bit()
                .toStdString() +
            "\n";
@@ -146,12 +201,10 @@ void PrepareAbortText() {
     const std::string text = FailureText(QString());
     g_abortTextSize = std::min(text.size(), sizeof g_abortText);
     std::memcpy(g_abortText, text.data(), g_abortTextSize);
-    std::string hang = g_start.insteadText.empty()
-                           ? DisplayHangLine(g_start.trying, CurrentDisplayVariables())
-                                     .toLocal8Bit()
-                                     .toStdString() +
-                                 "\n"
-                           : text;
+    std::string hang =
+        g_start.insteadText.empty()
+            ? DisplayHangLine(g_start.trying, g_start.variables).toLocal8Bit().toStdString() + "\n"
+            : text;
     const std::lock_guard<std::mutex> lock(g_watchdog.mutex);
     g_watchdog.text = std::move(hang);
     g_watchdog.exitCode = g_start.insteadText.empty() ? g_start.exitCode : g_start.insteadCode;
@@ -159,11 +212,49 @@ void PrepareAbortText() {
     g_watchdog.fd = g_start.savedStderr >= 0 ? g_start.savedStderr : STDERR_FILENO;
 }
 
+// What the program's threads other than the calling one have done so far: how often they
+// stopped to wait or were stopped, and their processor time.
+struct Activity {
+    long switches = 0;
+    long long microseconds = 0;
+};
+
+long long Microseconds(const timeval& time) {
+    return static_cast<long long>(time.tv_sec) * 1000000 + time.tv_usec;
+}
+
+Activity OtherThreadsActivity() {
+    rusage process{};
+    rusage own{};
+    if (::getrusage(RUSAGE_SELF, &process) != 0 || ::getrusage(RUSAGE_THREAD, &own) != 0)
+        return {};
+    return {process.ru_nvcsw + process.ru_nivcsw - own.ru_nvcsw - own.ru_nivcsw,
+            Microseconds(process.ru_utime) + Microseconds(process.ru_stime) -
+                Microseconds(own.ru_utime) - Microseconds(own.ru_stime)};
+}
+
+// A display that answers wakes the thread that waits for it: a start whose threads have all
+// stood still for the bound has heard nothing from its display in that time, however long the
+// start has taken so far. Over a slow link every answer comes late, and each one counts.
 void WatchTheStart() {
+    // Below this, a difference in processor time is the two readings' own, not work done.
+    constexpr long long kReadingNoise = 2000;
+    constexpr auto kLook = std::chrono::milliseconds(250);
     std::unique_lock<std::mutex> lock(g_watchdog.mutex);
-    if (g_watchdog.disarm.wait_for(lock, std::chrono::seconds(kDisplayAnswerSeconds),
-                                   [] { return g_watchdog.disarmed; }))
-        return;
+    Activity seen = OtherThreadsActivity();
+    auto stillSince = std::chrono::steady_clock::now();
+    for (;;) {
+        if (g_watchdog.disarm.wait_for(lock, kLook, [] { return g_watchdog.disarmed; }))
+            return;
+        const Activity now = OtherThreadsActivity();
+        if (now.switches != seen.switches || now.microseconds - seen.microseconds > kReadingNoise) {
+            seen = now;
+            stillSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - stillSince >=
+                   std::chrono::seconds(kDisplayAnswerSeconds)) {
+            break;
+        }
+    }
     if (!ClaimTheEnd())
         return;
     WriteAll(g_watchdog.fd, g_watchdog.text.data(), g_watchdog.text.size());
@@ -268,7 +359,8 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
     g_start.writtenAt.push_back(written);
     if (BeginsAnAttempt(g_start.held.back()))
         g_start.trying = FirstQuoted(message);
-    if (type == QtFatalMsg)
+    // Qt's Wayland platform ends the process right after saying that its display is lost.
+    if (type == QtFatalMsg || IsWaylandConnectionLoss(message))
         FailStart(QString());
     PrepareAbortText();
 }
@@ -278,6 +370,95 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 QString WaylandDisplayName(const DisplayVariables& variables) {
     return variables.waylandDisplay.isEmpty() ? QStringLiteral("wayland-0")
                                               : variables.waylandDisplay;
+}
+
+QString WaylandHungUp(const DisplayVariables& variables) {
+    return QStringLiteral("the Wayland display ") + WaylandDisplayName(variables) +
+           QStringLiteral(" closed the connection");
+}
+
+QString WaylandFailed(const DisplayVariables& variables, const QString& why) {
+    return QStringLiteral("the Wayland display ") + WaylandDisplayName(variables) +
+           QStringLiteral(" failed: ") + why;
+}
+
+bool IsWaylandPlatform(const QString& entry) {
+    return entry.section(u':', 0, 0).startsWith(QLatin1StringView("wayland"));
+}
+
+// The platforms Qt tries, in its order: those the user listed, or with none listed, Wayland
+// first where WAYLAND_DISPLAY is set (empty or not) or the session is a Wayland one, then X11.
+QStringList PlatformsQtTries(const DisplayVariables& variables) {
+    if (!variables.platform.isEmpty())
+        return variables.platform.split(u';', Qt::SkipEmptyParts);
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+        qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1StringView("wayland"))
+        return {QStringLiteral("wayland"), QStringLiteral("xcb")};
+    return {QStringLiteral("xcb")};
+}
+
+// Where Qt would begin with a Wayland display that hangs up or does not speak Wayland, Qt is
+// given the platforms listed after it, or, with none, the start ends naming the display. The
+// exchange is watched like the rest of the start: a display that never answers ends it in time.
+void PassOverABrokenWaylandDisplay() {
+    const QStringList platforms = PlatformsQtTries(g_start.variables);
+    // A socket handed down by the compositor can be used once only: Qt's. An empty name names
+    // no socket at all.
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsSet("WAYLAND_SOCKET") ||
+        (display.isEmpty() && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")))
+        return;
+    g_start.waylandSocket =
+        WaylandSocketPath(display.toStdString(), qgetenv("XDG_RUNTIME_DIR").toStdString());
+    if (platforms.isEmpty() || !IsWaylandPlatform(platforms.front()))
+        return;
+    g_start.trying = platforms.front().section(u':', 0, 0);
+    PrepareAbortText();
+    const WaylandProbe probe = ProbeWaylandDisplay(g_start.waylandSocket);
+    g_start.trying.clear();
+    const QString reason = WaylandProbeReason(probe, g_start.variables);
+    if (!reason.isEmpty()) {
+        g_start.waylandFound << reason;
+        QStringList rest;
+        for (const QString& platform : platforms)
+            if (!IsWaylandPlatform(platform))
+                rest << platform;
+        if (rest.isEmpty())
+            FailStart(QString());
+        g_start.platformChanged = true;
+        g_start.platformWasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        g_start.platformBefore = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", rest.join(u';').toLocal8Bit());
+    }
+    PrepareAbortText();
+}
+
+// Whether the display at socket hung up the connection Qt made to it. Qt's Wayland platform
+// returns from a start during which its display hung up with a placeholder screen, and says
+// that the display is gone only later; the connection tells at once.
+bool WaylandDisplayHungUpOnQt(const std::string& socket) {
+    if (socket.empty())
+        return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc())
+            continue;
+        struct stat status {};
+        sockaddr_un peer{};
+        socklen_t size = sizeof peer;
+        if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+            peer.sun_family != AF_UNIX || size <= offsetof(sockaddr_un, sun_path) ||
+            ::strncmp(peer.sun_path, socket.c_str(), sizeof peer.sun_path) != 0)
+            continue;
+        pollfd connection{fd, POLLRDHUP, 0};
+        if (::poll(&connection, 1, 0) == 1 &&
+            (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+            return true;
+    }
+    return false;
 }
 
 QString WaylandReason(const QString& message, const DisplayVariables& variables) {
@@ -343,11 +524,15 @@ void InstallPlatformNoticeFilter() {
 void BeginDisplayStart(int exitCode) {
     if (g_start.running)
         return;
+    g_start.begun = true;
     g_start.running = true;
     g_start.exitCode = exitCode;
     g_start.held.clear();
     g_start.writtenAt.clear();
     g_start.trying.clear();
+    g_start.variables = CurrentDisplayVariables();
+    g_start.waylandFound.clear();
+    g_start.waylandSocket.clear();
     // The Wayland library writes to descriptor 2 itself, past Qt's messages: standard error
     // goes into a memory file until the platform has started.
     const int memory = ::memfd_create("trovmanager-stderr", MFD_CLOEXEC);
@@ -372,6 +557,7 @@ void BeginDisplayStart(int exitCode) {
     } catch (const std::system_error&) {
         // No thread to spare: the start goes on unwatched, as it would have anyway.
     }
+    PassOverABrokenWaylandDisplay();
     g_start.handlerBefore = qInstallMessageHandler(&HoldMessage);
     g_start.filterBefore = QLoggingCategory::installFilter(&HearPlatformLoading);
 }
@@ -386,10 +572,26 @@ void SayInsteadOfDisplayFailure(int exitCode, const std::string& text) {
 void FinishDisplayStart(bool hasScreen, const QString& platformName) {
     if (!g_start.running)
         return;
-    if (!hasScreen)
-        FailStart(platformName);
+    {
+        // The platform's own threads may still be saying what they hold.
+        const std::lock_guard<std::recursive_mutex> lock(g_holding);
+        if (!hasScreen)
+            FailStart(platformName);
+        if (IsWaylandPlatform(platformName) && WaylandDisplayHungUpOnQt(g_start.waylandSocket)) {
+            g_start.waylandFound << WaylandHungUp(g_start.variables);
+            FailStart(QString());
+        }
+    }
     DisarmWatchdog();
     g_start.running = false;
+    if (g_start.platformChanged) {
+        // What the program starts later sees the user's own choice.
+        if (g_start.platformWasSet)
+            qputenv("QT_QPA_PLATFORM", g_start.platformBefore);
+        else
+            qunsetenv("QT_QPA_PLATFORM");
+        g_start.platformChanged = false;
+    }
     QLoggingCategory::installFilter(g_start.filterBefore);
     std::vector<PlatformMessage> held;
     std::vector<off_t> writtenAt;
@@ -439,11 +641,30 @@ QString DisplayHangLine(const QString& platform, const DisplayVariables& variabl
                QStringLiteral(" did not start");
     else
         what = QStringLiteral("Qt's display platform did not start");
-    return QStringLiteral(
-               "no display: %1 within %2 s (DISPLAY=%3, WAYLAND_DISPLAY=%4, "
-               "QT_QPA_PLATFORM=%5)")
-        .arg(what, QString::number(kDisplayAnswerSeconds), variables.display,
-             variables.waylandDisplay, variables.platform);
+    return OneLine(QStringLiteral("no display: %1 within %2 s (DISPLAY=%3, WAYLAND_DISPLAY=%4, "
+                                  "QT_QPA_PLATFORM=%5)")
+                       .arg(what, QString::number(kDisplayAnswerSeconds), variables.display,
+                            variables.waylandDisplay, variables.platform));
+}
+
+QString WaylandProbeReason(const WaylandProbe& probe, const DisplayVariables& variables) {
+    switch (probe.answer) {
+        case WaylandAnswer::kAnswered:
+        case WaylandAnswer::kNotReached:
+            return {};
+        case WaylandAnswer::kHungUp:
+            return WaylandHungUp(variables);
+        case WaylandAnswer::kNotWayland:
+            return WaylandFailed(variables, QStringLiteral("its answer is not Wayland"));
+        case WaylandAnswer::kRefused:
+            return WaylandFailed(
+                variables,
+                QStringLiteral("it refused the connection") +
+                    (probe.detail.empty() ? QString()
+                                          : QStringLiteral(": ") +
+                                                QString::fromLocal8Bit(probe.detail).simplified()));
+    }
+    return {};
 }
 
 DisplayVariables CurrentDisplayVariables() {
@@ -452,15 +673,16 @@ DisplayVariables CurrentDisplayVariables() {
 }
 
 QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
-                           const DisplayVariables& variables,
-                           const QString& platformWithoutScreen) {
+                           const DisplayVariables& variables, const QString& platformWithoutScreen,
+                           const QStringList& waylandFound) {
     // How Qt's X11 platform names the display it could not reach.
     const QLatin1StringView kX11Failure("could not connect to display ");
     // The platforms asked for, in the order Qt tries them ("wayland;xcb"), without their options.
     QStringList asked;
     for (const QString& entry : variables.platform.split(u';', Qt::SkipEmptyParts))
-        asked << entry.section(u':', 0, 0);
-    QStringList reasons;
+        if (waylandFound.isEmpty() || !IsWaylandPlatform(entry))
+            asked << entry.section(u':', 0, 0);
+    QStringList reasons = waylandFound;
     // What was written straight to standard error since Qt began to try its current platform.
     QByteArray writtenInAttempt;
     bool attemptNamed = false;
@@ -498,6 +720,10 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
                      ServerRefusal(writtenInAttempt));
         } else if (text.startsWith(QLatin1StringView("Failed to create wl_display"))) {
             give(WaylandReason(text, variables));
+        } else if (text.startsWith(kWaylandBroke)) {
+            give(WaylandHungUp(variables));
+        } else if (text.startsWith(kWaylandFailed)) {
+            give(WaylandFailed(variables, text.mid(kWaylandFailed.size()).trimmed()));
         } else if (text.startsWith(QLatin1StringView("Could not find the Qt platform plugin"))) {
             const QString name = FirstQuoted(text);
             give(QStringLiteral("Qt has no display platform ") + Quoted(name));
@@ -530,6 +756,8 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
         reasons << x11WithoutName;
     if (reasons.isEmpty())
         reasons << QStringLiteral("Qt could not start a display platform");
+    // The program and Qt may both have found the Wayland display gone.
+    reasons.removeDuplicates();
     // A platform named that Qt does not have: say which it has.
     if (!said.empty() && said.back().type == QtFatalMsg && !unknown.isEmpty()) {
         const QString& fatal = said.back().text;
@@ -541,7 +769,8 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
         if (!names.isEmpty())
             reasons << QStringLiteral("it has ") + names;
     }
-    return QStringLiteral("no display: %1 (DISPLAY=%2, WAYLAND_DISPLAY=%3, QT_QPA_PLATFORM=%4)")
-        .arg(reasons.join(QLatin1StringView("; ")), variables.display, variables.waylandDisplay,
-             variables.platform);
+    return OneLine(
+        QStringLiteral("no display: %1 (DISPLAY=%2, WAYLAND_DISPLAY=%3, QT_QPA_PLATFORM=%4)")
+            .arg(reasons.join(QLatin1StringView("; ")), variables.display, variables.waylandDisplay,
+                 variables.platform));
 }

@@ -6,12 +6,17 @@
 // every other message to the handler that was there before.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <string>
 #include <utility>
 #include <vector>
 
-// Installs the filter in front of the current message handler (once per process).
+#include "platform/WaylandProbe.h"
+
+// Installs the filter in front of the current message handler (once per process). Qt's Wayland
+// platform ends the process with 1 once it has said that it lost its display, at any time; the
+// filter ends it first, with the display start's code and the line that names the display.
 void InstallPlatformNoticeFilter();
 
 // Whether a message is one of the notices the filter drops.
@@ -28,22 +33,28 @@ bool IsRuntimeFolderNotice(QtMsgType type, const QString& message);
 // with exitCode and one line, "no display: " and the reason (the X11 display, the Wayland
 // display or the platform the user named), and nothing else: no abort, no core dump.
 // A display that takes the connection and then never answers would keep the start waiting for
-// ever: one that has not answered within kDisplayAnswerSeconds ends the start the same way.
+// ever: one that has said nothing for kDisplayAnswerSeconds ends the start the same way, however
+// long the start took before. A Wayland display that hangs up or does not speak Wayland is met
+// by the program's own exchange before Qt's: the start goes on with the platforms QT_QPA_PLATFORM
+// lists after Wayland, or ends with the line that names it. One that Qt loses later is named
+// the same way, before Qt's Wayland platform ends the process.
 // A start that falls back from one platform to the next and succeeds passes on only what the
 // platform it started on said: the platforms that gave way were no fault of this start.
 // One start at a time, once per process.
 void BeginDisplayStart(int exitCode);
 // What the process says and ends with instead when the platform does not start: a reason that
-// keeps the program from starting whatever its display (its texts are missing).
+// keeps the program from starting whatever its display (its texts are missing). Given before
+// the start, it is said in place of a Wayland display that the start found broken, too.
 void SayInsteadOfDisplayFailure(int exitCode, const std::string& text);
 // The application object exists: its platform (platformName) started, and the start ends here
 // when it has no screen.
 void FinishDisplayStart(bool hasScreen, const QString& platformName);
 
-// How long a display may take to answer the start. An X server or a compositor answers its first
-// requests in milliseconds, and one forwarded over a slow ssh link or starting on a loaded
-// machine within a few seconds; one that has said nothing after 20 s is not going to, and the
-// person who started the program has long been waiting for a window.
+// How long a display may stay silent during the start. An X server or a compositor answers a
+// request in milliseconds, and one forwarded over a slow ssh link or starting on a loaded
+// machine within a few seconds; one that has said nothing for 20 s is not going to, and the
+// person who started the program has long been waiting for a window. The start itself may take
+// much longer over a slow link: it makes a hundred exchanges and more.
 inline constexpr int kDisplayAnswerSeconds = 20;
 
 // A message Qt gave while its platform started.
@@ -75,10 +86,17 @@ DisplayVariables CurrentDisplayVariables();
 
 // The line that says why the display platform did not start, from what Qt said on the way (a
 // fatal message last, when there was one) and, when it started without a screen, the name of
-// that platform.
+// that platform. waylandFound: what the program found wrong with the Wayland display itself,
+// said first (Qt tries no Wayland platform after that). Control characters in the names are
+// escaped: the line stays one line.
 QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
                            const DisplayVariables& variables,
-                           const QString& platformWithoutScreen = QString());
+                           const QString& platformWithoutScreen = QString(),
+                           const QStringList& waylandFound = QStringList());
+
+// Why the start passes over a Wayland display after the program's own exchange with it; empty
+// for one that answered, or could not be reached (Qt then says why).
+QString WaylandProbeReason(const WaylandProbe& probe, const DisplayVariables& variables);
 
 // The line for a display that did not answer the start in time, from the platform Qt was
 // starting then (empty when it had named none yet).

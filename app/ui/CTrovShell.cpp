@@ -383,9 +383,9 @@ int RunTrovManager(int argc, char** argv) {
     // Standard error carries the program's own lines, not the display plugin's notices; a
     // display platform that cannot start ends the program with its code and one line.
     InstallPlatformNoticeFilter();
-    BeginDisplayStart(CBatchMode::kNoDisplay);
     if (!missingTexts.empty())
         SayInsteadOfDisplayFailure(CBatchMode::kNoStringTable, missingTexts);
+    BeginDisplayStart(CBatchMode::kNoDisplay);
     QApplication qapp(argc, argv);
     FinishDisplayStart(QGuiApplication::primaryScreen() != nullptr,
                        QGuiApplication::platformName());

@@ -73,4 +73,24 @@ TEST(TerminalColumns, BytesWithinColumnsCutsBetweenCharacters) {
         EXPECT_EQ(BytesWithinColumns(c.text, c.columns), c.bytes) << c.what;
 }
 
+// A control character becomes an escape of plain characters: a name with a tab or a line end
+// stays on its line and takes the columns counted for it. Everything else is left as it is.
+TEST(TerminalColumns, ControlCharactersAreEscaped) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::string escaped;
+    } cases[] = {
+        {"plain text", "trovmanager :0", "trovmanager :0"},
+        {"a tab", "trov\tmanager", "trov\\tmanager"},
+        {"line ends", ":0\r\nx", ":0\\r\\nx"},
+        {"an escape sequence", "\x1b[2J", "\\x1b[2J"},
+        {"a zero byte and the delete character", std::string("a\0b\x7f", 4), "a\\x00b\\x7f"},
+        {"UTF-8 and a byte that is not", "caf\xC3\xA9\xFF", "caf\xC3\xA9\xFF"},
+        {"a backslash of the text's own", "a\\b", "a\\b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapedControlCharacters(c.text), c.escaped) << c.what;
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The offscreen display's notices about what only a window manager does are kept off standard
 // error; every other message still reaches the handler behind the filter.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -197,6 +198,13 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
          {},
          "no display: Qt could not start a display platform (DISPLAY=:0, WAYLAND_DISPLAY=, "
          "QT_QPA_PLATFORM=)"},
+        {"a display name with a line end and a tab",
+         {warning("qt.qpa.xcb", "could not connect to display :4711\n\tx"), notLoaded("xcb"),
+          fatalEnd},
+         {":4711\n\tx", "", "", ""},
+         {},
+         "no display: could not connect to display :4711\\n\\tx (DISPLAY=:4711\\n\\tx, "
+         "WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,11 +241,103 @@ TEST(PlatformNotices, ADisplayThatDidNotAnswerIsNamedInOneLine) {
          {":0", "", "", ""},
          "no display: Qt's display platform did not start within 20 s (DISPLAY=:0, "
          "WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
+        {"xcb",
+         {":5\r\n", "", "", ""},
+         "no display: the X11 display :5\\r\\n took the connection but did not answer within 20 s "
+         "(DISPLAY=:5\\r\\n, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.platform);
         EXPECT_EQ(DisplayHangLine(QString::fromLatin1(c.platform), c.variables), c.line);
     }
+}
+
+// A Wayland display that takes the connection and then fails the start is named: one the
+// program's own exchange found broken before Qt started (and Qt then went on to the platforms
+// listed after Wayland, whose reasons follow), or one that Qt lost during its start.
+TEST(PlatformNotices, AWaylandDisplayThatFailsTheStartIsNamed) {
+    const auto warning = [](const char* text) {
+        return PlatformMessage{QtWarningMsg, "", QString::fromUtf8(text)};
+    };
+    const auto notLoaded = [](const char* name) {
+        return PlatformMessage{QtWarningMsg, "qt.qpa.plugin",
+                               QStringLiteral("Could not load the Qt platform plugin \"%1\" in "
+                                              "\"\" even though it was found.")
+                                   .arg(QLatin1StringView(name))};
+    };
+    const PlatformMessage fatalEnd{
+        QtFatalMsg,
+        {},
+        "This application failed to start because no Qt platform plugin could be initialized."};
+    const QString hungUp = QStringLiteral("the Wayland display wayland-1 closed the connection");
+    struct Case {
+        const char* name;
+        std::vector<PlatformMessage> said;
+        DisplayVariables variables;
+        QStringList waylandFound;
+        QString line;
+    } const cases[] = {
+        {"lost by Qt: the display hung up",
+         {warning("The Wayland connection broke. Did the Wayland compositor die?")},
+         {"", "wayland-1", "", "/run/user/0"},
+         {},
+         "no display: the Wayland display wayland-1 closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=)"},
+        {"lost by Qt: an error on the connection",
+         {warning("The Wayland connection experienced a fatal error: Protocol error")},
+         {"", "", "wayland", "/run/user/0"},
+         {},
+         "no display: the Wayland display wayland-0 failed: Protocol error "
+         "(DISPLAY=, WAYLAND_DISPLAY=, QT_QPA_PLATFORM=wayland)"},
+        {"found gone by the program and by Qt alike",
+         {warning("The Wayland connection broke. Did the Wayland compositor die?")},
+         {"", "wayland-1", "", "/run/user/0"},
+         {hungUp},
+         "no display: the Wayland display wayland-1 closed the connection (DISPLAY=, "
+         "WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=)"},
+        {"passed over, then an X11 display nobody serves",
+         {warning("could not connect to display :4711"), notLoaded("xcb"), fatalEnd},
+         {":4711", "wayland-1", "wayland;xcb", "/run/user/0"},
+         {hungUp},
+         "no display: the Wayland display wayland-1 closed the connection; "
+         "could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=wayland-1, "
+         "QT_QPA_PLATFORM=wayland;xcb)"},
+        {"passed over with no platform named, and no X11 display named",
+         {warning("could not connect to display "), notLoaded("xcb"), fatalEnd},
+         {"", "wayland-1", "", "/run/user/0"},
+         {hungUp},
+         "no display: the Wayland display wayland-1 closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=)"},
+        {"passed over, then a platform that gives up with a fatal message",
+         {{QtFatalMsg, {}, "Could not find DRM device!"}},
+         {"", "wayland-1", "wayland-egl;eglfs", "/run/user/0"},
+         {hungUp},
+         "no display: the Wayland display wayland-1 closed the connection; the "
+         "display platform \"eglfs\" could not start: Could not find DRM device! (DISPLAY=, "
+         "WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=wayland-egl;eglfs)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DisplayFailureLine(c.said, c.variables, QString(), c.waylandFound), c.line);
+    }
+
+    // What the program's own exchange found, as the line says it.
+    const DisplayVariables variables{"", "/tmp/compositor", "", ""};
+    const struct {
+        WaylandProbe probe;
+        QString reason;
+    } probes[] = {
+        {{WaylandAnswer::kAnswered, ""}, ""},
+        {{WaylandAnswer::kNotReached, ""}, ""},
+        {{WaylandAnswer::kHungUp, ""}, "the Wayland display /tmp/compositor closed the connection"},
+        {{WaylandAnswer::kNotWayland, ""},
+         "the Wayland display /tmp/compositor failed: its answer is not Wayland"},
+        {{WaylandAnswer::kRefused, "invalid object\n 2"},
+         "the Wayland display /tmp/compositor failed: it refused the "
+         "connection: invalid object 2"},
+    };
+    for (const auto& p : probes)
+        EXPECT_EQ(WaylandProbeReason(p.probe, variables), p.reason) << p.probe.detail;
 }
 
 // While the platform starts, standard error is held: an abort then leaves only the one line and
@@ -271,6 +371,39 @@ TEST(PlatformNoticesDeathTest, WhatIsSaidWhileThePlatformStartsIsHeld) {
         testing::ExitedWithCode(0),
         "^error: XDG_RUNTIME_DIR is invalid or not set in the environment.\n"
         "could not connect to display :4711\n$");
+}
+
+// Qt's Wayland platform ends the process with 1 at once when it loses its display, during the
+// start (while standard error is still held) or after it: the line is said before it can, with
+// the start's code.
+TEST(PlatformNoticesDeathTest, AWaylandDisplayLostIsNamedBeforeQtEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto start = [] {
+        qunsetenv("DISPLAY");
+        qputenv("WAYLAND_DISPLAY", "wayland-lost");
+        qputenv("QT_QPA_PLATFORM", "wayland");
+        InstallPlatformNoticeFilter();
+        BeginDisplayStart(228);
+    };
+    const char* const line =
+        "^no display: the Wayland display wayland-lost closed the connection \\(DISPLAY=, "
+        "WAYLAND_DISPLAY=wayland-lost, QT_QPA_PLATFORM=wayland\\)\n$";
+    EXPECT_EXIT(
+        {
+            start();
+            std::fputs("written by the Wayland library\n", stderr);
+            qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+            ::_exit(1);
+        },
+        testing::ExitedWithCode(228), line);
+    EXPECT_EXIT(
+        {
+            start();
+            FinishDisplayStart(true, QStringLiteral("wayland"));
+            qWarning("The Wayland connection broke. Did the Wayland compositor die?");
+            ::_exit(1);
+        },
+        testing::ExitedWithCode(228), line);
 }
 
 // The X library writes the X server's refusal straight to standard error while Qt tries the

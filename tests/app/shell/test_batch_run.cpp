@@ -10,12 +10,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QThread>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +33,9 @@
 #include "core/VekStream.h"
 #include "core/VekWV2.h"
 #include "core/VekWV3.h"
+#include "platform/PlatformNotices.h"
 #include "tests/app/shell/ProgramEnvironment.h"
+#include "tests/support/DisplaySockets.h"
 #include "tests/support/ProgramCopy.h"
 #include "tests/support/QtTempFolder.h"
 #include "tests/support/Unprivileged.h"
@@ -732,8 +736,13 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
     trovtest::ProgramCopy tooLong;
     tooLong.name = QString("trovmanager-") + QString(48, u'\u00e9') + QString(60, u'x');
     const QString tooLongProgram = tooLong.LayOut(m_dir.filePath("toolong"));
+    // A tab in the name, shown escaped: as a tab it would take a terminal past 80 columns.
+    trovtest::ProgramCopy tabbed;
+    tabbed.name = "trov\tmanager-" + QString(55, u'x');
+    const QString tabbedProgram = tabbed.LayOut(m_dir.filePath("tabbed"));
     ASSERT_FALSE(longProgram.isEmpty());
     ASSERT_FALSE(tooLongProgram.isEmpty());
+    ASSERT_FALSE(tabbedProgram.isEmpty());
     struct Case {
         QString program;
         QStringList args;
@@ -756,6 +765,9 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
         {tooLongProgram,
          {"--help"},
          "Usage: " + tooLong.name.left(72) + "\n       " + tooLong.name.mid(72) + " [FILE]\n"},
+        {tabbedProgram,
+         {"--help"},
+         "Usage: trov\\tmanager-" + QString(55, u'x') + "\n         [FILE]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.program.section('/', -1) + " " + c.args.join(' ')).toStdString());
@@ -765,6 +777,7 @@ TEST_F(BatchRun, HelpAndVersionAnswerWithoutADisplay) {
         // A terminal of 80 columns shows every line whole.
         for (const QString& line : QString::fromStdString(run.out).split('\n'))
             EXPECT_LE(line.size(), 79) << line.toStdString();
+        EXPECT_EQ(run.out.find('\t'), std::string::npos);
         EXPECT_EQ(QString::fromStdString(run.out).left(c.start.size()), c.start);
         if (c.start == version) {
             EXPECT_EQ(QString::fromStdString(run.out), version);
@@ -835,6 +848,10 @@ TEST_F(BatchRun, BatchModeAndTheRegistrationNeedNoDisplayWhateverTheVariablesSay
     if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X4711")))
         std::printf(
             "A display :4711 is served here: it stands for one nobody serves all the same\n");
+    trovtest::FakeWaylandDisplay hangsUp;
+    ASSERT_TRUE(hangsUp.Listen(
+        QFile::encodeName(m_env.value("XDG_RUNTIME_DIR") + "/wayland-hangs-up").toStdString(),
+        trovtest::FakeWaylandDisplay::Fault::kHangsUp));
 
     struct Case {
         const char* name;
@@ -844,6 +861,7 @@ TEST_F(BatchRun, BatchModeAndTheRegistrationNeedNoDisplayWhateverTheVariablesSay
         {"no display variable", nullptr, nullptr},
         {"a display nobody serves", ":4711", nullptr},
         {"a Wayland display nobody serves", nullptr, "wayland-9"},
+        {"a Wayland display that hangs up", nullptr, "wayland-hangs-up"},
         {"both, nobody serving either", ":4711", "wayland-9"},
         {"empty variables", "", ""},
     };
@@ -898,6 +916,11 @@ TEST_F(BatchRun, ADisplayThatCannotStartIsOneLineAndItsCode) {
          false,
          "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
          "QT_QPA_PLATFORM=)"},
+        {"an X11 display whose name holds a line end",
+         {{"DISPLAY", ":4711\nx"}},
+         false,
+         "no display: could not connect to display :4711\\nx (DISPLAY=:4711\\nx, "
+         "WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)"},
         {"a Wayland display nobody serves",
          {{"WAYLAND_DISPLAY", "wayland-9"}},
          false,
@@ -975,70 +998,6 @@ TEST_F(BatchRun, ADisplayThatCannotStartIsOneLineAndItsCode) {
 
 namespace {
 
-// A display that takes every connection and never answers: a listening socket nobody reads. The
-// kernel completes each connection itself, so the program's connect succeeds and its first
-// request waits for an answer that never comes.
-class SilentDisplay {
-public:
-    SilentDisplay() = default;
-    SilentDisplay(const SilentDisplay&) = delete;
-    SilentDisplay& operator=(const SilentDisplay&) = delete;
-    ~SilentDisplay() { Close(); }
-
-    bool Listen(const std::string& path) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (path.size() >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address))
-            return false;
-        m_path = path;
-        return ::listen(m_fd, 16) == 0;
-    }
-
-    // Listens as an X11 display whose number nobody has taken; its name such as ":57", or empty.
-    // The number is held as X servers hold theirs, by its lock file, so that no X server of
-    // another test takes it meanwhile.
-    QString ListenAsX11Display() {
-        // Where no X server has run yet, the folder is made as the servers make it.
-        if (::mkdir("/tmp/.X11-unix", 0777) == 0)
-            ::chmod("/tmp/.X11-unix", 01777);
-        for (int n = 50; n < 1000; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (fd < 0)
-                continue;
-            char pid[16];
-            const int size = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(::getpid()));
-            const bool written = ::write(fd, pid, static_cast<size_t>(size)) == size;
-            ::close(fd);
-            m_lock = lock;
-            if (written && Listen("/tmp/.X11-unix/X" + std::to_string(n)))
-                return ":" + QString::number(n);
-            Close();
-        }
-        return {};
-    }
-
-private:
-    void Close() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-        for (std::string* path : {&m_path, &m_lock}) {
-            if (!path->empty())
-                ::unlink(path->c_str());
-            path->clear();
-        }
-    }
-
-    int m_fd = -1;
-    std::string m_path;
-    std::string m_lock;
-};
-
 // An X authority file with one cookie: an X server given it asks every client for a cookie.
 QByteArray XAuthorityWithOneCookie() {
     QByteArray entry;
@@ -1060,10 +1019,10 @@ QByteArray XAuthorityWithOneCookie() {
 // alike. Both start at once, so the test waits the bound once; its own time limit only keeps a
 // start that waits for ever from holding up the suite.
 TEST_F(BatchRun, ADisplayThatNeverAnswersEndsTheStartInTime) {
-    SilentDisplay compositor;
+    trovtest::ListeningSocket compositor;
     ASSERT_TRUE(compositor.Listen(
         QFile::encodeName(m_env.value("XDG_RUNTIME_DIR") + "/wayland-silent").toStdString()));
-    SilentDisplay xserver;
+    trovtest::ListeningSocket xserver;
     const QString display = xserver.ListenAsX11Display();
     ASSERT_FALSE(display.isEmpty()) << "no X11 display number is free";
     struct Case {
@@ -1136,14 +1095,47 @@ TEST_F(BatchRun, AnXServerThatRefusesTheConnectionIsNamedWithItsReason) {
                            display.toStdString() + ", WAYLAND_DISPLAY=, QT_QPA_PLATFORM=)\n");
 }
 
-// A Wayland display name left from another login, with no socket behind it: the program shows
-// its window on the X11 display and says nothing of the Wayland display it passed over, with a
-// runtime folder or without one.
-TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
+namespace {
+
+// Waits until the program's window shows on the X11 display, while the program runs.
+bool WindowShows(QProcess& program, const QString& display, int timeoutMs) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && program.state() == QProcess::Running) {
+        QProcess search;
+        search.setProcessEnvironment(env);
+        search.start("/usr/bin/xdotool", {"search", "--onlyvisible", "--name", "^TROV Manager$"});
+        search.waitForFinished(10000);
+        if (!search.readAllStandardOutput().trimmed().isEmpty())
+            return true;
+        program.waitForFinished(200);
+    }
+    return false;
+}
+
+void EndProgram(QProcess& program) {
+    program.terminate();
+    if (!program.waitForFinished(10000)) {
+        program.kill();
+        program.waitForFinished(5000);
+    }
+}
+
+}  // namespace
+
+// A Wayland display that cannot serve the start: a name left from another login with no socket
+// behind it (with a runtime folder or without one), or a display that takes the connection and
+// hangs up or answers what is not Wayland. The program shows its window on the X11 display Qt
+// tries after it, by itself or as QT_QPA_PLATFORM lists it, and says nothing of the Wayland
+// display it passed over.
+TEST_F(BatchRun, AStartOnX11PastAWaylandDisplayThatCannotServeItSaysNothing) {
     if (!QFile::exists("/usr/bin/Xvfb") || !QFile::exists("/usr/bin/xdotool"))
         GTEST_SKIP() << "no X server or X test tool";
     XvfbDisplay server;
-    const QString display = server.Start("1024x768");
+    // No reset when its last client leaves: the test's look for the window is one, and a reset
+    // would end the program's connection while it is still being set up.
+    const QString display = server.Start("1024x768", {"-noreset"});
     ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
     // Without a runtime folder the program keeps its single-instance socket in a folder of /tmp:
     // it goes afterwards, unless it was there before (then it is another run's of this user).
@@ -1155,13 +1147,35 @@ TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
                 QDir(folder).removeRecursively();
         }
     } const channel{QStringLiteral("/tmp/trovmanager-%1").arg(::getuid())};
-    for (const bool runtimeFolder : {true, false}) {
-        SCOPED_TRACE(runtimeFolder ? "with a runtime folder" : "without a runtime folder");
+    const std::string runtime = QFile::encodeName(m_env.value("XDG_RUNTIME_DIR")).toStdString();
+    trovtest::FakeWaylandDisplay hangsUp;
+    ASSERT_TRUE(hangsUp.Listen(runtime + "/wayland-hangs-up",
+                               trovtest::FakeWaylandDisplay::Fault::kHangsUp));
+    trovtest::FakeWaylandDisplay garbage;
+    ASSERT_TRUE(garbage.Listen(runtime + "/wayland-garbage",
+                               trovtest::FakeWaylandDisplay::Fault::kAnswersGarbage));
+    struct Case {
+        const char* name;
+        const char* wayland;
+        bool runtimeFolder;
+        const char* platform;  // QT_QPA_PLATFORM, or null
+    } const cases[] = {
+        {"a name left behind", "wayland-stale", true, nullptr},
+        {"a name left behind, no runtime folder", "wayland-stale", false, nullptr},
+        {"a display that hangs up", "wayland-hangs-up", true, nullptr},
+        {"a display that hangs up, X11 listed after it", "wayland-hangs-up", true, "wayland;xcb"},
+        {"a display that answers garbage, X11 listed after it", "wayland-garbage", true,
+         "wayland;xcb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QProcessEnvironment env = m_env;
         env.remove("QT_QPA_PLATFORM");
+        if (c.platform)
+            env.insert("QT_QPA_PLATFORM", c.platform);
         env.insert("DISPLAY", display);
-        env.insert("WAYLAND_DISPLAY", "wayland-stale");
-        if (!runtimeFolder) {
+        env.insert("WAYLAND_DISPLAY", c.wayland);
+        if (!c.runtimeFolder) {
             env.remove("XDG_RUNTIME_DIR");
             // Qt then makes a runtime folder of its own in TMPDIR: in the test's folder, it goes
             // with it.
@@ -1173,27 +1187,156 @@ TEST_F(BatchRun, AStartOnX11PastAStaleWaylandDisplaySaysNothing) {
         program.setWorkingDirectory(m_dir.path());
         program.start(TROV_BINARY_DIR "/app/TROVManager", QStringList());
         ASSERT_TRUE(program.waitForStarted(10000));
-        // The window shows on the X11 display: the start is over.
-        bool shown = false;
-        QDeadlineTimer deadline(60000);
-        while (!shown && !deadline.hasExpired() && program.state() == QProcess::Running) {
-            QProcess search;
-            search.setProcessEnvironment(env);
-            search.start("/usr/bin/xdotool",
-                         {"search", "--onlyvisible", "--name", "^TROV Manager$"});
-            search.waitForFinished(10000);
-            shown = !search.readAllStandardOutput().trimmed().isEmpty();
-            if (!shown)
-                QThread::msleep(200);
-        }
-        EXPECT_TRUE(shown) << "the window did not show";
-        program.terminate();
-        if (!program.waitForFinished(10000)) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
+        EXPECT_TRUE(WindowShows(program, display, 60000)) << "the window did not show";
+        EndProgram(program);
         EXPECT_EQ(program.readAllStandardError().toStdString(), "");
     }
+}
+
+// A Wayland display that takes the connection and then fails the start, at once or after the
+// first round trip, ends a start that has no other platform to go on to with -28 and one line
+// that names it, whether the program's own exchange found it or Qt lost it: never with Qt's own
+// exit and no word. A batch run on the platform the user named ends the same way.
+TEST_F(BatchRun, AWaylandDisplayThatFailsTheStartIsNamedInOneLine) {
+    const std::string runtime = QFile::encodeName(m_env.value("XDG_RUNTIME_DIR")).toStdString();
+    using Fault = trovtest::FakeWaylandDisplay::Fault;
+    trovtest::FakeWaylandDisplay hangsUp;
+    ASSERT_TRUE(hangsUp.Listen(runtime + "/wayland-hangs-up", Fault::kHangsUp));
+    trovtest::FakeWaylandDisplay garbage;
+    ASSERT_TRUE(garbage.Listen(runtime + "/wayland-garbage", Fault::kAnswersGarbage));
+    trovtest::FakeWaylandDisplay late;
+    ASSERT_TRUE(late.Listen(runtime + "/wayland-late", Fault::kHangsUpAfterARoundTrip));
+    struct Case {
+        const char* name;
+        const char* wayland;
+        const char* platform;  // QT_QPA_PLATFORM, or null
+        bool batch;
+        std::string line;
+    } const cases[] = {
+        {"a display that hangs up", "wayland-hangs-up", nullptr, false,
+         "no display: the Wayland display wayland-hangs-up closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-hangs-up, QT_QPA_PLATFORM=)"},
+        {"a display that answers garbage", "wayland-garbage", "wayland", false,
+         "no display: the Wayland display wayland-garbage failed: its answer is "
+         "not Wayland (DISPLAY=, WAYLAND_DISPLAY=wayland-garbage, QT_QPA_PLATFORM=wayland)"},
+        {"a display that hangs up after a round trip", "wayland-late", "wayland", false,
+         "no display: the Wayland display wayland-late closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-late, QT_QPA_PLATFORM=wayland)"},
+        {"X11 listed after it, with no X11 display", "wayland-hangs-up", "wayland;xcb", false,
+         "no display: the Wayland display wayland-hangs-up closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-hangs-up, QT_QPA_PLATFORM=wayland;xcb)"},
+        {"batch mode on the Wayland platform the user named", "wayland-late", "wayland", true,
+         "no display: the Wayland display wayland-late closed the connection "
+         "(DISPLAY=, WAYLAND_DISPLAY=wayland-late, QT_QPA_PLATFORM=wayland)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            m_env.remove(name);
+        m_env.insert("WAYLAND_DISPLAY", c.wayland);
+        if (c.platform)
+            m_env.insert("QT_QPA_PLATFORM", c.platform);
+        QFile::remove(m_log);
+        const QStringList args =
+            c.batch ? QStringList{"-AutogaugeCalFile=" + m_cal, "-BatchLogfilePath=" + m_log, m_job}
+                    : QStringList{m_job};
+        const Outcome run = RunProgram(args, 60000);
+        EXPECT_EQ(run.exitCode, 228);
+        EXPECT_EQ(run.err, c.line + "\n");
+    }
+}
+
+// A display over a slow link answers every request late, here a quarter of a second each way:
+// the start takes longer than the bound on a display's silence, yet the display was never silent
+// that long, and the window shows.
+TEST_F(BatchRun, ADisplayThatAnswersSlowlyGetsTheWindow) {
+    if (!QFile::exists("/usr/bin/Xvfb") || !QFile::exists("/usr/bin/xdotool"))
+        GTEST_SKIP() << "no X server or X test tool";
+    XvfbDisplay server;
+    // No reset when its last client leaves: the test's look for the window is one, and a reset
+    // would end the program's connection while it is still being set up.
+    const QString display = server.Start("1024x768", {"-noreset"});
+    ASSERT_FALSE(display.isEmpty()) << "the X server gave no display number";
+    trovtest::ListeningSocket slowEnd;
+    const QString slow = slowEnd.ListenAsX11Display();
+    ASSERT_FALSE(slow.isEmpty()) << "no X11 display number is free";
+    trovtest::DelayingRelay relay;
+    ASSERT_TRUE(relay.Start(slowEnd.fd(), "/tmp/.X11-unix/X" + display.mid(1).toStdString(),
+                            std::chrono::milliseconds(250)));
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY"})
+        m_env.remove(name);
+    m_env.insert("DISPLAY", slow);
+    QProcess program;
+    program.setProcessEnvironment(m_env);
+    program.setWorkingDirectory(m_dir.path());
+    QElapsedTimer clock;
+    clock.start();
+    program.start(TROV_BINARY_DIR "/app/TROVManager", QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The window is looked for on the X server itself, past the slow link.
+    EXPECT_TRUE(WindowShows(program, display, 240000))
+        << "the window did not show: " << program.readAllStandardError().toStdString();
+    EXPECT_GT(clock.elapsed(), kDisplayAnswerSeconds * 1000)
+        << "the link was too fast to outlast the bound: the test shows nothing";
+    EndProgram(program);
+    EXPECT_EQ(program.readAllStandardError().toStdString(), "");
+}
+
+// Started with its standard streams closed, as some schedulers start jobs, the program holds
+// them open on /dev/null from its start, so that no file it opens becomes one of them and takes
+// what is said there: a batch run writes the same save file, log and settings as a run with its
+// streams open, and a program that stays has /dev/null as its streams.
+TEST_F(BatchRun, ClosedStandardStreamsAreOpenedOnDevNull) {
+    const QString program = TROV_BINARY_DIR "/app/TROVManager";
+    const QString saved = m_dir.filePath("saved.wv3");
+    const QString settings = m_dir.filePath("XDG_CONFIG_HOME/ZOM/TROVManager.ini");
+    // The log's times differ from run to run.
+    const auto withoutDigits = [](QByteArray text) {
+        for (char& c : text)
+            if (c >= '0' && c <= '9')
+                c = '#';
+        return text;
+    };
+    struct Written {
+        QByteArray save;
+        QByteArray log;
+        QByteArray settings;
+    };
+    const auto batch = [&](const QString& redirections) {
+        for (const QString& file : {saved, m_log, settings})
+            QFile::remove(file);
+        const Outcome run = RunCommand(
+            "/bin/sh",
+            {"-c", "exec \"$0\" \"$@\" " + redirections, program, m_job,
+             "-AutogaugeCalFile=" + m_cal, "-AutoSaveFile=" + saved, "-BatchLogfilePath=" + m_log},
+            120000, 0);
+        EXPECT_EQ(run.exitCode, 1) << redirections.toStdString();
+        return Written{ReadFile(saved), withoutDigits(ReadFile(m_log)), ReadFile(settings)};
+    };
+    const Written open = batch("");
+    ASSERT_FALSE(open.save.isEmpty());
+    ASSERT_TRUE(open.log.contains("Autogauge Done"));
+    const Written closed = batch("<&- >&- 2>&-");
+    EXPECT_TRUE(closed.save == open.save);
+    EXPECT_EQ(closed.log.toStdString(), open.log.toStdString());
+    EXPECT_EQ(closed.settings.toStdString(), open.settings.toStdString());
+
+    QProcess staying;
+    staying.setProcessEnvironment(m_env);
+    staying.setWorkingDirectory(m_dir.path());
+    staying.start("/bin/sh", {"-c", "exec \"$0\" <&- >&- 2>&-", program});
+    ASSERT_TRUE(staying.waitForStarted(10000));
+    // Its single-instance channel is open: the start is over.
+    const QString channel = m_dir.filePath("XDG_RUNTIME_DIR/trovmanager/TROVManager");
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && !QFile::exists(channel))
+        QThread::msleep(50);
+    EXPECT_TRUE(QFile::exists(channel));
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(QFile::symLinkTarget(QString("/proc/%1/fd/%2").arg(staying.processId()).arg(fd)),
+                  "/dev/null")
+            << fd;
+    EndProgram(staying);
 }
 
 // From cron or "env -i" the program finds no locale at all: a batch run then says nothing on

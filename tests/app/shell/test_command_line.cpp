@@ -239,3 +239,36 @@ TEST(CommandLineHelp, FitsEightyColumnsForEveryNameAndLosesNothing) {
         }
     }
 }
+
+// A name with control characters (a file name may hold a tab or a line end) shows them escaped:
+// a terminal moves to no tab stop and starts no new line, so every line is as wide as counted,
+// within 80 columns, and the first usage line holds the whole name.
+TEST(CommandLineHelp, ShowsControlCharactersOfTheNameEscaped) {
+    // Thirty tabs take the whole first line once escaped.
+    std::string escapedTabs;
+    for (int i = 0; i < 30; ++i)
+        escapedTabs += "\\t";
+    const struct {
+        std::string name;
+        std::string firstLine;
+    } cases[] = {
+        {"trov\tmanager", "Usage: trov\\tmanager [FILE]"},
+        {"trov\r\nmanager", "Usage: trov\\r\\nmanager [FILE]"},
+        {"\x1b[2Jtrov", "Usage: \\x1b[2Jtrov [FILE]"},
+        {"trovmanager-" + std::string(30, '\t'), "Usage: trovmanager-" + escapedTabs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        const std::string help = CommandLineHelpText(c.name);
+        EXPECT_EQ(help.substr(0, help.find('\n')), c.firstLine);
+        size_t start = 0;
+        for (size_t end = help.find('\n'); end != std::string::npos;
+             start = end + 1, end = help.find('\n', start)) {
+            const std::string line = help.substr(start, end - start);
+            EXPECT_LE(TerminalColumns(line), 79u) << line;
+            EXPECT_TRUE(std::none_of(line.begin(), line.end(), [](char ch) {
+                return ch >= 0 && ch < 0x20;
+            })) << line;
+        }
+    }
+}
