@@ -324,7 +324,9 @@ size_t AsciiVar1Table::SetEach(const std::vector<std::pair<std::string, std::str
     }
     size_t nextEmpty = 0;
     size_t set = 0;
-    for (const auto& [name, text] : texts) {
+    for (const auto& [given, text] : texts) {
+        // A name is the text up to its first NUL, as the variable stores it.
+        const std::string_view name(given.c_str());
         AsciiVar1* var = nullptr;
         if (const auto at = named.find(name); at != named.end()) {
             var = at->second;
@@ -332,7 +334,7 @@ size_t AsciiVar1Table::SetEach(const std::vector<std::pair<std::string, std::str
             if (nextEmpty == empty.size())
                 break;
             auto& slot = m_slots[empty[nextEmpty++]];
-            slot = new AsciiVar1(name.c_str());
+            slot = new AsciiVar1(given.c_str());
             ++m_nCount;
             var = slot.Get();
             named.emplace(var->Name(), var);

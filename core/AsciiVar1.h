@@ -114,9 +114,10 @@ public:
     int SetFormattedV(const char* name, const char* format, va_list args) override;
     int ScanFormattedV(const char* name, const char* format, va_list args) override;
 
-    // Sets each name of the list to its text, in the list's order, as FindOrAdd and SetString on
-    // the variable would one after the other, in time that grows with the table and the list
-    // alone. Stops at the first name that finds no slot; returns how many were set.
+    // Sets each name of the list to its text, in the list's order, as FindOrAdd (given the name's
+    // characters up to a NUL) and SetString on the variable would one after the other, in time
+    // that grows with the table and the list alone. Stops at the first name that finds no slot;
+    // returns how many were set.
     size_t SetEach(const std::vector<std::pair<std::string, std::string>>& texts);
 
     int32_t GetCount() const { return m_nCount; }

@@ -145,10 +145,14 @@ TEST(EngineParameters, WithoutARecordOrAPatternForEmptyGroups) {
 TEST(EngineParameters, TextsAreCutAndLaterNamesWin) {
     const std::string longText(140, 'x');
     TestEngine engine;
-    ASSERT_TRUE(engine.LoadIni(
-        "[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " + longText + "\n"));
+    // A name is its characters up to a NUL, so the second EchoSHAPEWeight is the one in force.
+    ASSERT_TRUE(
+        engine.LoadIni("[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " + longText +
+                       "\nEchoSHAPEWeight = 1\n" + std::string("EchoSHAPEWeight\0x = 0\n", 22)));
     EXPECT_EQ(engine.GetPlainParameter("Key"), "second");
     EXPECT_EQ(engine.LookupParameter("Long"), std::string(119, 'x'));
+    EXPECT_EQ(engine.LookupParameter("EchoSHAPEWeight"), "0");
+    EXPECT_EQ(AGRunParameters::Read(engine.ParameterReader()).score.echoSHAPEWeight, 0.0);
 }
 
 TEST(EngineParameters, SectionWithoutAGroupName) {

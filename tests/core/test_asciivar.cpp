@@ -226,6 +226,9 @@ TEST(AsciiVarTable, SetEachIsSettingOneByOne) {
         {{"a", "1"}, {"kept", "2"}, {"a", "3"}, {"b", "a text longer than the budget"}},
         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"held", "6"}},
         {},
+        // A name is its characters up to a NUL: the second text replaces the first.
+        {{"EchoSHAPEWeight", "1"}, {std::string("EchoSHAPEWeight\0x", 17), "0"}},
+        {{std::string("new\0", 4), "1"}, {"new", "2"}},
     };
     for (const auto& texts : cases) {
         SCOPED_TRACE(texts.size());
