@@ -5,7 +5,6 @@
 
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
-#include "core/CIniFile.h"
 #include "core/WildcardMatch.h"
 
 namespace {
@@ -21,14 +20,7 @@ std::string Cut(const std::string& text) {
 
 AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
                                      const std::string& recordId)
-    : m_qualifier(recordId) {
-    if (table) {
-        m_texts.reserve(static_cast<size_t>(table->GetCount()));
-        // The first slot of a name is the one a look-up finds.
-        for (int32_t i = 0; i < table->GetCapacity(); ++i)
-            if (const AsciiVar1* var = table->SlotVariable(i))
-                m_texts.emplace(var->Name(), &var->Value());
-    }
+    : m_table(table), m_qualifier(recordId) {
     // The first numbered group whose pattern (or name) matches the record's group text; the
     // record's own group text when none does.
     m_group = recordGroup;
@@ -48,24 +40,9 @@ AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::str
     }
 }
 
-size_t AGParameterReader::NameHash::operator()(std::string_view name) const {
-    // FNV-1a over the letters in lower case.
-    size_t hash = static_cast<size_t>(14695981039346656037ull);
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        hash = (hash ^ static_cast<unsigned char>(c)) * static_cast<size_t>(1099511628211ull);
-    }
-    return hash;
-}
-
-bool AGParameterReader::SameName::operator()(std::string_view a, std::string_view b) const {
-    return CIniFile::SameName(a, b);
-}
-
 const std::string* AGParameterReader::Find(std::string_view name) const {
-    const auto at = m_texts.find(name);
-    return at == m_texts.end() ? nullptr : at->second;
+    const AsciiVar1* var = m_table ? m_table->FindAnyCase(name) : nullptr;
+    return var ? &var->Value() : nullptr;
 }
 
 std::string AGParameterReader::NonEmpty(const std::string& key) const {
@@ -74,7 +51,7 @@ std::string AGParameterReader::NonEmpty(const std::string& key) const {
 }
 
 std::string AGParameterReader::Group(std::string_view name) const {
-    if (m_texts.empty())
+    if (!m_table)
         return {};
     // The four names in turn, composed in one buffer.
     const struct {

@@ -8,14 +8,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 class AsciiVar1Table;
 
 // Looks names up in a parameter table the way the engine does, for one calibration record
-// (its group text and record id): the table is indexed once, the group is chosen once. Names
-// are compared without regard to the case of A to Z, as the INI file they come from is read.
-// Borrows the table's texts: use it while the table stays as it is.
+// (its group text and record id): the group is chosen once, and each name is found through the
+// table's own index, which every reader of the table shares, so making a reader costs the same
+// however many names the table holds. Names are compared without regard to the case of A to Z,
+// as the INI file they come from is read. Borrows the table: use it while the table lives.
 class AGParameterReader {
 public:
     AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
@@ -42,13 +42,7 @@ private:
     const std::string* Find(std::string_view name) const;
     std::string NonEmpty(const std::string& key) const;
 
-    struct NameHash {
-        size_t operator()(std::string_view name) const;
-    };
-    struct SameName {
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    std::unordered_map<std::string_view, const std::string*, NameHash, SameName> m_texts;
+    const AsciiVar1Table* m_table;
     std::string m_group;
     std::string m_qualifier;
 };

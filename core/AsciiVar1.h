@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,12 +131,21 @@ public:
     const AsciiVar1* SlotVariable(int32_t i) const {
         return i >= 0 && i < m_nCapacity ? m_slots[static_cast<size_t>(i)].Get() : nullptr;
     }
+    // The first variable, in slot order, whose name is this one without regard to the case of A
+    // to Z (as INI names match); null when none. The names are indexed at the first look-up and
+    // the index is kept until a slot gains or loses its variable or the table is read, so a
+    // look-up costs the same however many names the table holds. A variable renamed through a
+    // handle of its own is not seen.
+    const AsciiVar1* FindAnyCase(std::string_view name) const;
     // Number of occupied slots whose lines fit the block, in slot order.
     int32_t CountFitting() const;
     bool AllFit() const;
     int32_t GetBlockSize() const { return 4 + m_nByteBudget; }
 
 protected:
+    // Every change of the slots calls it: the names FindAnyCase indexed may have gone.
+    void SlotsChanged() { m_anyCase.reset(); }
+
     // Counted by FindOrAdd and Remove only; reading a block leaves it as it was.
     int32_t m_nCount = 0;
     // Derived tables with their own text form manage the slots themselves.
@@ -142,8 +153,11 @@ protected:
     int32_t m_nCapacity;
 
 private:
+    class AnyCaseIndex;
+
     template <class Fn>
     int SetChecked(const char* name, Fn&& set);
 
     int32_t m_nByteBudget;
+    mutable std::shared_ptr<const AnyCaseIndex> m_anyCase;
 };
