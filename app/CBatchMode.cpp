@@ -317,11 +317,13 @@ void CBatchMode::Wait() {
     if (!JobStillOpen())
         return;
     if (m_job->HasAutogaugeDialog()) {
-        const std::string message = m_job->TakeDialogMessage();
-        if (!message.empty()) {
+        // Each message with the record that raised it, however many came since the last step.
+        for (const BatchJob::DialogMessage& message : m_job->TakeDialogMessages()) {
+            if (message.text.empty())
+                continue;
             const std::string line =
-                message + VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(),
-                                    m_job->GetGaugingRecord());
+                message.text +
+                VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(), message.record);
             m_host.PrintToStdout(line);
             Log("Warning: Error message from AGDlg: " + line);
         }

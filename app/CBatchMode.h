@@ -53,9 +53,15 @@ public:
     virtual bool IsCalibrationFileRead() const = 0;
     virtual void StartAutogaugeAll() = 0;
     virtual bool IsAutogaugeRunning() const = 0;
-    // The message the dialog wrote instead of a box; taking it clears it.
-    virtual std::string TakeDialogMessage() = 0;
-    virtual int32_t GetGaugingRecord() const = 0;
+    // A message the dialog wrote instead of a box, and the record (its index in the job) that
+    // raised it.
+    struct DialogMessage {
+        std::string text;
+        int32_t record = -1;
+    };
+    // Every message the dialog wrote since the last take, in the order they came; taking them
+    // clears them.
+    virtual std::vector<DialogMessage> TakeDialogMessages() = 0;
     virtual void SetUnmodified() = 0;
     // Writes the job file as the core writes it; false when the stream failed.
     virtual bool WriteJob(std::ostream& out) = 0;

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobAutogauge.h"
 #include "jobs/autogauge/AGRunEngine.h"
 #include "jobs/autogauge/CAGCalSource.h"
 #include "jobs/autogauge/CAGParameters.h"
 #include "settings/SettingsDefaults.h"
 
 class CWVXDoc;
-class JobAutogaugeView;
 
 class CAGRunController : public QObject {
     Q_OBJECT
@@ -46,7 +46,7 @@ public:
 
     // Made for every record; the real driver unless a test gives another.
     void SetEngineFactory(AGRunEngineFactory factory) { m_engineFactory = std::move(factory); }
-    // Batch mode: no box is ever shown; the messages go to the batch message and the event log.
+    // Batch mode: no box is ever shown; the messages go to the batch messages and the event log.
     void SetBatchMode(bool batch) { m_batch = batch; }
     bool IsBatchMode() const { return m_batch; }
 
@@ -79,9 +79,9 @@ public:
     void ClearWrapped() { m_wrapped = false; }
     int32_t GetLastResult() const { return m_lastResult; }
     int32_t GetLastGaugedRecord() const { return m_lastGauged; }
-    // The record being gauged, else the one gauged last (-1 before the first).
-    int32_t GetGaugingRecord() const { return m_runRecord >= 0 ? m_runRecord : m_lastGauged; }
-    std::string TakeBatchMessage();
+    // The messages of batch mode since the last take, each with the record it is about, in the
+    // order they came; taking them clears them.
+    std::vector<JobAutogaugeMessage> TakeBatchMessages();
     int32_t GetProgressMax() const { return m_progressMax; }
     int32_t GetProgressPos() const { return m_progressPos; }
 
@@ -146,10 +146,10 @@ private:
     void WriteResults(int32_t record);
     void FinishRecord(int32_t record, bool hadItem);
     void SetTreeImage(int32_t record);
-    // A message: a box (OK outside the walk; OK/Ignore/Cancel during it, unless ignored), or in
-    // batch mode the batch message and the event log.
-    void Report(BoxKind kind, const std::string& text);
-    void SetBatchMessage(const std::string& text);
+    // A message about a record: a box (OK outside the walk; OK/Ignore/Cancel during it, unless
+    // ignored), or in batch mode a batch message and the event log.
+    void Report(BoxKind kind, const std::string& text, int32_t record);
+    void AddBatchMessage(const std::string& text, int32_t record);
     void StoreCalPath(const std::string& path);
 
     CWVXDoc* m_doc;
@@ -170,7 +170,9 @@ private:
     bool m_ignoreNoMatch = false;
     bool m_ignoreErrors = false;
     bool m_batch = false;
-    std::string m_batchMessage;
+    // A queue, not one slot: batch mode takes every message however many records raised one
+    // since it last looked.
+    std::vector<JobAutogaugeMessage> m_batchMessages;
     int32_t m_progressMax = kInitialProgressMax;
     int32_t m_progressPos = 0;
     int32_t m_threshold = kSettingsDefaults.autogaugeThreshold;
