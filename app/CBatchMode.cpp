@@ -207,6 +207,10 @@ void CBatchMode::Step() {
     m_stepRunning = false;
 }
 
+bool CBatchMode::HasNextStep() const {
+    return m_settings.batch && m_state != kClose && m_state != kCloseAfterError;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The states
 

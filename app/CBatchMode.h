@@ -1,10 +1,10 @@
 #pragma once
-// Batch mode: gauges one job file without a user. A state machine of nine states, advanced by
-// one step on each tick of the main frame's timer, drives the job's Autogauge dialog (guide
-// waves or a calibration file, then "Autogauge All"), saves the gauged job, compares it with a
-// reference job, writes the batch log and leaves the result as the process exit code. The
-// machine knows no windows: it reaches the job through BatchJob and the process through
-// BatchHost, so it is stepped tick by tick with stand-ins as well as in the program.
+// Batch mode: gauges one job file without a user. A state machine of nine states, advanced one
+// step at a time from the event loop, drives the job's Autogauge dialog (guide waves or a
+// calibration file, then "Autogauge All"), saves the gauged job, compares it with a reference
+// job, writes the batch log and leaves the result as the process exit code. The machine knows no
+// windows: it reaches the job through BatchJob and the process through BatchHost, so it is
+// stepped tick by tick with stand-ins as well as in the program.
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
 // reference, -10 (246) to -26 (230) the errors below; -27 (229) and -28 (228) end a run before
@@ -165,6 +165,9 @@ public:
 
     // One tick; a tick that arrives while a step still runs is skipped.
     void Step();
+    // Whether the run has a step to take right after this one: from its start until it has asked
+    // the main frame to close (that request is repeated by the frame's timer, not at once).
+    bool HasNextStep() const;
     // The code becomes the result; the text (or "Batch Err Code %d occurred.") goes to the batch
     // log after an error block, or to the host when no log can be written. The state is the
     // caller's.

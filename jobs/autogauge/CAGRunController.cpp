@@ -68,7 +68,7 @@ CAGRunController::CAGRunController(CWVXDoc& doc, QObject* parent)
     m_chunkTimer.setInterval(0);
     connect(&m_chunkTimer, &QTimer::timeout, this, &CAGRunController::RunChunk);
     m_walkTimer.setSingleShot(true);
-    m_walkTimer.setInterval(kWalkIntervalMs);
+    m_walkTimer.setInterval(0);
     connect(&m_walkTimer, &QTimer::timeout, this, &CAGRunController::OnTimer);
 }
 

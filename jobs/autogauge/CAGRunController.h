@@ -7,9 +7,11 @@
 //
 // A record is gauged in chunks of engine steps on the event loop (a zero-time timer between
 // chunks), never in a nested loop; "Autogauge All" moves to the next record on a one-shot
-// 100 ms timer started after each record. The first chunk is a posted call: posted calls come
-// before the windows' pending repaint, so a record gauged within one chunk is painted once, with
-// its results.
+// zero-time timer started after each record, so the records follow each other as fast as the
+// engine gauges them while the event loop turns once between them: the windows repaint, and a
+// click on "Stop" is taken before the next record starts. The first chunk is a posted call:
+// posted calls come before the windows' pending repaint, so a record gauged within one chunk is
+// painted once, with its results.
 
 #include <QObject>
 #include <QTimer>
@@ -36,7 +38,6 @@ public:
     static constexpr int32_t kRunning = 1;
     static constexpr int32_t kCancelled = 2;
     static constexpr int32_t kNoMatch = 0x21;
-    static constexpr int kWalkIntervalMs = 100;
     static constexpr int kStepsPerChunk = 50;
     static constexpr int32_t kInitialProgressMax = 1000;
     static constexpr size_t kBatchMessageSize = 1024;
