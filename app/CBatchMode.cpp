@@ -208,7 +208,7 @@ void CBatchMode::Step() {
 }
 
 bool CBatchMode::HasNextStep() const {
-    return m_settings.batch && m_state != kClose && m_state != kCloseAfterError;
+    return m_settings.batch && !m_closeAsked;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -397,6 +397,7 @@ void CBatchMode::Close() {
     if (m_job && m_job->IsOpen())
         m_job->SetUnmodified();
     m_host.CloseMainFrame();
+    m_closeAsked = true;
 }
 
 // ---------------------------------------------------------------------------------------------

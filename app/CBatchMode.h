@@ -235,6 +235,8 @@ private:
     size_t m_guideWaveIndex = 0;
     bool m_selectionPending = false;
     bool m_startLogged = false;
+    // The main frame has been asked to close.
+    bool m_closeAsked = false;
     // The log's failure has been said on standard error.
     mutable bool m_logFailureSaid = false;
     uint64_t m_startTick = 0;

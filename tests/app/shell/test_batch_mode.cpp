@@ -255,6 +255,38 @@ TEST_F(BatchModeTest, ARunWithACalibrationFileTakesEightTicksAndLogsEachStage) {
     EXPECT_EQ(Log(), expected);
 }
 
+// Stepped for as long as it has a next step, a run goes all the way to asking the main frame to
+// close, once, whether it succeeds or fails; an ordinary start has no step to take.
+TEST_F(BatchModeTest, StepsFollowEachOtherUntilTheCloseIsAsked) {
+    struct Case {
+        const char* what;
+        bool batch;
+        std::string calFile;
+        int state;
+        int closes;
+    } const cases[] = {
+        {"a run that succeeds", true, m_calFile, CBatchMode::kClose, 1},
+        {"a run that fails", true, "", CBatchMode::kCloseAfterError, 1},
+        {"no batch run", false, m_calFile, CBatchMode::kIdle, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_job = FakeJob();
+        m_job.runningTicks = 2;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.batch = c.batch;
+        m_settings.calFile = c.calFile;
+        CBatchMode batch(m_settings, m_host);
+        EXPECT_EQ(batch.HasNextStep(), c.batch);
+        for (int i = 0; i < 50 && batch.HasNextStep(); ++i)
+            batch.Step();
+        EXPECT_FALSE(batch.HasNextStep());
+        EXPECT_EQ(batch.GetState(), c.state);
+        EXPECT_EQ(m_host.closes, c.closes);
+    }
+}
+
 TEST_F(BatchModeTest, GuideWaveLists) {
     struct Case {
         const char* list;
