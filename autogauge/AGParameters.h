@@ -12,10 +12,11 @@
 class AsciiVar1Table;
 
 // Looks names up in a parameter table the way the engine does, for one calibration record
-// (its group text and record id): the group is chosen once, and each name is found through the
-// table's own index, which every reader of the table shares, so making a reader costs the same
-// however many names the table holds. Names are compared without regard to the case of A to Z,
-// as the INI file they come from is read. Borrows the table: use it while the table lives.
+// (its group text and record id). Each name is found through the table's own index, and the
+// group a record's group text chooses is kept with the table, both shared by every reader of the
+// table: making a reader costs the same however many names and groups the table holds. Names
+// are compared without regard to the case of A to Z, as the INI file they come from is read.
+// Borrows the table: use it while the table lives.
 class AGParameterReader {
 public:
     AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
@@ -40,7 +41,9 @@ public:
 private:
     // The text of a name in the table; null when absent.
     const std::string* Find(std::string_view name) const;
-    std::string NonEmpty(const std::string& key) const;
+    // The first numbered group whose pattern (or name) matches the record's group text; the
+    // group text itself when none does.
+    std::string ChooseGroup(const std::string& recordGroup) const;
 
     const AsciiVar1Table* m_table;
     std::string m_group;

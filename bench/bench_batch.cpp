@@ -1,8 +1,8 @@
 // A batch run as cron starts it: the program, laid out as a build tree of its own, gauges a
 // generated job with its calibration file, saves it and writes its log, timed from the start of
 // the process to its end. The wall time against the process's CPU time shows whether the run
-// waits for anything: for jobs of 5, 200 and 2,000 records, and for a job of 60 records with the
-// shipped Autogage.ini and with an administrator's one of 100,000 more keys.
+// waits for anything: for jobs of 5, 200 and 2,000 records, and for jobs of 60 and 200 records
+// with the shipped Autogage.ini and with an administrator's one of 100,000 more keys.
 //
 // TROV_BENCH_BUILD_DIR names another build tree whose program is run instead of this one's.
 #include <benchmark/benchmark.h>
@@ -197,13 +197,16 @@ void BM_BatchRun(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchRun)->Arg(5)->Arg(200)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// range(0): the keys the administrator's Autogage.ini adds to the shipped ones.
+// range(0): the job's records; range(1): the keys the administrator's Autogage.ini adds to the
+// shipped ones. The file's own cost is the same for either job.
 void BM_BatchRunWithParameterFile(benchmark::State& state) {
-    Measure(state, 60, static_cast<int>(state.range(0)));
+    Measure(state, static_cast<int32_t>(state.range(0)), static_cast<int>(state.range(1)));
 }
 BENCHMARK(BM_BatchRunWithParameterFile)
-    ->Arg(0)
-    ->Arg(100000)
+    ->Args({60, 0})
+    ->Args({60, 100000})
+    ->Args({200, 0})
+    ->Args({200, 100000})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -137,14 +137,30 @@ public:
     // look-up costs the same however many names the table holds. A variable renamed through a
     // handle of its own is not seen.
     const AsciiVar1* FindAnyCase(std::string_view name) const;
+
+    // What a reader above the table works out from its variables once and shares with every
+    // reader of the table; the table keeps it for them until a slot gains or loses its variable
+    // or the table is read, as FindAnyCase's index. It holds the variables it read: a text that
+    // changes in a variable kept is the reader's to see.
+    class Derived {
+    public:
+        virtual ~Derived() = default;
+    };
+    // Null when none is kept.
+    Derived* GetDerived() const { return m_derived.get(); }
+    void KeepDerived(std::shared_ptr<Derived> derived) const { m_derived = std::move(derived); }
     // Number of occupied slots whose lines fit the block, in slot order.
     int32_t CountFitting() const;
     bool AllFit() const;
     int32_t GetBlockSize() const { return 4 + m_nByteBudget; }
 
 protected:
-    // Every change of the slots calls it: the names FindAnyCase indexed may have gone.
-    void SlotsChanged() { m_anyCase.reset(); }
+    // Every change of the slots calls it: the names FindAnyCase indexed, and the variables what
+    // is derived read, may have gone.
+    void SlotsChanged() {
+        m_anyCase.reset();
+        m_derived.reset();
+    }
 
     // Counted by FindOrAdd and Remove only; reading a block leaves it as it was.
     int32_t m_nCount = 0;
@@ -160,4 +176,5 @@ private:
 
     int32_t m_nByteBudget;
     mutable std::shared_ptr<const AnyCaseIndex> m_anyCase;
+    mutable std::shared_ptr<Derived> m_derived;
 };
