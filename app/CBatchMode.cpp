@@ -207,6 +207,10 @@ void CBatchMode::Step() {
     m_stepRunning = false;
 }
 
+bool CBatchMode::HasNextStep() const {
+    return m_settings.batch && !m_closeAsked;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The states
 
@@ -317,11 +321,13 @@ void CBatchMode::Wait() {
     if (!JobStillOpen())
         return;
     if (m_job->HasAutogaugeDialog()) {
-        const std::string message = m_job->TakeDialogMessage();
-        if (!message.empty()) {
+        // Each message with the record that raised it, however many came since the last step.
+        for (const BatchJob::DialogMessage& message : m_job->TakeDialogMessages()) {
+            if (message.text.empty())
+                continue;
             const std::string line =
-                message + VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(),
-                                    m_job->GetGaugingRecord());
+                message.text +
+                VekFormat(" WV3: %s Rec#: %d\r\n", m_job->GetTitle().c_str(), message.record);
             m_host.PrintToStdout(line);
             Log("Warning: Error message from AGDlg: " + line);
         }
@@ -391,6 +397,7 @@ void CBatchMode::Close() {
     if (m_job && m_job->IsOpen())
         m_job->SetUnmodified();
     m_host.CloseMainFrame();
+    m_closeAsked = true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,10 @@
 #pragma once
-// Batch mode: gauges one job file without a user. A state machine of nine states, advanced by
-// one step on each tick of the main frame's timer, drives the job's Autogauge dialog (guide
-// waves or a calibration file, then "Autogauge All"), saves the gauged job, compares it with a
-// reference job, writes the batch log and leaves the result as the process exit code. The
-// machine knows no windows: it reaches the job through BatchJob and the process through
-// BatchHost, so it is stepped tick by tick with stand-ins as well as in the program.
+// Batch mode: gauges one job file without a user. A state machine of nine states, advanced one
+// step at a time from the event loop, drives the job's Autogauge dialog (guide waves or a
+// calibration file, then "Autogauge All"), saves the gauged job, compares it with a reference
+// job, writes the batch log and leaves the result as the process exit code. The machine knows no
+// windows: it reaches the job through BatchJob and the process through BatchHost, so it is
+// stepped tick by tick with stand-ins as well as in the program.
 //
 // The exit code keeps the result's low 8 bits: 1 success, -9 (247) differences from the
 // reference, -10 (246) to -26 (230) the errors below; -27 (229) and -28 (228) end a run before
@@ -53,9 +53,15 @@ public:
     virtual bool IsCalibrationFileRead() const = 0;
     virtual void StartAutogaugeAll() = 0;
     virtual bool IsAutogaugeRunning() const = 0;
-    // The message the dialog wrote instead of a box; taking it clears it.
-    virtual std::string TakeDialogMessage() = 0;
-    virtual int32_t GetGaugingRecord() const = 0;
+    // A message the dialog wrote instead of a box, and the record (its index in the job) that
+    // raised it.
+    struct DialogMessage {
+        std::string text;
+        int32_t record = -1;
+    };
+    // Every message the dialog wrote since the last take, in the order they came; taking them
+    // clears them.
+    virtual std::vector<DialogMessage> TakeDialogMessages() = 0;
     virtual void SetUnmodified() = 0;
     // Writes the job file as the core writes it; false when the stream failed.
     virtual bool WriteJob(std::ostream& out) = 0;
@@ -159,6 +165,9 @@ public:
 
     // One tick; a tick that arrives while a step still runs is skipped.
     void Step();
+    // Whether the run has a step to take right after this one: from its start until it has asked
+    // the main frame to close (that request is repeated by the frame's timer, not at once).
+    bool HasNextStep() const;
     // The code becomes the result; the text (or "Batch Err Code %d occurred.") goes to the batch
     // log after an error block, or to the host when no log can be written. The state is the
     // caller's.
@@ -226,6 +235,8 @@ private:
     size_t m_guideWaveIndex = 0;
     bool m_selectionPending = false;
     bool m_startLogged = false;
+    // The main frame has been asked to close.
+    bool m_closeAsked = false;
     // The log's failure has been said on standard error.
     mutable bool m_logFailureSaid = false;
     uint64_t m_startTick = 0;

@@ -122,6 +122,9 @@ std::string UnreadText(const std::vector<UnreadSettingsFile>& files, const char*
 CTrovConnectApp::CTrovConnectApp()
     : m_appIni(ProcessApplicationIni()),
       m_batch(std::make_unique<CBatchMode>(BatchSettings{}, static_cast<BatchHost&>(*this))) {
+    m_nextBatchStep.setSingleShot(true);
+    m_nextBatchStep.setInterval(0);
+    connect(&m_nextBatchStep, &QTimer::timeout, this, &CTrovConnectApp::BatchStep);
     if (!g_app) {
         g_app = this;
         CWVXDoc::SetBatchLogWriter([](const std::string& text) {
@@ -312,13 +315,19 @@ bool CTrovConnectApp::ProcessShellCommand() {
             // Batch mode gauges this document, whichever window is active later.
             if (IsBatch())
                 m_batchDocument = doc;
-            m_startupDone = true;
+            StartupDone();
             return doc != nullptr;
         }
         default:
-            m_startupDone = true;
+            StartupDone();
             return true;
     }
+}
+
+void CTrovConnectApp::StartupDone() {
+    m_startupDone = true;
+    if (IsBatch())
+        m_nextBatchStep.start();
 }
 
 void CTrovConnectApp::RunRegistration(const QString& programPath, const QString& dataFolder) {
@@ -384,6 +393,8 @@ void CTrovConnectApp::BatchStep() {
     if (!m_startupDone)
         return;
     m_batch->Step();
+    if (m_batch->HasNextStep())
+        m_nextBatchStep.start();
 }
 
 void CTrovConnectApp::BatchError(int code, const std::string& text) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -74,7 +75,8 @@ public:
     // else (a new file, printing, registering) does nothing.
     CTECommandLineInfo::ShellCommand EffectiveShellCommand() const;
     // Opens the file named on the command line. False when it did not open (or was handed to
-    // the first instance): the process then ends.
+    // the first instance): the process then ends. A batch run takes its first step as soon as
+    // the event loop runs.
     bool ProcessShellCommand();
     // "regfiletypes"/"unregfiletypes": writes or removes the shell file types of the user.
     // programPath: the running executable ("" when it could not be found).
@@ -93,7 +95,9 @@ public:
     void OnPollTimer();
 
     // --- batch mode --------------------------------------------------------------------
-    // One step of batch mode's state machine.
+    // One step of batch mode's state machine. The next step follows at the next turn of the
+    // event loop, until the run asks the main frame to close: a run waits on nothing, while
+    // the windows and the Autogauge dialog still get their turn between two steps.
     void BatchStep();
     // Records a batch error: the code becomes the result; the text goes to the batch log, or,
     // when no log takes it, into a box for a person at the display (standard error when the
@@ -163,6 +167,8 @@ signals:
 
 private:
     void Warn(const std::string& text);
+    // The command line's file has been opened (or there was none): batch mode may start.
+    void StartupDone();
     // Every message box of a batch run: the text goes to the batch log and standard error, the
     // run ends with it, and the box's default answer is given without waiting.
     int OnBatchMessage(const std::string& text, unsigned type);
@@ -193,6 +199,8 @@ private:
     MessageBoxHandler m_boxesBeforeBatch;
     // Set once the command line's file has been opened (or there was none to open).
     bool m_startupDone = false;
+    // Zero-time, single-shot: the batch step that follows the last one.
+    QTimer m_nextBatchStep;
     // The document of the file named on a batch command line.
     QPointer<CDocument> m_batchDocument;
     std::unique_ptr<CWVXBatchJob> m_batchJob;

@@ -51,14 +51,12 @@ bool CWVXBatchJob::IsCalibrationFileRead() const {
     return dialog && dialog->IsCalibrationFileRead();
 }
 
-std::string CWVXBatchJob::TakeDialogMessage() {
-    JobAutogaugeDialog* dialog = Dialog();
-    return dialog ? dialog->TakeBatchMessage() : std::string();
-}
-
-int32_t CWVXBatchJob::GetGaugingRecord() const {
-    JobAutogaugeDialog* dialog = Dialog();
-    return dialog ? dialog->GetGaugingRecord() : -1;
+std::vector<BatchJob::DialogMessage> CWVXBatchJob::TakeDialogMessages() {
+    std::vector<DialogMessage> messages;
+    if (JobAutogaugeDialog* dialog = Dialog())
+        for (JobAutogaugeMessage& message : dialog->TakeBatchMessages())
+            messages.push_back({std::move(message.text), message.record});
+    return messages;
 }
 
 bool CWVXBatchJob::WriteJob(std::ostream& out) {

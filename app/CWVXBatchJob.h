@@ -26,8 +26,7 @@ public:
     bool IsCalibrationFileRead() const override;
     void StartAutogaugeAll() override { m_doc->AutogaugeJob(); }
     bool IsAutogaugeRunning() const override { return m_doc->IsAutogaugeRunning(); }
-    std::string TakeDialogMessage() override;
-    int32_t GetGaugingRecord() const override;
+    std::vector<DialogMessage> TakeDialogMessages() override;
     void SetUnmodified() override { m_doc->SetModifiedFlag(false); }
     bool WriteJob(std::ostream& out) override;
     int32_t CompareAutogaugeResult() override { return m_doc->CompareAutogaugeResult(); }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
-#include "core/CIniFile.h"
 #include "core/WildcardMatch.h"
 
 namespace {
@@ -19,62 +21,97 @@ std::string Cut(const std::string& text) {
 
 }  // namespace
 
+// The groups that records' group texts chose in a parameter table, each with the variables the
+// search read and their texts then: kept with the table, so the numbered groups are searched
+// once per group text and not again for every record, unless a text read has changed since.
+class AGGroupChoices : public AsciiVar1Table::Derived {
+public:
+    // A job's records share a few group texts; past this many the oldest choice is dropped, so
+    // a job of ever new texts keeps the choices few.
+    static constexpr size_t kMostTexts = 64;
+
+    struct Choice {
+        std::string recordGroup;
+        std::string group;
+        std::vector<std::pair<const AsciiVar1*, std::string>> read;
+    };
+
+    // The group chosen for the text, while every text the search read is as it was; else null.
+    const std::string* Find(const std::string& recordGroup) const {
+        for (const Choice& c : m_choices) {
+            if (c.recordGroup != recordGroup)
+                continue;
+            for (const auto& [var, text] : c.read)
+                if (var->Value() != text)
+                    return nullptr;
+            return &c.group;
+        }
+        return nullptr;
+    }
+    void Keep(Choice choice) {
+        const auto same = std::find_if(m_choices.begin(), m_choices.end(), [&](const Choice& c) {
+            return c.recordGroup == choice.recordGroup;
+        });
+        if (same != m_choices.end())
+            m_choices.erase(same);
+        else if (m_choices.size() >= kMostTexts)
+            m_choices.erase(m_choices.begin());
+        m_choices.push_back(std::move(choice));
+    }
+
+private:
+    std::vector<Choice> m_choices;
+};
+
 AGParameterReader::AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
                                      const std::string& recordId)
-    : m_qualifier(recordId) {
-    if (table) {
-        m_texts.reserve(static_cast<size_t>(table->GetCount()));
-        // The first slot of a name is the one a look-up finds.
-        for (int32_t i = 0; i < table->GetCapacity(); ++i)
-            if (const AsciiVar1* var = table->SlotVariable(i))
-                m_texts.emplace(var->Name(), &var->Value());
-    }
-    // The first numbered group whose pattern (or name) matches the record's group text; the
-    // record's own group text when none does.
-    m_group = recordGroup;
-    char numbered[32];
+    : m_table(table), m_qualifier(recordId) {
+    m_group = m_table ? ChooseGroup(recordGroup) : recordGroup;
+}
+
+std::string AGParameterReader::ChooseGroup(const std::string& recordGroup) const {
+    auto* choices = dynamic_cast<AGGroupChoices*>(m_table->GetDerived());
+    if (choices)
+        if (const std::string* group = choices->Find(recordGroup))
+            return *group;
+    AGGroupChoices::Choice choice{recordGroup, recordGroup, {}};
+    // The text of a variable, which the choice then depends on; empty when absent.
+    const auto read = [this, &choice](const std::string& name) {
+        const AsciiVar1* var = m_table->FindAnyCase(name);
+        if (!var)
+            return std::string();
+        choice.read.emplace_back(var, var->Value());
+        return Cut(var->Value());
+    };
     for (int32_t n = 0; n < INT32_MAX; ++n) {
-        std::snprintf(numbered, sizeof numbered, "$Group:%d", n);
-        const std::string g = NonEmpty(numbered);
+        const std::string g = read("$Group:" + std::to_string(n));
         if (g.empty())
             break;
-        std::string pattern = NonEmpty(g + ":Pattern");
+        std::string pattern = read(g + ":Pattern");
         if (pattern.empty())
             pattern = g;
         if (WildcardMatch(pattern, recordGroup)) {
-            m_group = g;
+            choice.group = g;
             break;
         }
     }
-}
-
-size_t AGParameterReader::NameHash::operator()(std::string_view name) const {
-    // FNV-1a over the letters in lower case.
-    size_t hash = static_cast<size_t>(14695981039346656037ull);
-    for (char c : name) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        hash = (hash ^ static_cast<unsigned char>(c)) * static_cast<size_t>(1099511628211ull);
+    if (!choices) {
+        auto kept = std::make_shared<AGGroupChoices>();
+        choices = kept.get();
+        m_table->KeepDerived(std::move(kept));
     }
-    return hash;
-}
-
-bool AGParameterReader::SameName::operator()(std::string_view a, std::string_view b) const {
-    return CIniFile::SameName(a, b);
+    const std::string group = choice.group;
+    choices->Keep(std::move(choice));
+    return group;
 }
 
 const std::string* AGParameterReader::Find(std::string_view name) const {
-    const auto at = m_texts.find(name);
-    return at == m_texts.end() ? nullptr : at->second;
-}
-
-std::string AGParameterReader::NonEmpty(const std::string& key) const {
-    const std::string* text = Find(key);
-    return text ? Cut(*text) : std::string();
+    const AsciiVar1* var = m_table ? m_table->FindAnyCase(name) : nullptr;
+    return var ? &var->Value() : nullptr;
 }
 
 std::string AGParameterReader::Group(std::string_view name) const {
-    if (m_texts.empty())
+    if (!m_table)
         return {};
     // The four names in turn, composed in one buffer.
     const struct {

@@ -8,14 +8,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 class AsciiVar1Table;
 
 // Looks names up in a parameter table the way the engine does, for one calibration record
-// (its group text and record id): the table is indexed once, the group is chosen once. Names
+// (its group text and record id). Each name is found through the table's own index, and the
+// group a record's group text chooses is kept with the table, both shared by every reader of the
+// table: making a reader costs the same however many names and groups the table holds. Names
 // are compared without regard to the case of A to Z, as the INI file they come from is read.
-// Borrows the table's texts: use it while the table stays as it is.
+// Borrows the table: use it while the table lives.
 class AGParameterReader {
 public:
     AGParameterReader(const AsciiVar1Table* table, const std::string& recordGroup,
@@ -40,15 +41,11 @@ public:
 private:
     // The text of a name in the table; null when absent.
     const std::string* Find(std::string_view name) const;
-    std::string NonEmpty(const std::string& key) const;
+    // The first numbered group whose pattern (or name) matches the record's group text; the
+    // group text itself when none does.
+    std::string ChooseGroup(const std::string& recordGroup) const;
 
-    struct NameHash {
-        size_t operator()(std::string_view name) const;
-    };
-    struct SameName {
-        bool operator()(std::string_view a, std::string_view b) const;
-    };
-    std::unordered_map<std::string_view, const std::string*, NameHash, SameName> m_texts;
+    const AsciiVar1Table* m_table;
     std::string m_group;
     std::string m_qualifier;
 };

@@ -3,7 +3,7 @@
 // every value in one section, and an administrator's file of the same size read over the shipped
 // Autogauge defaults as an installed program reads it (against the defaults read alone). Last,
 // what an Autogauge run adds to such a read: the file flattened into the engine's parameter
-// table.
+// table, and the parameters each record of the run reads from that table.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "autogauge/VekAGX.h"
 #include "core/AsciiVar1.h"
 #include "core/CIniFile.h"
+#include "core/VekCa2.h"
 
 namespace {
 
@@ -121,5 +122,41 @@ BENCHMARK(BM_LoadAutogaugeParameters)
     ->Arg(1000)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
+
+// What each record of an Autogauge run reads of a parameter table loaded from the defaults and
+// an administrator's file of range(0) values: a driver of its own over the run's shared table
+// and a calibration record of a group the file does not name, the "LPF" look-up before the
+// record is loaded, the wave switches read as it loads, and every parameter of the run at its
+// first step. The cost should not grow with the file.
+void BM_RecordParameters(benchmark::State& state) {
+    const IniFile file("bench_ini_record", static_cast<int>(state.range(0)), Shape::kSections);
+    CIniFile ini;
+    ini.SetDefaultsPath(TROV_SOURCE_DIR "/res/Autogage.ini");
+    ini.SetPath(state.range(0) > 0 ? file.Path() : file.Path() + ".absent");
+    int32_t slots = 0;
+    if (ini.ReadFile())
+        for (int k = 0; k < ini.GetKeyCount(); ++k)
+            slots += ini.GetValueCount(k) + 1;
+    RefPtr<AsciiVar1Table> table(new AsciiVar1Table(slots, 120));
+    ParameterEngine loader;
+    loader.SetParameters(table);
+    if (!loader.LoadParameters(ini)) {
+        state.SkipWithError("the parameters did not load");
+        return;
+    }
+    RefPtr<VekCa2Record> calibration(new VekCa2Record);
+    calibration->SetGroup("Clearcoat");
+    calibration->SetRecordId("REC7");
+    for (auto _ : state) {
+        ParameterEngine engine;
+        engine.SetParameters(table);
+        engine.SetCalRecord(RefPtr<VekCaX::Record>(calibration));
+        benchmark::DoNotOptimize(engine.LookupParameter("LPF"));
+        benchmark::DoNotOptimize(engine.WaveParameters());
+        benchmark::DoNotOptimize(AGRunParameters::Read(engine.ParameterReader()));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecordParameters)->Arg(0)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The job window, offscreen: what Autogauge All costs per record beyond the engine (the engine
 // is a stand-in that answers at once with the job's known echoes, so every microsecond left is
-// the document's, the dialog's and the window's), for jobs of 40 to 10,000 records; and
-// opening a job into its window, for a one-record job (the window's own cost) and a
+// the document's, the dialog's and the window's), for jobs of 40 to 10,000 records; a whole
+// Autogauge All with the real engine, wall time against CPU time, for jobs of 20 and 2,000
+// records; and opening a job into its window, for a one-record job (the window's own cost) and a
 // 10,000-record job, with the memory the open takes beyond the bare program as a multiple of
 // the file's size.
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMdiArea>
 #include <QTemporaryDir>
@@ -217,8 +219,8 @@ void BM_AutogaugeAllPerRecord(benchmark::State& state) {
     Program::Settle();
 
     // Each iteration is one tick of the walk: the next record selected, gauged, written back,
-    // its image and label changed, and the windows repainted. The walk's 100 ms pause between
-    // records is the dialog's own and is not waited for here.
+    // its image and label changed, and the windows repainted; the tick is called here rather
+    // than left to the walk's timer.
     run.OnAutogaugeAll();
     for (auto _ : state) {
         while (run.IsRunning())
@@ -246,6 +248,50 @@ BENCHMARK(BM_AutogaugeAllPerRecord)
     ->Args({400, 0})
     ->Args({4000, 0})
     ->Unit(benchmark::kMicrosecond);
+
+// Autogauge All as a user starts it on the desktop: the real engine and the job's calibration
+// file, the windows shown, and the walk left to go from record to record by itself through the
+// event loop. One iteration gauges the whole job; its wall time against its CPU time shows
+// whether the walk waits for anything between the records.
+void BM_AutogaugeAllJob(benchmark::State& state) {
+    const int32_t records = static_cast<int32_t>(state.range(0));
+    Program& program = TheProgram();
+    const JobFiles& files = FilesOf(records);
+    CWVXDoc* doc = files.job.empty() ? nullptr : program.Open(files.job);
+    if (!doc) {
+        state.SkipWithError("the job could not be opened");
+        return;
+    }
+    doc->OnToolsAutogauge();
+    auto* dialog = dynamic_cast<CAGDlg*>(doc->GetAutogaugeDialog());
+    if (!dialog) {
+        state.SkipWithError("no Autogauge dialog");
+        program.Close(doc);
+        return;
+    }
+    CAGRunController& run = dialog->Controller();
+    dialog->ShowSourcePage(1);
+    dialog->SetCalibrationFilePath(files.calibration);
+    dialog->SyncToCurrentRecord();
+    Program::Settle();
+    for (auto _ : state) {
+        QEventLoop loop;
+        const QMetaObject::Connection ended =
+            QObject::connect(&run, &CAGRunController::changed, &loop, [&run, &loop] {
+                if (!run.IsAutogaugeAllRunning())
+                    loop.quit();
+            });
+        run.OnAutogaugeAll();
+        loop.exec();
+        QObject::disconnect(ended);
+    }
+    state.counters["records"] = records;
+    state.counters["records_per_s"] = benchmark::Counter(
+        static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+    Program::Settle();
+    program.Close(doc);
+}
+BENCHMARK(BM_AutogaugeAllJob)->Arg(20)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Resident and peak memory of the process in bytes, from the kernel's accounting.
 int64_t StatusBytes(const char* field) {

@@ -71,7 +71,46 @@ private:
     int32_t m_nFromRest = 0;
 };
 
+char LowerAtoZ(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 }  // namespace
+
+class AsciiVar1Table::AnyCaseIndex {
+public:
+    explicit AnyCaseIndex(const AsciiVar1Table& table) {
+        m_first.reserve(static_cast<size_t>(table.GetCount()));
+        // emplace keeps what a name has: the first slot of a name is the one a look-up finds.
+        for (const auto& slot : table.m_slots)
+            if (slot)
+                m_first.emplace(slot->Name(), slot.Get());
+    }
+    const AsciiVar1* Find(std::string_view name) const {
+        const auto at = m_first.find(name);
+        return at == m_first.end() ? nullptr : at->second;
+    }
+
+private:
+    struct Hash {
+        size_t operator()(std::string_view name) const {
+            // FNV-1a over the letters in lower case.
+            size_t hash = static_cast<size_t>(14695981039346656037ull);
+            for (const char c : name)
+                hash = (hash ^ static_cast<unsigned char>(LowerAtoZ(c))) *
+                       static_cast<size_t>(1099511628211ull);
+            return hash;
+        }
+    };
+    struct Same {
+        bool operator()(std::string_view a, std::string_view b) const {
+            return a.size() == b.size() &&
+                   std::equal(a.begin(), a.end(), b.begin(),
+                              [](char x, char y) { return LowerAtoZ(x) == LowerAtoZ(y); });
+        }
+    };
+    std::unordered_map<std::string_view, const AsciiVar1*, Hash, Same> m_first;
+};
 
 AsciiVar1::AsciiVar1(const char* name) : m_name(CutText(name)) {}
 
@@ -224,6 +263,12 @@ RefPtr<AsciiVarX> AsciiVar1Table::GetSlot(int32_t i) const {
     return RefPtr<AsciiVarX>(m_slots[static_cast<size_t>(i)].Get());
 }
 
+const AsciiVar1* AsciiVar1Table::FindAnyCase(std::string_view name) const {
+    if (!m_anyCase)
+        m_anyCase = std::make_shared<const AnyCaseIndex>(*this);
+    return m_anyCase->Find(name);
+}
+
 int32_t AsciiVar1Table::CountFitting() const {
     int32_t total = 0;
     int32_t n = 0;
@@ -280,6 +325,7 @@ int AsciiVar1Table::Read(VekIStream& is) {
     }
     const int32_t gotRest = vekio::ReadFull(is, rest, m_nByteBudget);
     BlockThenStream block(rest, gotRest, is);
+    SlotsChanged();
     int32_t lineBytes = 0;
     for (int32_t i = 0; i < n && i < m_nCapacity; ++i) {
         auto& slot = m_slots[static_cast<size_t>(i)];
@@ -305,6 +351,7 @@ RefPtr<AsciiVarX> AsciiVar1Table::FindOrAdd(const char* name) {
         if (!slot) {
             slot = new AsciiVar1(name);
             ++m_nCount;
+            SlotsChanged();
             return RefPtr<AsciiVarX>(slot.Get());
         }
     }
@@ -324,7 +371,10 @@ size_t AsciiVar1Table::SetEach(const std::vector<std::pair<std::string, std::str
     }
     size_t nextEmpty = 0;
     size_t set = 0;
-    for (const auto& [name, text] : texts) {
+    SlotsChanged();
+    for (const auto& [given, text] : texts) {
+        // A name is the text up to its first NUL, as the variable stores it.
+        const std::string_view name(given.c_str());
         AsciiVar1* var = nullptr;
         if (const auto at = named.find(name); at != named.end()) {
             var = at->second;
@@ -332,7 +382,7 @@ size_t AsciiVar1Table::SetEach(const std::vector<std::pair<std::string, std::str
             if (nextEmpty == empty.size())
                 break;
             auto& slot = m_slots[empty[nextEmpty++]];
-            slot = new AsciiVar1(name.c_str());
+            slot = new AsciiVar1(given.c_str());
             ++m_nCount;
             var = slot.Get();
             named.emplace(var->Name(), var);
@@ -350,6 +400,7 @@ RefPtr<AsciiVarX> AsciiVar1Table::Remove(const char* name) {
             RefPtr<AsciiVarX> v(slot.Get());
             slot = nullptr;
             --m_nCount;
+            SlotsChanged();
             return v;
         }
     }

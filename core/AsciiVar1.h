@@ -4,7 +4,9 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,9 +116,10 @@ public:
     int SetFormattedV(const char* name, const char* format, va_list args) override;
     int ScanFormattedV(const char* name, const char* format, va_list args) override;
 
-    // Sets each name of the list to its text, in the list's order, as FindOrAdd and SetString on
-    // the variable would one after the other, in time that grows with the table and the list
-    // alone. Stops at the first name that finds no slot; returns how many were set.
+    // Sets each name of the list to its text, in the list's order, as FindOrAdd (given the name's
+    // characters up to a NUL) and SetString on the variable would one after the other, in time
+    // that grows with the table and the list alone. Stops at the first name that finds no slot;
+    // returns how many were set.
     size_t SetEach(const std::vector<std::pair<std::string, std::string>>& texts);
 
     int32_t GetCount() const { return m_nCount; }
@@ -128,12 +131,37 @@ public:
     const AsciiVar1* SlotVariable(int32_t i) const {
         return i >= 0 && i < m_nCapacity ? m_slots[static_cast<size_t>(i)].Get() : nullptr;
     }
+    // The first variable, in slot order, whose name is this one without regard to the case of A
+    // to Z (as INI names match); null when none. The names are indexed at the first look-up and
+    // the index is kept until a slot gains or loses its variable or the table is read, so a
+    // look-up costs the same however many names the table holds. A variable renamed through a
+    // handle of its own is not seen.
+    const AsciiVar1* FindAnyCase(std::string_view name) const;
+
+    // What a reader above the table works out from its variables once and shares with every
+    // reader of the table; the table keeps it for them until a slot gains or loses its variable
+    // or the table is read, as FindAnyCase's index. It holds the variables it read: a text that
+    // changes in a variable kept is the reader's to see.
+    class Derived {
+    public:
+        virtual ~Derived() = default;
+    };
+    // Null when none is kept.
+    Derived* GetDerived() const { return m_derived.get(); }
+    void KeepDerived(std::shared_ptr<Derived> derived) const { m_derived = std::move(derived); }
     // Number of occupied slots whose lines fit the block, in slot order.
     int32_t CountFitting() const;
     bool AllFit() const;
     int32_t GetBlockSize() const { return 4 + m_nByteBudget; }
 
 protected:
+    // Every change of the slots calls it: the names FindAnyCase indexed, and the variables what
+    // is derived read, may have gone.
+    void SlotsChanged() {
+        m_anyCase.reset();
+        m_derived.reset();
+    }
+
     // Counted by FindOrAdd and Remove only; reading a block leaves it as it was.
     int32_t m_nCount = 0;
     // Derived tables with their own text form manage the slots themselves.
@@ -141,8 +169,12 @@ protected:
     int32_t m_nCapacity;
 
 private:
+    class AnyCaseIndex;
+
     template <class Fn>
     int SetChecked(const char* name, Fn&& set);
 
     int32_t m_nByteBudget;
+    mutable std::shared_ptr<const AnyCaseIndex> m_anyCase;
+    mutable std::shared_ptr<Derived> m_derived;
 };

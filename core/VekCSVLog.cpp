@@ -186,6 +186,7 @@ RefPtr<AsciiVarX> VekLogVarTable::FindOrAdd(const char* name) {
     RefPtr<VekLogVar> var = new VekLogVar(name);
     m_slots[static_cast<size_t>(slot)] = var.Get();
     ++m_nCount;
+    SlotsChanged();
     return RefPtr<AsciiVarX>(var);
 }
 
@@ -220,6 +221,7 @@ int VekLogVarTable::Read(VekIStream& is) {
     char c;
     is.Read(&c, 1);  // the opening quote
 
+    SlotsChanged();
     if (count > m_nCapacity) {
         m_nCapacity = std::min(count, kMaxVariables);
         m_slots.assign(static_cast<size_t>(m_nCapacity), nullptr);

@@ -130,6 +130,13 @@ protected:
     ~JobAutogaugeView() = default;
 };
 
+// A message the Autogauge dialog wrote for batch mode in place of a box, with the record it is
+// about (its index in the job; -1 for none).
+struct JobAutogaugeMessage {
+    std::string text;
+    int32_t record = -1;
+};
+
 class JobAutogaugeDialog {
 public:
     // Starts the run over all records from the first one of the tree, or stops a run going on.
@@ -163,10 +170,9 @@ public:
     virtual void SetCalibrationFilePath(const std::string& path) = 0;
     // The file of the calibration-file field is held, read whole and with at least one record.
     virtual bool IsCalibrationFileRead() const = 0;
-    // The message the dialog wrote instead of showing a box (batch); taking it clears it.
-    virtual std::string TakeBatchMessage() = 0;
-    // The record the dialog is gauging or gauged last; -1 before the first.
-    virtual int32_t GetGaugingRecord() const = 0;
+    // The messages the dialog wrote instead of showing boxes (batch) since the last take, in the
+    // order they came; taking them clears them.
+    virtual std::vector<JobAutogaugeMessage> TakeBatchMessages() = 0;
 
 protected:
     // The dialog deletes itself when its window goes, after telling the document

@@ -68,7 +68,7 @@ CAGRunController::CAGRunController(CWVXDoc& doc, QObject* parent)
     m_chunkTimer.setInterval(0);
     connect(&m_chunkTimer, &QTimer::timeout, this, &CAGRunController::RunChunk);
     m_walkTimer.setSingleShot(true);
-    m_walkTimer.setInterval(kWalkIntervalMs);
+    m_walkTimer.setInterval(0);
     connect(&m_walkTimer, &QTimer::timeout, this, &CAGRunController::OnTimer);
 }
 
@@ -166,9 +166,9 @@ void CAGRunController::OnNext() {
         m_lastResult = kNoMatch;
         m_lastGauged = current;
         if (m_batch && m_source.GetPage() == CAGCalSource::kCalFilePage)
-            SetBatchMessage(kBatchNoMatch);
+            AddBatchMessage(kBatchNoMatch, current);
         else
-            Report(BoxKind::kNoMatch, VekLoadString(kNoMatchText));
+            Report(BoxKind::kNoMatch, VekLoadString(kNoMatchText), current);
         FinishRecord(current, false);
         return;
     }
@@ -188,7 +188,7 @@ void CAGRunController::OnNext() {
                 StopAutogaugeAll();
                 text += "\n\n" + VekLoadString(kWalkStoppedText);
             }
-            Report(BoxKind::kError, text);
+            Report(BoxKind::kError, text, current);
             FinishRecord(current, false);
             return;
         }
@@ -246,7 +246,7 @@ void CAGRunController::StartRun(int32_t record) {
     m_nextEnabled = !m_all;
     if (!rec->IsDone()) {
         if (!m_all)
-            Report(BoxKind::kError, VekLoadString(kNotCapturedText));
+            Report(BoxKind::kError, VekLoadString(kNotCapturedText), record);
         m_lastResult = kNoResult;
         m_engine.reset();
         EndRun();
@@ -354,7 +354,7 @@ void CAGRunController::WriteResults(int32_t record) {
     } else if (m_lastResult != kCancelled && m_lastResult != kNoResult) {
         for (int32_t b = 1; b < n; ++b)
             rec->GetLayer(b)->SetConfidence(0.0f);
-        Report(BoxKind::kError, ResultText(m_lastResult));
+        Report(BoxKind::kError, ResultText(m_lastResult), record);
     }
 }
 
@@ -421,9 +421,9 @@ void CAGRunController::FinishRunNow() {
 // ---------------------------------------------------------------------------------------------
 // Messages
 
-void CAGRunController::Report(BoxKind kind, const std::string& text) {
+void CAGRunController::Report(BoxKind kind, const std::string& text, int32_t record) {
     if (m_batch) {
-        SetBatchMessage(text);
+        AddBatchMessage(text, record);
         return;
     }
     if (!m_all) {
@@ -443,15 +443,15 @@ void CAGRunController::Report(BoxKind kind, const std::string& text) {
         StopAutogaugeAll();
 }
 
-void CAGRunController::SetBatchMessage(const std::string& text) {
-    m_batchMessage = text.substr(0, kBatchMessageSize - 1);
+void CAGRunController::AddBatchMessage(const std::string& text, int32_t record) {
+    m_batchMessages.push_back({text.substr(0, kBatchMessageSize - 1), record});
     EventLog().Write(EventLog::kInformation, text);
 }
 
-std::string CAGRunController::TakeBatchMessage() {
-    std::string message;
-    message.swap(m_batchMessage);
-    return message;
+std::vector<JobAutogaugeMessage> CAGRunController::TakeBatchMessages() {
+    std::vector<JobAutogaugeMessage> messages;
+    messages.swap(m_batchMessages);
+    return messages;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -542,7 +542,7 @@ void CAGRunController::OnAddGuideWave() {
     if (!record)
         return;
     if (record->GetLayerCount() < 1) {
-        Report(BoxKind::kError, VekLoadString(kNotCapturedText));
+        Report(BoxKind::kError, VekLoadString(kNotCapturedText), current);
         return;
     }
     CAGCalSource::LoadGroups(CAGParameters::SelectedIniPath(), m_groups);
@@ -552,7 +552,7 @@ void CAGRunController::OnAddGuideWave() {
     const CAGCalSource::AddResult result =
         m_source.AddGuideWave(*job, current, panel ? panel : "", wave, m_groups);
     if (result == CAGCalSource::AddResult::kUnplacedCaliper)
-        Report(BoxKind::kError, VekLoadString(kUnplacedCaliperText));
+        Report(BoxKind::kError, VekLoadString(kUnplacedCaliperText), current);
     LoadCalFile();
     EnableRunButtons();
     emit changed();

@@ -7,9 +7,11 @@
 //
 // A record is gauged in chunks of engine steps on the event loop (a zero-time timer between
 // chunks), never in a nested loop; "Autogauge All" moves to the next record on a one-shot
-// 100 ms timer started after each record. The first chunk is a posted call: posted calls come
-// before the windows' pending repaint, so a record gauged within one chunk is painted once, with
-// its results.
+// zero-time timer started after each record, so the records follow each other as fast as the
+// engine gauges them while the event loop turns once between them: the windows repaint, and a
+// click on "Stop" is taken before the next record starts. The first chunk is a posted call:
+// posted calls come before the windows' pending repaint, so a record gauged within one chunk is
+// painted once, with its results.
 
 #include <QObject>
 #include <QTimer>
@@ -20,13 +22,13 @@
 #include <string>
 #include <vector>
 
+#include "jobs/JobAutogauge.h"
 #include "jobs/autogauge/AGRunEngine.h"
 #include "jobs/autogauge/CAGCalSource.h"
 #include "jobs/autogauge/CAGParameters.h"
 #include "settings/SettingsDefaults.h"
 
 class CWVXDoc;
-class JobAutogaugeView;
 
 class CAGRunController : public QObject {
     Q_OBJECT
@@ -36,7 +38,6 @@ public:
     static constexpr int32_t kRunning = 1;
     static constexpr int32_t kCancelled = 2;
     static constexpr int32_t kNoMatch = 0x21;
-    static constexpr int kWalkIntervalMs = 100;
     static constexpr int kStepsPerChunk = 50;
     static constexpr int32_t kInitialProgressMax = 1000;
     static constexpr size_t kBatchMessageSize = 1024;
@@ -46,7 +47,7 @@ public:
 
     // Made for every record; the real driver unless a test gives another.
     void SetEngineFactory(AGRunEngineFactory factory) { m_engineFactory = std::move(factory); }
-    // Batch mode: no box is ever shown; the messages go to the batch message and the event log.
+    // Batch mode: no box is ever shown; the messages go to the batch messages and the event log.
     void SetBatchMode(bool batch) { m_batch = batch; }
     bool IsBatchMode() const { return m_batch; }
 
@@ -79,9 +80,9 @@ public:
     void ClearWrapped() { m_wrapped = false; }
     int32_t GetLastResult() const { return m_lastResult; }
     int32_t GetLastGaugedRecord() const { return m_lastGauged; }
-    // The record being gauged, else the one gauged last (-1 before the first).
-    int32_t GetGaugingRecord() const { return m_runRecord >= 0 ? m_runRecord : m_lastGauged; }
-    std::string TakeBatchMessage();
+    // The messages of batch mode since the last take, each with the record it is about, in the
+    // order they came; taking them clears them.
+    std::vector<JobAutogaugeMessage> TakeBatchMessages();
     int32_t GetProgressMax() const { return m_progressMax; }
     int32_t GetProgressPos() const { return m_progressPos; }
 
@@ -146,10 +147,10 @@ private:
     void WriteResults(int32_t record);
     void FinishRecord(int32_t record, bool hadItem);
     void SetTreeImage(int32_t record);
-    // A message: a box (OK outside the walk; OK/Ignore/Cancel during it, unless ignored), or in
-    // batch mode the batch message and the event log.
-    void Report(BoxKind kind, const std::string& text);
-    void SetBatchMessage(const std::string& text);
+    // A message about a record: a box (OK outside the walk; OK/Ignore/Cancel during it, unless
+    // ignored), or in batch mode a batch message and the event log.
+    void Report(BoxKind kind, const std::string& text, int32_t record);
+    void AddBatchMessage(const std::string& text, int32_t record);
     void StoreCalPath(const std::string& path);
 
     CWVXDoc* m_doc;
@@ -170,7 +171,9 @@ private:
     bool m_ignoreNoMatch = false;
     bool m_ignoreErrors = false;
     bool m_batch = false;
-    std::string m_batchMessage;
+    // A queue, not one slot: batch mode takes every message however many records raised one
+    // since it last looked.
+    std::vector<JobAutogaugeMessage> m_batchMessages;
     int32_t m_progressMax = kInitialProgressMax;
     int32_t m_progressPos = 0;
     int32_t m_threshold = kSettingsDefaults.autogaugeThreshold;

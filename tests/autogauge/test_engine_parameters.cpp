@@ -100,6 +100,31 @@ TEST(EngineParameters, LookupByGroupAndRecordId) {
     }
 }
 
+// The group a record's group text chose is kept with the table for the records after it, and
+// follows the table: a pattern changed through the table or through its variable, and a group
+// added, choose again.
+TEST(EngineParameters, TheGroupChoiceFollowsTheTable) {
+    TestEngine engine;
+    ASSERT_TRUE(engine.LoadIni(kGroupFirst));
+    AsciiVar1Table& table = *engine.GetParameters();
+    const auto weightFor = [&engine](const char* group) {
+        UseRecord(engine, group, "");
+        return engine.LookupParameter("EchoSPACEWeight");
+    };
+    EXPECT_EQ(weightFor("PR1"), "0.7");
+    EXPECT_EQ(weightFor("PR1"), "0.7");
+    ASSERT_EQ(table.SetString("Primer:Pattern", "Z*"), 2);
+    EXPECT_EQ(weightFor("PR1"), "0.9");
+    table.Find("Primer:Pattern")->SetString("P*");
+    EXPECT_EQ(weightFor("PR1"), "0.7");
+    EXPECT_EQ(weightFor("ZZ"), "0.9");
+    table.FindOrAdd("$Group:3")->SetString("Any");
+    table.FindOrAdd("Any:Pattern")->SetString("Z*");
+    table.FindOrAdd("Any:EchoSPACEWeight")->SetString("0.1");
+    EXPECT_EQ(weightFor("ZZ"), "0.1");
+    EXPECT_EQ(weightFor("PR1"), "0.7");
+}
+
 // Section and parameter names are the file's in any letter case: the group sections are
 // numbered and their values, the patterns and the plain values read as the run reads them.
 TEST(EngineParameters, NamesInAnyLetterCase) {
@@ -145,10 +170,14 @@ TEST(EngineParameters, WithoutARecordOrAPatternForEmptyGroups) {
 TEST(EngineParameters, TextsAreCutAndLaterNamesWin) {
     const std::string longText(140, 'x');
     TestEngine engine;
-    ASSERT_TRUE(engine.LoadIni(
-        "[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " + longText + "\n"));
+    // A name is its characters up to a NUL, so the second EchoSHAPEWeight is the one in force.
+    ASSERT_TRUE(
+        engine.LoadIni("[A]\nKey = first\n[B]\nKey = second\n[* Group Config]\nLong = " + longText +
+                       "\nEchoSHAPEWeight = 1\n" + std::string("EchoSHAPEWeight\0x = 0\n", 22)));
     EXPECT_EQ(engine.GetPlainParameter("Key"), "second");
     EXPECT_EQ(engine.LookupParameter("Long"), std::string(119, 'x'));
+    EXPECT_EQ(engine.LookupParameter("EchoSHAPEWeight"), "0");
+    EXPECT_EQ(AGRunParameters::Read(engine.ParameterReader()).score.echoSHAPEWeight, 0.0);
 }
 
 TEST(EngineParameters, SectionWithoutAGroupName) {

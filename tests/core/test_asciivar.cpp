@@ -226,6 +226,9 @@ TEST(AsciiVarTable, SetEachIsSettingOneByOne) {
         {{"a", "1"}, {"kept", "2"}, {"a", "3"}, {"b", "a text longer than the budget"}},
         {{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}, {"held", "6"}},
         {},
+        // A name is its characters up to a NUL: the second text replaces the first.
+        {{"EchoSHAPEWeight", "1"}, {std::string("EchoSHAPEWeight\0x", 17), "0"}},
+        {{std::string("new\0", 4), "1"}, {"new", "2"}},
     };
     for (const auto& texts : cases) {
         SCOPED_TRACE(texts.size());
@@ -251,6 +254,38 @@ TEST(AsciiVarTable, SetEachIsSettingOneByOne) {
             }
         }
     }
+}
+
+// The look-up without regard to the case of A to Z finds what the slots hold now: the first slot
+// of a name, a name added or read since the last look-up, none for a name removed or read over.
+TEST(AsciiVarTable, FindAnyCaseFollowsTheSlots) {
+    AsciiVar1Table t(6, 120);
+    t.FindOrAdd("Weight")->SetString("1");
+    t.FindOrAdd("WEIGHT")->SetString("2");
+    const auto found = [&t](const char* name) {
+        const AsciiVar1* var = t.FindAnyCase(name);
+        return var ? var->Name() + "=" + var->Value() : std::string("-");
+    };
+    EXPECT_EQ(found("weight"), "Weight=1");
+    EXPECT_EQ(found("weigh"), "-");
+    EXPECT_EQ(found("weight\xC4"), "-");
+    t.Remove("Weight");
+    EXPECT_EQ(found("weight"), "WEIGHT=2");
+    t.FindOrAdd("Other");
+    EXPECT_EQ(found("OTHER"), "Other=");
+    // A value set after the look-up is the one found.
+    t.SetString("Other", "3");
+    EXPECT_EQ(found("other"), "Other=3");
+    t.SetEach({{"third", "4"}});
+    EXPECT_EQ(found("Third"), "third=4");
+
+    // Read into the first slot, which held "Other".
+    const std::string block = std::string("\x01\x00\x00\x00", 4) + "read=5\n";
+    VekIMemStream is(block.data(), static_cast<int32_t>(block.size()));
+    t.Read(is);
+    EXPECT_EQ(found("READ"), "read=5");
+    EXPECT_EQ(found("other"), "-");
+    EXPECT_EQ(found("weight"), "WEIGHT=2");
 }
 
 }  // namespace

@@ -38,8 +38,7 @@ public:
     void ShowSourcePage(int32_t) override {}
     void SetCalibrationFilePath(const std::string&) override {}
     bool IsCalibrationFileRead() const override { return false; }
-    std::string TakeBatchMessage() override { return {}; }
-    int32_t GetGaugingRecord() const override { return -1; }
+    std::vector<JobAutogaugeMessage> TakeBatchMessages() override { return {}; }
 
     bool running = false;
     bool selecting = false;

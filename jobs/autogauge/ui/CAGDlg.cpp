@@ -529,11 +529,8 @@ bool CAGDlg::GuideListContains(const std::string& text) const {
 bool CAGDlg::IsCurrentRecordInGuideList() const {
     return m_controller->IsCurrentRecordInGuideList();
 }
-std::string CAGDlg::TakeBatchMessage() {
-    return m_controller->TakeBatchMessage();
-}
-int32_t CAGDlg::GetGaugingRecord() const {
-    return m_controller->GetGaugingRecord();
+std::vector<JobAutogaugeMessage> CAGDlg::TakeBatchMessages() {
+    return m_controller->TakeBatchMessages();
 }
 
 void CAGDlg::ShowSourcePage(int32_t page) {

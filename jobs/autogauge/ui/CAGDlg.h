@@ -69,8 +69,7 @@ public:
     void ShowSourcePage(int32_t page) override;
     void SetCalibrationFilePath(const std::string& path) override;
     bool IsCalibrationFileRead() const override;
-    std::string TakeBatchMessage() override;
-    int32_t GetGaugingRecord() const override;
+    std::vector<JobAutogaugeMessage> TakeBatchMessages() override;
 
     bool IsCurrentRecordInGuideList() const;
     // The guide list's "Group" column: what is left of the list's width after the name column,

@@ -23,6 +23,13 @@
 //   popup                  "popup TITLE": the title of the menu open, "-" for none
 //   cell R C               "cell TEXT|editor yes|no": a cell of the velocity form in front
 //   cellat R C             "cellat X Y": the middle of that cell on the screen
+//   agbutton ID            "agbutton X Y": the middle of button ID of the Autogauge dialog of the
+//                          job in front, on the screen; "-" without the dialog
+//   agtab N                "agtab X Y": the middle of that dialog's source tab N
+//   gauged                 "gauged K N prefix yes|no walk yes|no": K of the front job's N records
+//                          are gauged, whether they are the first K of its record tree, and
+//                          whether its Autogauge All runs or a record is still being gauged
+//   paints                 "paints N": the paint events the program's windows have had
 //
 // A message box prints its text to standard error and takes its default button. The program ends
 // when its standard input closes.
@@ -36,6 +43,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QWindow>
 #include <cstdio>
 #include <string>
@@ -51,6 +59,8 @@
 #include "calibration/ui/CCalForm.h"
 #include "calibration/ui/CCalFormFrame.h"
 #include "core/ShowMessageBox.h"
+#include "jobs/CWVXDoc.h"
+#include "jobs/autogauge/ui/CAGDlg.h"
 #include "jobs/ui/CWaveCtrl.h"
 #include "platform/ControlRegistry.h"
 #include "platform/docview/ui/CDocFrame.h"
@@ -76,12 +86,46 @@ bool Holds(const QWidget* outer, const QWidget* inner) {
     return outer && inner && (inner == outer || outer->isAncestorOf(inner));
 }
 
+// Counts the paint events of every widget of the program.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    long long paints = 0;
+};
+PaintCounter* g_paints = nullptr;
+
+// The answer to "gauged".
+QString GaugedAnswer(CWVXDoc& doc, CAGDlg* dialog) {
+    const JobAutogaugeView* view = doc.GetJobView();
+    const std::vector<int32_t> order =
+        view ? view->GetRecordsInTreeOrder() : std::vector<int32_t>();
+    size_t gauged = 0;
+    for (const int32_t r : order)
+        gauged += doc.GetRecord(r)->IsGauged() ? 1 : 0;
+    bool prefix = true;
+    for (size_t i = 0; i < order.size(); ++i)
+        prefix = prefix && doc.GetRecord(order[i])->IsGauged() == (i < gauged);
+    const bool walk =
+        dialog && (dialog->IsAutogaugeAllRunning() || dialog->Controller().IsRunning());
+    return QStringLiteral("%1 %2 prefix %3 walk %4")
+        .arg(gauged)
+        .arg(order.size())
+        .arg(prefix ? "yes" : "no")
+        .arg(walk ? "yes" : "no");
+}
+
 QString Answer(CTrovShell& shell, const QStringList& words) {
     CMainFrame* main = shell.MainFrame();
     const QString what = words.value(0);
     CDocFrame* front = main->CurrentDocFrame();
     auto* cal = qobject_cast<CCaXFrame*>(front);
     auto* form = qobject_cast<CCalFormFrame*>(front);
+    auto* job = front ? qobject_cast<CWVXDoc*>(front->GetDocument()) : nullptr;
+    auto* autogauge = job ? dynamic_cast<CAGDlg*>(job->GetAutogaugeDialog()) : nullptr;
     if (what == "shown")
         return main->isVisible() && main->windowHandle() && main->windowHandle()->isExposed()
                    ? "yes"
@@ -142,6 +186,18 @@ QString Answer(CTrovShell& shell, const QStringList& words) {
         return view.Form()->CellText(row, column) + "|editor " +
                (view.Grid()->Editor() ? "yes" : "no");
     }
+    if (what == "agbutton" && autogauge) {
+        const QWidget* button = autogauge->Button(words.value(1).toInt());
+        return button ? Middle(button, button->rect()) : QStringLiteral("-");
+    }
+    if (what == "agtab" && autogauge) {
+        const QTabBar* tabs = autogauge->SourceTabs();
+        return Middle(tabs, tabs->tabRect(words.value(1).toInt()));
+    }
+    if (what == "gauged" && job)
+        return GaugedAnswer(*job, autogauge);
+    if (what == "paints")
+        return QString::number(g_paints ? g_paints->paints : 0);
     return QStringLiteral("-");
 }
 
@@ -163,6 +219,9 @@ int main(int argc, char** argv) {
     QStringList files;
     for (int i = 2; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
+    PaintCounter paints;
+    g_paints = &paints;
+    qapp.installEventFilter(&paints);
     CTrovConnectApp app;
     CTrovShell shell(app);
     if (!shell.InitInstance(files, QString::fromLocal8Bit(argv[1]))) {

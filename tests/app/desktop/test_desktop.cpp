@@ -313,4 +313,59 @@ TEST_F(Desktop, EachWindowOpenedComesToTheFrontWithTheKeyboard) {
     }
 }
 
+// Autogauge All started with the button of the Autogauge dialog beside a large job: the records
+// follow each other while the windows repaint and the program answers the probe; the same button
+// (now Stop) ends the walk within a record, and the records after it stay ungauged.
+TEST_F(Desktop, AutogaugeAllAnswersWhileItRunsAndStopsWhereTold) {
+    samplegen::Options options;
+    options.seed = 4;
+    options.records = 3000;
+    options.layerCounts = {3, 4, 5};
+    const QString job = Save(*samplegen::MakeJob(options).file, "Long.wv3");
+    const QString calibration = Save(*samplegen::MakeCalibration(options), "Long.ca2");
+    // The dialog's calibration file, as an earlier run would have left it remembered.
+    {
+        QSettings store(m_dir.filePath("home/XDG_CONFIG_HOME/ZOM/TROVManager.ini"),
+                        QSettings::IniFormat);
+        store.setValue("SOFTWARE/ZOM/TrovManager/AutogaugeCalFile", calibration);
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDisplay("1280x1024"));
+    ASSERT_NO_FATAL_FAILURE(StartProgram({job}));
+    ASSERT_EQ(WaitFor("front", "Long.wv3|focus yes"), "Long.wv3|focus yes");
+
+    // Tools > Autogauge, its calibration-file page, then "Autogauge All Start" where the page
+    // has left it.
+    Drive({"key", "alt+t"});
+    ASSERT_EQ(WaitFor("popup", "&Tools"), "&Tools");
+    Drive({"key", "a"});
+    const QString tab = WaitUntil("agtab 1", [](const QString& a) { return a != "-"; });
+    ASSERT_NE(tab, "-") << "no Autogauge dialog";
+    Drive(ClickAt(tab));
+    QString start = Ask("agbutton 1003");
+    for (QString again; (again = Ask("agbutton 1003")) != start;)
+        start = again;
+    Drive(ClickAt(start));
+    const auto gauged = [](const QString& answer) { return answer.section(' ', 0, 0).toInt(); };
+    const QString first = WaitUntil(
+        "gauged", [&](const QString& a) { return gauged(a) >= 10 || a.endsWith("walk no"); });
+    ASSERT_TRUE(first.endsWith("walk yes")) << first.toStdString();
+
+    // While it runs, the windows are painted and the probe is answered between the records.
+    const long long paints = Ask("paints").toLongLong();
+    const QString later = WaitUntil("gauged", [&](const QString& a) {
+        return gauged(a) > gauged(first) + 10 || a.endsWith("walk no");
+    });
+    EXPECT_TRUE(later.endsWith("prefix yes walk yes")) << later.toStdString();
+    EXPECT_GT(Ask("paints").toLongLong(), paints);
+
+    Drive(ClickAt(start));
+    const QString stopped =
+        WaitUntil("gauged", [](const QString& a) { return a.endsWith("walk no"); });
+    ASSERT_TRUE(stopped.endsWith("prefix yes walk no")) << stopped.toStdString();
+    EXPECT_GE(gauged(stopped), gauged(later));
+    EXPECT_LT(gauged(stopped), options.records) << "the walk ended before Stop was taken";
+    // Nothing is gauged after the stop.
+    EXPECT_EQ(Ask("gauged"), stopped);
+}
+
 }  // namespace

@@ -55,14 +55,13 @@ public:
             onStart();
     }
     bool IsAutogaugeRunning() const override { return runningTicks > 0 && runningTicks--; }
-    std::string TakeDialogMessage() override {
+    std::vector<DialogMessage> TakeDialogMessages() override {
         if (messages.empty())
             return {};
-        std::string m = messages.front();
+        std::vector<DialogMessage> taken = messages.front();
         messages.pop_front();
-        return m;
+        return taken;
     }
-    int32_t GetGaugingRecord() const override { return 4; }
     void SetUnmodified() override { ++unmodified; }
     bool WriteJob(std::ostream& out) override {
         out << "job bytes";
@@ -85,7 +84,8 @@ public:
     int32_t compareResult = 1;
     bool calibrationRead = true;
     std::string comparisonMessage;
-    std::deque<std::string> messages;
+    // What each take of the dialog's messages finds, one entry per take.
+    std::deque<std::vector<DialogMessage>> messages;
     std::function<void()> onStart;
 
     std::string loadedCompare;
@@ -253,6 +253,38 @@ TEST_F(BatchModeTest, ARunWithACalibrationFileTakesEightTicksAndLogsEachStage) {
                                  "Saving Autogauged job to '" +
                                  m_settings.savePath + "'\r\n";
     EXPECT_EQ(Log(), expected);
+}
+
+// Stepped for as long as it has a next step, a run goes all the way to asking the main frame to
+// close, once, whether it succeeds or fails; an ordinary start has no step to take.
+TEST_F(BatchModeTest, StepsFollowEachOtherUntilTheCloseIsAsked) {
+    struct Case {
+        const char* what;
+        bool batch;
+        std::string calFile;
+        int state;
+        int closes;
+    } const cases[] = {
+        {"a run that succeeds", true, m_calFile, CBatchMode::kClose, 1},
+        {"a run that fails", true, "", CBatchMode::kCloseAfterError, 1},
+        {"no batch run", false, m_calFile, CBatchMode::kIdle, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_job = FakeJob();
+        m_job.runningTicks = 2;
+        m_host = FakeHost();
+        m_host.job = &m_job;
+        m_settings.batch = c.batch;
+        m_settings.calFile = c.calFile;
+        CBatchMode batch(m_settings, m_host);
+        EXPECT_EQ(batch.HasNextStep(), c.batch);
+        for (int i = 0; i < 50 && batch.HasNextStep(); ++i)
+            batch.Step();
+        EXPECT_FALSE(batch.HasNextStep());
+        EXPECT_EQ(batch.GetState(), c.state);
+        EXPECT_EQ(m_host.closes, c.closes);
+    }
 }
 
 TEST_F(BatchModeTest, GuideWaveLists) {
@@ -788,18 +820,28 @@ TEST_F(BatchModeTest, AMissingDialogOrDocumentIsABatchError) {
     }
 }
 
+// Every message the dialog wrote goes to the log once, in the order written, with the record
+// that raised it, also when several came between two steps.
 TEST_F(BatchModeTest, DialogMessagesWhileWaiting) {
     m_settings.calFile = m_calFile;
-    m_job.runningTicks = 2;
-    m_job.messages = {"No calibration record fits."};
+    m_job.runningTicks = 3;
+    m_job.messages = {{{"No calibration record fits.", 4}},
+                      {{"No calibration record fits.", 7}, {"Poor data.", 9}, {"", 10}},
+                      {}};
     CBatchMode batch(m_settings, m_host);
     Run(batch);
-    const std::string line = "No calibration record fits. WV3: Door.wv3 Rec#: 4\r\n";
-    EXPECT_EQ(m_host.out, line);
+    const std::string lines[] = {
+        "No calibration record fits. WV3: Door.wv3 Rec#: 4\r\n",
+        "No calibration record fits. WV3: Door.wv3 Rec#: 7\r\n",
+        "Poor data. WV3: Door.wv3 Rec#: 9\r\n",
+    };
+    EXPECT_EQ(m_host.out, lines[0] + lines[1] + lines[2]);
     // The line's own CR LF is stored as CR CR LF, as every "\n" of the log.
-    EXPECT_NE(Log().find("Warning: Error message from AGDlg: No calibration record fits. WV3: "
-                         "Door.wv3 Rec#: 4\r\r\n"),
-              std::string::npos);
+    std::string logged;
+    for (std::string line : lines)
+        logged += "Warning: Error message from AGDlg: " + line.insert(line.size() - 1, "\r");
+    const std::string log = Log();
+    EXPECT_NE(log.find(logged + "Autogauge Done "), std::string::npos) << log;
     EXPECT_EQ(batch.GetResult(), 1);
 }
 

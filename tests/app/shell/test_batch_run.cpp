@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QThread>
 #include <algorithm>
@@ -1360,6 +1361,67 @@ TEST_F(BatchRun, ABatchRunWithoutAnyLocaleSaysNothing) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(QString::fromStdString(Log()).contains("Autogauge Done")) << Log();
     EXPECT_FALSE(ReadFile(saved).isEmpty());
+}
+
+// A guide-wave run over a job of records of several layer counts: each record without a
+// matching guide wave is named in the log once, by its own number, in the order gauged, with the
+// same line on standard output, and the event log holds the message as many times.
+TEST_F(BatchRun, TheLogNamesEachRecordWithoutAMatchingGuideWave) {
+    const QString job = m_dir.filePath("Thirty.wv3");
+    QProcess gen;
+    gen.start(TROV_BINARY_DIR "/tools/trov-samplegen",
+              {"-seed", "3", "-records", "30", "-layers", "3,4,5", "-job", job});
+    ASSERT_TRUE(gen.waitForFinished(30000));
+    ASSERT_EQ(gen.exitCode(), 0);
+    const RefPtr<VekWV3> records = ReadJob(job);
+    const int32_t guide = 4;
+    std::vector<int> unmatched;
+    for (int32_t r = 0; r < records->GetRecordCount(); ++r)
+        if (records->GetRecord(r)->GetLayerCount() != records->GetRecord(guide)->GetLayerCount())
+            unmatched.push_back(r);
+    ASSERT_EQ(unmatched.size(), 20u);
+
+    const Outcome run = RunProgram({"-AutogaugeGWList=5", "-BatchLogfilePath=" + m_log, job});
+    EXPECT_EQ(run.exitCode, 1) << Log() << run.err;
+    const std::string message =
+        "A guide wave matching the coating and/or substrate data for this wave was not found.\n"
+        "Please Add at least one matching guide wave to the 'Autogage Guides' box.";
+    // The records a text names, line by line: each line the message, the job's title (marked
+    // when modified) and the record.
+    const auto named = [&message](const std::string& text, const std::string& start,
+                                  const std::string& end) {
+        std::vector<int> records;
+        const QRegularExpression line(
+            QRegularExpression::escape(QString::fromStdString(start + message)) +
+            QStringLiteral(" WV3: Thirty\\.wv3( \\*)? Rec#: (-?\\d+)") +
+            QRegularExpression::escape(QString::fromStdString(end)));
+        const QString all = QString::fromStdString(text);
+        qsizetype at = 0;
+        for (QRegularExpressionMatch m = line.match(all, at);
+             m.hasMatch() && m.capturedStart() == at; m = line.match(all, at)) {
+            records.push_back(m.captured(2).toInt());
+            at = m.capturedEnd();
+        }
+        return at == all.size() ? records : std::vector<int>{-2};
+    };
+    EXPECT_EQ(named(run.out, "", "\r\n"), unmatched) << run.out;
+    const std::string log = Log();
+    const size_t from = log.find("Warning: Error message from AGDlg: ");
+    const size_t to = log.find("Autogauge Done ");
+    ASSERT_NE(from, std::string::npos) << log;
+    ASSERT_NE(to, std::string::npos) << log;
+    // In the log every line end of the message is CR LF, and the line's own CR LF is CR CR LF.
+    QString logged = QString::fromStdString(log.substr(from, to - from));
+    logged.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(named(logged.toStdString(), "Warning: Error message from AGDlg: ", "\r\n"), unmatched)
+        << log;
+
+    QFile events(m_dir.filePath("Events.log"));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly));
+    const QByteArray eventText = events.readAll();
+    const QByteArray firstLine = QByteArray::fromStdString(message.substr(0, message.find('\n')));
+    EXPECT_EQ(eventText.count(firstLine), static_cast<qsizetype>(unmatched.size()))
+        << eventText.toStdString();
 }
 
 // Which code a guide-wave list ends with, and the help's line for that code says so: a first

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/EventLog.h"
 #include "jobs/autogauge/CAGRunController.h"
@@ -129,6 +132,14 @@ private:
     RefPtr<VekCaX::Record> m_cal;
     int32_t m_left = 0;
 };
+
+// The batch messages taken from the run, each as its record and text.
+inline std::vector<std::pair<int32_t, std::string>> TakeBatchMessages(CAGRunController& run) {
+    std::vector<std::pair<int32_t, std::string>> taken;
+    for (const JobAutogaugeMessage& message : run.TakeBatchMessages())
+        taken.emplace_back(message.record, message.text);
+    return taken;
+}
 
 // Lets the event loop run until `done` holds (or a generous bound passes).
 template <class Done>

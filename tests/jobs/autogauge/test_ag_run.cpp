@@ -109,6 +109,23 @@ TEST_F(AGRunTest, AutogaugeAllWalksTheTreeOneRecordPerTick) {
     EXPECT_EQ(m_script.loaded.size(), 5u);
 }
 
+// In batch mode no record's message replaces another's: each waits, with the record that raised
+// it, until batch mode takes them all, however many records were gauged meanwhile.
+TEST_F(AGRunTest, BatchMessagesOfAWalkAreKeptWithTheirRecords) {
+    CAGRunController& run = Bind(WriteSimpleJob("batchwalk.wv3"), {2, 0, 1});
+    AddShownAsGuide();
+    ScriptTwoBoundaries(m_script);
+    m_script.result = 0x30;
+    run.SetBatchMode(true);
+    run.OnAutogaugeAll();
+    WaitForWalk();
+    EXPECT_TRUE(m_boxes.empty());
+    const std::string poor = VekLoadString(9323);
+    using Taken = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(TakeBatchMessages(run), (Taken{{2, poor}, {0, poor}, {1, poor}}));
+    EXPECT_EQ(TakeBatchMessages(run), Taken{});
+}
+
 TEST_F(AGRunTest, BoxesDuringTheWalkOfferIgnoreAndCancel) {
     struct Case {
         const char* what;
@@ -183,8 +200,9 @@ TEST_F(AGRunTest, EveryEngineErrorHasAMessage) {
     run.OnCurrent();
     WaitForRun();
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(run.TakeBatchMessage(), "Autogauge Error:\n\nUnknown Error Code = 64");
-    EXPECT_EQ(run.TakeBatchMessage(), "");
+    using Taken = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(TakeBatchMessages(run), (Taken{{0, "Autogauge Error:\n\nUnknown Error Code = 64"}}));
+    EXPECT_EQ(TakeBatchMessages(run), Taken{});
 }
 
 TEST_F(AGRunTest, WriteBackConfidencesTooThinLayersAndTreeImages) {

@@ -260,8 +260,10 @@ TEST_F(AGSourceTest, TheCalibrationFileOffersItsFittingRecords) {
     run.OnCurrent();
     WaitForRun();
     EXPECT_TRUE(m_boxes.empty());
-    EXPECT_EQ(run.TakeBatchMessage(), "Warning:  Could not find a matching cal in calfile.");
-    EXPECT_EQ(run.TakeBatchMessage(), "");
+    using Taken = std::vector<std::pair<int32_t, std::string>>;
+    EXPECT_EQ(TakeBatchMessages(run),
+              (Taken{{0, "Warning:  Could not find a matching cal in calfile."}}));
+    EXPECT_EQ(TakeBatchMessages(run), Taken{});
 }
 
 TEST_F(AGSourceTest, WhichFieldTextsLoadAFile) {
