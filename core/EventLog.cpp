@@ -67,7 +67,7 @@ std::FILE* OpenLog(const std::string& path, bool* cut) {
     if (fd < 0)
         return nullptr;
     *cut = false;
-    struct stat st {};
+    struct stat st = {};
     char last = '\n';
     if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1)
         *cut = last != '\n';
