@@ -50,9 +50,10 @@ rm -rf "$PACKAGE_TMP"
 # settings and ask nothing.
 ./scripts/check-upgrade.sh "$DEB" "$BUILD/tools/trov-readini"
 
-# Fuzz harnesses: a few seconds each when clang is present.
-if command -v clang++-14 >/dev/null 2>&1 || command -v clang++ >/dev/null 2>&1; then
-  CLANGXX=$(command -v clang++-14 || command -v clang++)
+# Fuzz harnesses: a few seconds each when clang is present (setup-deps.sh installs the release's
+# own, as clang++).
+if command -v clang++ >/dev/null 2>&1; then
+  CLANGXX=$(command -v clang++)
   FUZZ=build/fuzz
   # No -Werror here: the harnesses build with whichever clang is installed, whose warnings are
   # not those of the g++ the other builds are held to (none today; a new one shows in the output).
