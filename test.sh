@@ -132,11 +132,11 @@ package_stages() {
 export -f package_stages
 background package package_stages
 
-# Fuzz harnesses, built with the clang that scripts/setup-deps.sh installs (clang++-14 where the
-# distribution names it so), and only they and what they link. No -Werror here: the harnesses
+# Fuzz harnesses, built with the release's own clang that scripts/setup-deps.sh installs (as
+# clang++), and only they and what they link. No -Werror here: the harnesses
 # build with whichever clang is installed, whose warnings are not those of the g++ the other
 # builds are held to (none today; a new one shows in the log).
-CLANGXX=$(command -v clang++-14 || command -v clang++ || true)
+CLANGXX=$(command -v clang++ || true)
 fuzz_build() {
   cmake -S . -B "$FUZZ" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTROV_FUZZ=ON \
     -DCMAKE_CXX_COMPILER="$CLANGXX"

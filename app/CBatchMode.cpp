@@ -57,8 +57,7 @@ std::string Shown(const std::string& path) {
 
 // Whether standard error writes to the file at path.
 bool IsStandardError(const std::string& path) {
-    struct stat err {
-    }, file{};
+    struct stat err = {}, file = {};
     return ::fstat(STDERR_FILENO, &err) == 0 && ::stat(path.c_str(), &file) == 0 &&
            err.st_dev == file.st_dev && err.st_ino == file.st_ino;
 }

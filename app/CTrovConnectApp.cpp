@@ -66,7 +66,7 @@ const std::string& RequiredIniPath(const CIniFile& ini) {
 // user may not read); empty when it opens or is missing, which has a message of its own. Never
 // waits on a FIFO.
 std::string WhyUnopened(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (path.empty())
         return {};
     if (::stat(path.c_str(), &st) != 0)
@@ -95,7 +95,7 @@ std::vector<UnreadSettingsFile> UnreadFilesOf(const CIniFile& ini) {
 
 // What the user can ask of whoever looks after the program's files, for what stands at path.
 std::string AskTheAdministrator(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return VekLoadString(kIdsAskForRegularFile);
     if (::access(path.c_str(), R_OK) != 0)

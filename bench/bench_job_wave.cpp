@@ -72,7 +72,7 @@ void BM_ShowNextRecord(benchmark::State& state) {
     JobWaveModel model(job.Doc());
     int record = 0;
     for (auto _ : state) {
-        const JobWaveModel::Shown shown = model.Show(record, jobwave::kNoCustomLpf, true);
+        JobWaveModel::Shown shown = model.Show(record, jobwave::kNoCustomLpf, true);
         benchmark::DoNotOptimize(shown.samples);
         record = (record + 1) % job.Records();
     }

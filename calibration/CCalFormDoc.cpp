@@ -11,8 +11,7 @@ CCalFormDoc::CCalFormDoc() : m_pForm(std::make_unique<CalFormModel>()) {
     });
     SetCommandHandler(docviewcmd::kFileSave, [this] { OnSave(); });
     // A form's file is fixed by its source: there is nowhere else to save it.
-    SetCommandHandler(
-        docviewcmd::kFileSaveAs, [] {}, [] { return false; });
+    SetCommandHandler(docviewcmd::kFileSaveAs, {}, [] { return false; });
 }
 
 CCalFormDoc::~CCalFormDoc() = default;

@@ -83,7 +83,7 @@ void CIniFile::Clear() {
 
 bool CIniFile::Look(Seen& seen) {
     seen = Seen{std::move(seen.path)};
-    struct stat st {};
+    struct stat st = {};
     if (::stat(seen.path.c_str(), &st) != 0)
         return false;
     seen.time = static_cast<int64_t>(st.st_mtim.tv_sec);

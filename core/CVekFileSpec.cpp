@@ -23,7 +23,7 @@ std::string CVekFileSpec::GetExtension() const {
 }
 
 uint32_t CVekFileSpec::GetFileSize() const {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(m_path.c_str(), &st) != 0)
         return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) & 0xFFFFFFFFu);
@@ -36,7 +36,7 @@ std::string RemoveTrailingBackslash(std::string_view path, char separator) {
 }
 
 bool CreateFolderTree(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return true;
     const size_t p = path.rfind('/');

@@ -70,7 +70,7 @@ std::FILE* OpenLog(const std::string& path, bool* cut, std::string* why) {
         fd = OpenRegularFile(path, O_WRONLY | kFlags);
     if (fd < 0) {
         const int error = errno;
-        struct stat st {};
+        struct stat st = {};
         *why = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)
                    ? "a symbolic link, which the log does not follow"
                    : OpenErrorText(error);
@@ -78,7 +78,7 @@ std::FILE* OpenLog(const std::string& path, bool* cut, std::string* why) {
         return nullptr;
     }
     *cut = false;
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         char last = '\n';
         if (::pread(fd, &last, 1, st.st_size - 1) == 1)
@@ -94,7 +94,7 @@ std::FILE* OpenLog(const std::string& path, bool* cut, std::string* why) {
 
 // The log file's size; -1 when it cannot be told.
 off_t LogSize(std::FILE* log) {
-    struct stat st {};
+    struct stat st = {};
     return ::fstat(::fileno(log), &st) == 0 ? st.st_size : -1;
 }
 

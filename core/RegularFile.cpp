@@ -126,7 +126,7 @@ int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
         return -1;
     }
     // Looked at before opening, so a device is never opened at all (opening some has effects).
-    struct stat st {};
+    struct stat st = {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         errno = S_ISDIR(st.st_mode) ? EISDIR : kNotRegularFileErrno;
         return -1;
@@ -218,7 +218,7 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
     const std::string target = ResolvedFileName(path);
     if (target.empty())
         return Fail(problem, FileReplace::kNotOpened, std::strerror(errno));
-    struct stat st {};
+    struct stat st = {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return Fail(problem, FileReplace::kNotOpened,
@@ -266,15 +266,15 @@ FileReplace ReplaceFileContents(const std::string& path, std::string_view data,
 }
 
 bool IsWriteProtectedFile(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return false;
     return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
+    struct stat sa = {};
+    struct stat sb = {};
     if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0)
         return false;
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -284,7 +284,7 @@ std::string ResolvedFileName(const std::string& path) {
     constexpr int kMaxLinks = 40;
     std::string current = WithResolvedFolder(path);
     for (int followed = 0; followed < kMaxLinks; ++followed) {
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
             return current;
         std::string target(PATH_MAX, '\0');

@@ -123,13 +123,13 @@ VekReadResult VekCa2Layer::ReadFields(VekIStream& is) {
 
 VekCa2GuideWave::VekCa2GuideWave() : m_wave(new Data<short>()) {}
 
-int16_t VekCa2GuideWave::GetMarkerValue(int16_t marker, int32_t Marker::*value) const {
+int16_t VekCa2GuideWave::GetMarkerValue(int16_t marker, MarkerValue value) const {
     if (marker < 0 || marker >= static_cast<int32_t>(m_markers.size()))
         return 0;
     return static_cast<int16_t>(m_markers[static_cast<size_t>(marker)].*value);
 }
 
-void VekCa2GuideWave::SetMarkerValue(int16_t marker, int32_t Marker::*value, int16_t v) {
+void VekCa2GuideWave::SetMarkerValue(int16_t marker, MarkerValue value, int16_t v) {
     if (marker >= 0 && marker < static_cast<int32_t>(m_markers.size()))
         m_markers[static_cast<size_t>(marker)].*value = v;
 }

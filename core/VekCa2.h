@@ -105,9 +105,10 @@ private:
         int32_t windowStart = 0;
         int32_t windowEnd = 0;
     };
+    using MarkerValue = int32_t Marker::*;
     // A marker index outside the markers reads 0 and sets nothing.
-    int16_t GetMarkerValue(int16_t marker, int32_t Marker::*value) const;
-    void SetMarkerValue(int16_t marker, int32_t Marker::*value, int16_t v);
+    int16_t GetMarkerValue(int16_t marker, MarkerValue value) const;
+    void SetMarkerValue(int16_t marker, MarkerValue value, int16_t v);
 
     RefPtr<Data<short>> m_wave;
     uint16_t m_nsPerDivision = 0;

@@ -590,7 +590,7 @@ bool CFTPclient::Download(const std::string& remoteName, const std::string& loca
 }
 
 bool CFTPclient::Upload(const std::string& localPath, const std::string& remoteName) {
-    struct stat st {};
+    struct stat st = {};
     m_nBytesDone = 0;
     m_nTotalBytes = 0;
     m_lastFailure = FtpFailure::None;

@@ -154,7 +154,7 @@ bool ReadDatabaseFile(const std::string& path, CalRecList& list, std::string& er
         error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxDatabaseBytes) {
         ::close(fd);
         error = "the file is not a database of a size the program takes";

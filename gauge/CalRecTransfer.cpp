@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kDownloadFolder = "CalRecordsDownload";
 
 int64_t FileSize(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
 }
 

@@ -471,7 +471,7 @@ bool CuTROVComm::DownloadFile(const std::string& remoteName, const std::string& 
     if (!ok) {
         ShowMessageBox(ImportFailureText(*localName, localPath), kMbIconExclamation);
     } else {
-        struct stat st {};
+        struct stat st = {};
         if (listTime != 0 && ::stat(localPath.c_str(), &st) == 0) {
             int64_t t = 0;
             m_pFtp->GetFileTime(t, remoteName);
@@ -555,7 +555,7 @@ int CuTROVComm::ExportFiles(const std::string& localPath, int64_t size) {
         ShowMessageBox(ExportFailureText(name), kMbIconExclamation);
     } else {
         m_nBytesBefore += static_cast<uint64_t>(size);
-        struct stat st {};
+        struct stat st = {};
         if (::stat(localPath.c_str(), &st) == 0) {
             const bool r = m_pFtp->SetFileTime(st.st_mtime, remotePath);
             FtpLog("  MTDM cmd set time of " + remotePath + ". Result: " + (r ? "1" : "0"));

@@ -104,7 +104,7 @@ RunResult Run(nsFtpClient::CFTPclient& client, const std::string& host,
         }
         return result;
     }
-    struct stat st {};
+    struct stat st = {};
     if (::stat(localPath.c_str(), &st) != 0) {
         char text[1200];
         std::snprintf(text, sizeof text, "Could not get info on file '%s' err: %d",

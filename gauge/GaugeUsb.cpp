@@ -88,7 +88,7 @@ std::optional<unsigned long> ReadNumber(const std::string& folder, const char* n
 }
 
 bool IsDirectory(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 

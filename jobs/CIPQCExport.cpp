@@ -75,9 +75,11 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
+using DialogText = std::string IPQCDialogValues::*;
+
 // The four ids the Vehicle row takes from the dialog, with their messages: no "(", invalid code.
 struct IdField {
-    std::string IPQCDialogValues::*text;
+    DialogText text;
     uint32_t noParenthesis;
     uint32_t invalid;
     int64_t minimum;

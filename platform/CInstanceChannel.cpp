@@ -54,7 +54,7 @@ bool CInstanceChannel::PrepareFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st = {};
     // lstat: a link planted in place of the folder is refused, not followed.
     if (::lstat(path.constData(), &st) != 0)
         return false;

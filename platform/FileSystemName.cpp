@@ -131,7 +131,7 @@ QString FileNameFromUrl(const QUrl& url) {
 QString FindShownFile(const QString& path) {
     if (!path.contains(QChar::ReplacementCharacter))
         return path;
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(FileNameToBytes(path).c_str(), &st) == 0)
         return path;  // a name that really holds U+FFFD
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

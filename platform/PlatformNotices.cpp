@@ -66,7 +66,7 @@ struct DisplayStart {
     // Standard error as it was, while descriptor 2 writes into the memory file.
     int savedStderr = -1;
     int heldStderr = -1;
-    struct sigaction abortBefore {};
+    struct sigaction abortBefore = {};
 };
 DisplayStart g_start;
 // The platform's own threads (an X11 event reader) may speak while the start goes on.
@@ -297,7 +297,7 @@ bool BeginsAnAttempt(const PlatformMessage& message) {
 off_t WrittenSoFar() {
     if (g_start.heldStderr < 0)
         return 0;
-    struct stat status {};
+    struct stat status = {};
     return ::fstat(g_start.heldStderr, &status) == 0 ? status.st_size : 0;
 }
 
@@ -546,7 +546,7 @@ void BeginDisplayStart(int exitCode) {
         if (memory >= 0)
             ::close(memory);
     }
-    struct sigaction onAbort {};
+    struct sigaction onAbort = {};
     onAbort.sa_handler = &OnAbort;
     sigemptyset(&onAbort.sa_mask);
     ::sigaction(SIGABRT, &onAbort, &g_start.abortBefore);

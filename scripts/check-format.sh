@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-CLANG_FORMAT=${CLANG_FORMAT:-$(command -v clang-format || command -v clang-format-14 || true)}
+CLANG_FORMAT=${CLANG_FORMAT:-$(command -v clang-format || true)}
 if [ -z "$CLANG_FORMAT" ]; then
   echo "check-format.sh: clang-format is not installed" >&2
   exit 2

@@ -239,16 +239,18 @@ bool LoadField(VekIStream& ar, const Field& field) {
 
 // ----- The reset after a damaged file --------------------------------------------------------
 
+using DefaultValue = int32_t SettingsDefaults::*;
+
 // A number set to its default, raising its bit (0: none) only when the value changes.
 struct NumberReset {
     int32_t* setting;
-    int32_t SettingsDefaults::*value;
+    DefaultValue value;
     uint32_t bit;
 };
 // A number handed to its setter, which does more than set it.
 struct SetterReset {
     void (*set)(int32_t);
-    int32_t SettingsDefaults::*value;
+    DefaultValue value;
 };
 // A setting that is not a plain number.
 struct OwnReset {

@@ -267,8 +267,7 @@ void CTrovShell::InstallCommands() {
     frame.SetCommandHandler(cmd::kFilePrintSetup, [this] { OnFilePrintSetup(); });
     // Disabled at application level: enabled only where a document window enables it.
     for (int id : {cmd::kToolsAutogauge, cmd::kDisabled32850}) {
-        frame.SetCommandHandler(
-            id, [] {}, [] { return false; });
+        frame.SetCommandHandler(id, {}, [] { return false; });
     }
     // The gauge commands lock each other out while one runs (the gauge-idle flag).
     InstallCalRecordsCommand(frame, m_app);

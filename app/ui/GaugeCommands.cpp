@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <functional>
 
 #include "GaugeDefaults.h"
 #include "app/CTrovConnectApp.h"
@@ -107,10 +108,10 @@ std::unique_ptr<CGaugeCommandWindows> InstallGaugeCommands(CTrovConnectApp& app,
     app.SetGaugeCommandWindows(windows.get());
     CTrovConnectApp* a = &app;
     const auto gaugeIdle = [a] { return CTrovConnectApp::IsGaugeCommandEnabled(a->IsGaugeIdle()); };
-    frame.SetCommandHandler(
-        cmd::kGaugeImport, [a] { a->OnGaugeImport(); }, gaugeIdle);
-    frame.SetCommandHandler(
-        cmd::kGaugeExport, [a] { a->OnGaugeExport(); }, gaugeIdle);
+    frame.SetCommandHandler(cmd::kGaugeImport, std::bind_front(&CTrovConnectApp::OnGaugeImport, a),
+                            gaugeIdle);
+    frame.SetCommandHandler(cmd::kGaugeExport, std::bind_front(&CTrovConnectApp::OnGaugeExport, a),
+                            gaugeIdle);
     frame.SetCommandHandler(
         cmd::kGaugeFirmware, [a] { a->OnUpdateGaugeFirmware(); },
         [a] {

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "calibration/CCaXDoc.h"
@@ -35,18 +36,18 @@ CCaXTreeView::CCaXTreeView(CCaXDoc& doc, QWidget* parent) : QTreeWidget(parent),
     connect(&doc, &CCaXDoc::recordsRelabel, this, [this] { OnUpdate(0); });
     connect(&doc, &CDocument::titleChanged, this, &CCaXTreeView::SetRootLabel);
 
-    SetCommandHandler(
-        kEditInsert, [this] { OnEditInsert(); }, [this] { return CanInsertOrAdd(); });
-    SetCommandHandler(
-        kEditAdd, [this] { OnEditAdd(); }, [this] { return CanInsertOrAdd(); });
-    SetCommandHandler(
-        kEditDelete, [this] { OnEditDelete(); }, [this] { return CanDelete(); });
-    SetCommandHandler(
-        kEditCut, [this] { OnEditCut(); }, [this] { return OnUpdateEditCopy(); });
-    SetCommandHandler(
-        kEditCopy, [this] { OnEditCopy(); }, [this] { return OnUpdateEditCopy(); });
-    SetCommandHandler(
-        kEditPaste, [this] { OnEditPaste(); }, [this] { return OnUpdateEditPaste(); });
+    SetCommandHandler(kEditInsert, std::bind_front(&CCaXTreeView::OnEditInsert, this),
+                      [this] { return CanInsertOrAdd(); });
+    SetCommandHandler(kEditAdd, std::bind_front(&CCaXTreeView::OnEditAdd, this),
+                      [this] { return CanInsertOrAdd(); });
+    SetCommandHandler(kEditDelete, std::bind_front(&CCaXTreeView::OnEditDelete, this),
+                      [this] { return CanDelete(); });
+    SetCommandHandler(kEditCut, std::bind_front(&CCaXTreeView::OnEditCut, this),
+                      [this] { return OnUpdateEditCopy(); });
+    SetCommandHandler(kEditCopy, std::bind_front(&CCaXTreeView::OnEditCopy, this),
+                      [this] { return OnUpdateEditCopy(); });
+    SetCommandHandler(kEditPaste, std::bind_front(&CCaXTreeView::OnEditPaste, this),
+                      [this] { return OnUpdateEditPaste(); });
 }
 
 CCaXTreeView::~CCaXTreeView() {

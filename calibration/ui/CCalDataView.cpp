@@ -9,6 +9,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "calibration/VelocityReport.h"
 #include "calibration/VelocityReportSource.h"
@@ -49,10 +50,10 @@ CCalDataView::CCalDataView(VelocityReportSource& source, QWidget* parent)
     QPalette pal = viewport()->palette();
     pal.setColor(QPalette::Window, Qt::white);
     viewport()->setPalette(pal);
-    SetCommandHandler(
-        kFilePrint, [this] { OnFilePrint(); }, [this] { return CanPrint(); });
-    SetCommandHandler(
-        kFilePrintPreview, [this] { OnFilePrintPreview(); }, [this] { return CanPrint(); });
+    SetCommandHandler(kFilePrint, std::bind_front(&CCalDataView::OnFilePrint, this),
+                      [this] { return CanPrint(); });
+    SetCommandHandler(kFilePrintPreview, std::bind_front(&CCalDataView::OnFilePrintPreview, this),
+                      [this] { return CanPrint(); });
 }
 
 CCalDataView::~CCalDataView() = default;

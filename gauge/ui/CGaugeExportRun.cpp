@@ -107,7 +107,7 @@ void CGaugeExportRun::ExportChosen(const QStringList& paths) {
     RememberFolderOf(kFolderGaugeExport, files.back());
     uint64_t total = 0;
     for (const std::string& path : files) {
-        struct stat st {};
+        struct stat st = {};
         if (::stat(path.c_str(), &st) != 0)
             continue;
         if (st.st_size == 0) {
@@ -135,7 +135,7 @@ void CGaugeExportRun::ExportChosen(const QStringList& paths) {
             m_comm->StartProgress(kStrExporting, total);
             m_comm->m_dirList.clear();
             for (const std::string& path : files) {
-                struct stat st {};
+                struct stat st = {};
                 const int64_t size = ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
                 const int result = m_comm->ExportFiles(path, size);
                 if (result < 0)

@@ -85,8 +85,7 @@ bool GaugeTaskRunner::Launch(std::function<void()> work, std::function<void()> d
             std::fprintf(stderr, "gauge task: unknown exception\n");
         }
         m_running = false;
-        QMetaObject::invokeMethod(
-            this, [this] { Finish(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &GaugeTaskRunner::Finish, Qt::QueuedConnection);
     });
     return true;
 }

@@ -66,7 +66,7 @@ std::string Trim(const std::string& text) {
 
 // The last-write time of a file in seconds; 0 when there is none.
 int64_t LastWriteTime(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0)
         return 0;
     return static_cast<int64_t>(st.st_mtime);

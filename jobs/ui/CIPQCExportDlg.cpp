@@ -199,9 +199,10 @@ bool CIPQCExportDlg::OnInitDialog() {
 }
 
 void CIPQCExportDlg::DoDataExchange(bool save) {
+    using Text = std::string IPQCDialogValues::*;
     struct ComboMember {
         QComboBox* combo;
-        std::string IPQCDialogValues::*member;
+        Text member;
     };
     const ComboMember combos[] = {
         {m_model, &IPQCDialogValues::model},      {m_line, &IPQCDialogValues::paintLine},

@@ -139,8 +139,10 @@ private:
     int32_t m_image;
 };
 
+using WaveOption = int32_t* CWaveCtrlOptions::*;
+
 // A setting the wave options point at; whenMissing while they point at none.
-int32_t WaveSetting(int32_t* CWaveCtrlOptions::*field, int32_t whenMissing) {
+int32_t WaveSetting(WaveOption field, int32_t whenMissing) {
     const CWaveCtrlOptions* options = CWaveCtrlOptions::GetInstance();
     const int32_t* value = options ? options->*field : nullptr;
     return value ? *value : whenMissing;

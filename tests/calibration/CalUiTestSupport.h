@@ -12,6 +12,7 @@
 
 #include "core/ShowMessageBox.h"
 #include "settings/CCaxCtrlOptions.h"
+#include "tests/support/ActiveWindow.h"
 
 inline void EnsureCalTestApplication() {
     if (!QApplication::instance()) {
@@ -62,8 +63,7 @@ inline void MouseDClick(QWidget* w, QPoint at) {
 // Makes the widget's window the active one, so the focus moves as it does for a user.
 inline void Activate(QWidget* w) {
     w->show();
-    w->window()->activateWindow();
-    QApplication::setActiveWindow(w->window());
+    EXPECT_TRUE(trovtest::MakeActive(*w));
     QApplication::processEvents();
 }
 

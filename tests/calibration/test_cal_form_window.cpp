@@ -37,6 +37,7 @@
 #include "settings/CWaveCtrlOptions.h"
 #include "tests/calibration/CalFormTestSupport.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/QtTempFolder.h"
 
@@ -92,7 +93,7 @@ protected:
             CCalForm::SetPrompts({[this](QWidget*) { return m_sourcePath; },
                                   [this](CCalTrialDlg& dialog) { return RunTrials(dialog); }});
         m_area->show();
-        QApplication::setActiveWindow(m_area.get());
+        ASSERT_TRUE(trovtest::MakeActive(*m_area));
     }
 
     void TearDown() override {

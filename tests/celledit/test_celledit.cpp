@@ -12,6 +12,7 @@
 #include "celledit/CEditControl.h"
 #include "celledit/EditKeyRule.h"
 #include "celledit/VirtualKeys.h"
+#include "tests/support/ActiveWindow.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ public:
         });
         QObject::connect(control, &CEditControl::OnNoFocus, [this] { ++noFocus; });
         show();
-        activateWindow();
-        QApplication::setActiveWindow(this);
+        EXPECT_TRUE(trovtest::MakeActive(*this));
     }
     // The control goes before the window it reports to.
     ~Host() override { delete control; }

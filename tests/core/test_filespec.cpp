@@ -124,7 +124,7 @@ TEST(ProgramConstants, TemporaryFolderIsPrivate) {
     const std::string& folder = TrovTempFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(&folder, &TrovTempFolder());  // one per process
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0700u);

@@ -151,9 +151,7 @@ TEST_F(IniFileTest, FileTimeIsTheLastWriteTime) {
     EXPECT_GT(before, 1000000000);  // the time of construction
     ASSERT_TRUE(Load(ini, "[K]\nv=1\n"));
     const std::string path = ini.Path();
-    struct utimbuf times {
-        1234567890, 1234567890
-    };
+    struct utimbuf times = {1234567890, 1234567890};
     ASSERT_EQ(utime(path.c_str(), &times), 0);
     ASSERT_TRUE(ini.ReadFile());
     EXPECT_EQ(ini.FileTime().GetTime(), 1234567890);
@@ -325,9 +323,7 @@ TEST_F(LayeredIniTest, AChangeToEitherFileIsSeen) {
     EXPECT_TRUE(ini.ChangedOnDisk());
     ASSERT_TRUE(ini.ReadFile());
     EXPECT_FALSE(ini.ChangedOnDisk());
-    struct utimbuf times {
-        1234567890, 1234567890
-    };
+    struct utimbuf times = {1234567890, 1234567890};
     ASSERT_EQ(utime((dir_ + "/defaults.ini").c_str(), &times), 0);
     EXPECT_TRUE(ini.ChangedOnDisk());
     ASSERT_TRUE(ini.ReadFile());
@@ -346,7 +342,7 @@ TEST_F(LayeredIniTest, AFileReplacedAtTheSameTimeOrGivenAnotherModeIsSeen) {
     WriteFile("admin.ini", "[K]\nv=2\n");
     CIniFile ini = Layered();
     ASSERT_TRUE(ini.ReadFile());
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(::stat((dir_ + "/admin.ini").c_str(), &before), 0);
     WriteFile("admin.new", "[K]\nv=3\n");
     const struct timespec times[2] = {before.st_atim, before.st_mtim};

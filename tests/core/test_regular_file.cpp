@@ -255,7 +255,7 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     ASSERT_EQ(::chmod(locked.c_str(), 0440), 0);
     ASSERT_EQ(::chmod(writeOnly.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
-    struct stat before {};
+    struct stat before = {};
     ASSERT_EQ(::stat(job.c_str(), &before), 0);
     const std::string longer(64, 'n');
 
@@ -296,7 +296,7 @@ TEST_F(RegularFileTest, AWritableFileInAFolderThatTakesNoNewFileIsWrittenInPlace
     EXPECT_FALSE(problem.empty());
     EXPECT_EQ(afterCut, "new bytes, longer than the old");
 
-    struct stat after {};
+    struct stat after = {};
     ASSERT_EQ(::stat(job.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_uid, Unprivileged::User());

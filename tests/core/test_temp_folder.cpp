@@ -55,7 +55,7 @@ TEST(TempFolder, GoesWithEverythingInItAndNothingOutsideIt) {
         ASSERT_TRUE(folder.IsValid());
         made = folder.Path();
         EXPECT_EQ(made.rfind(parent.Path() + "/", 0), 0u) << made;
-        struct stat st {};
+        struct stat st = {};
         ASSERT_EQ(::stat(made.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
 
@@ -74,7 +74,7 @@ TEST(TempFolder, GoesWithEverythingInItAndNothingOutsideIt) {
         ASSERT_EQ(::symlink((parent / "outside").c_str(), (folder / "link").c_str()), 0);
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(made)));
-    struct stat outside {};
+    struct stat outside = {};
     ASSERT_EQ(::stat((parent / "outside").c_str(), &outside), 0);
     EXPECT_EQ(outside.st_mode & 07777, 0500u);
     ASSERT_EQ(::rmdir((parent / "outside").c_str()), 0);

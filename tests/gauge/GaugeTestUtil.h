@@ -52,7 +52,7 @@ inline void SetMTime(const std::string& path, int64_t t) {
 }
 
 inline int64_t MTime(const std::string& path) {
-    struct stat st {};
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
 }
 

@@ -406,7 +406,7 @@ TEST_F(GaugeComm, TemporaryCopiesArePrivateAndNamedForTheGauge) {
     EXPECT_EQ(std::filesystem::path(comm->CopyToTemp(local / "tab\there*.ca2")).filename(),
               "tab_here.ca2");
     // The folder is the user's own.
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(std::filesystem::path(t1).parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_EQ(comm->CopyToTemp(local / "missing.wv3"), "");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/VekStringTable.h"
 #include "settings/COptions.h"
 #include "tests/jobs/IPQCTestSupport.h"

@@ -229,9 +229,8 @@ TEST_F(JobDocTest, RestoreBringsTheRecordBackExactly) {
     ASSERT_NE(doc, nullptr);
     const std::string original = BytesOf(*doc->GetRecord(0));
     std::vector<std::pair<int, qint64>> statuses;
-    QObject::connect(doc, &CWVXDoc::viewStatus, [&](int code, qint64 value) {
-        statuses.push_back({code, value});
-    });
+    QObject::connect(doc, &CWVXDoc::viewStatus,
+                     [&](int code, qint64 value) { statuses.emplace_back(code, value); });
 
     doc->SetCaliper(0, 0, 90);
     doc->SetCaliper(0, 1, 170);

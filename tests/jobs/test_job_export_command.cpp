@@ -9,13 +9,10 @@ protected:
     void SetUp() override {
         JobDocTest::SetUp();
         m_savedTarget = COptions::ExportToIpqc;
-        CWVXDoc::SetExportRunners(
-            [this](CWVXDoc& doc) {
-                m_ran.push_back({"text", &doc});
-            },
-            [this](CWVXDoc& doc) {
-                m_ran.push_back({"database", &doc});
-            });
+        const auto recordRun = [this](const char* target) {
+            return [this, target](CWVXDoc& doc) { m_ran.push_back({target, &doc}); };
+        };
+        CWVXDoc::SetExportRunners(recordRun("text"), recordRun("database"));
     }
     void TearDown() override {
         CWVXDoc::SetExportRunners(nullptr, nullptr);

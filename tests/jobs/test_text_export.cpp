@@ -323,7 +323,7 @@ TEST_F(TextExportRoad, ASuccessfulExportReplacesTheFileAndRemembersItsFolder) {
         const std::filesystem::path sub = c.target.parent_path();
         WriteFile(c.target, "old contents that are longer than nothing at all");
         ASSERT_EQ(::chown(c.target.c_str(), Unprivileged::User(), static_cast<gid_t>(-1)), 0);
-        struct stat before {};
+        struct stat before = {};
         ASSERT_EQ(::stat(c.target.c_str(), &before), 0);
         ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
         CTextExport exporter = MakeExporter(c.target);
@@ -340,7 +340,7 @@ TEST_F(TextExportRoad, ASuccessfulExportReplacesTheFileAndRemembersItsFolder) {
         EXPECT_EQ(text.find("old contents"), std::string::npos);
         EXPECT_NE(text.find("Base"), std::string::npos);
         if (sub == locked) {
-            struct stat after {};
+            struct stat after = {};
             ASSERT_EQ(::stat(c.target.c_str(), &after), 0);
             EXPECT_EQ(after.st_ino, before.st_ino);
         }

@@ -145,7 +145,7 @@ TEST(FileSystemName, AQFileOpensOnlyARegularFile) {
     ASSERT_TRUE(OpenRegularQFile(made, QIODevice::ReadWrite));
     EXPECT_EQ(made.write("x"), 1);
     made.close();
-    struct stat st {};
+    struct stat st = {};
     EXPECT_EQ(::stat((Bytes(dir.path()) + "/caf\xE9.cfm").c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 1);
 }

@@ -15,6 +15,7 @@
 #include "platform/ControlRegistry.h"
 #include "platform/grid/GridKeys.h"
 #include "platform/grid/ui/CGridCtrl.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -137,7 +138,7 @@ protected:
             grid_->SetColumn(c, column);
         }
         window_->show();
-        QApplication::setActiveWindow(window_.get());
+        ASSERT_TRUE(trovtest::MakeActive(*window_));
         grid_->setFocus();
     }
     void TearDown() override {

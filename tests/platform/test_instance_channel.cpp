@@ -52,7 +52,7 @@ TEST_F(Channel, FirstInstanceListensLaterOneSends) {
     EXPECT_TRUE(first.CreateInstancePipe());
     EXPECT_TRUE(first.IsFirstInstance());
     EXPECT_TRUE(first.IsListening());
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(Folder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 

@@ -212,7 +212,7 @@ TEST_F(RegistryStoreTest, AFifoAsTheUsersStoreIsPassedOver) {
     WriteRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, "/x.ca2");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "RegCreateKeyEx failed: not a regular file\n");
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(ReadRegistryString(kRegKeyTrovManager, kRegValueAutogaugeCalFile, value));

@@ -161,7 +161,7 @@ TEST_F(OptionsStartup, AMissingFileIsCreatedForTheUserAloneWithTheDefaults) {
     ASSERT_TRUE(COptions::IsFileOpen());
     EXPECT_EQ(path, (PrivateHome::home / "share").string() + path.substr(path.find("/share/") + 6));
     EXPECT_TRUE(path.ends_with("/Trov/TROVMgr.dat"));
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 

@@ -102,7 +102,7 @@ private:
     // Lets the owner into every folder, each before what it holds, so that nothing a test locked
     // stops the removal; links are not followed.
     static void OpenFolders(const std::string& folder) {
-        struct stat st {};
+        struct stat st = {};
         if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
             return;
         if ((st.st_mode & S_IRWXU) != S_IRWXU)

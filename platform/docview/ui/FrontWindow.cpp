@@ -17,6 +17,8 @@ bool Holds(const QWidget* outer, const QWidget* inner) {
 
 // Beside each area: the window to bring to the front once the area's window is active again.
 class FrontKeeper : public QObject {
+    Q_OBJECT
+
 public:
     explicit FrontKeeper(QMdiArea& area) : QObject(&area), m_area(area) {
         setObjectName(QString::fromLatin1(kKeeperName));
@@ -79,3 +81,5 @@ void BringToFront(QMdiSubWindow& window) {
 }
 
 }  // namespace docframe
+
+#include "FrontWindow.moc"

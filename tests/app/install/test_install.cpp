@@ -214,7 +214,7 @@ TEST_F(Installed, TheTreeHoldsTheProgramWhatItReadsAndWhatTheDesktopKnowsItBy) {
     ASSERT_GT(length, 0);
     EXPECT_NE(target[0], '/') << target;
     // The plugin is loaded, not run.
-    struct stat st {};
+    struct stat st = {};
     ASSERT_EQ(::stat(QFile::encodeName(Staged(program + "/libcelledit.so")).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
 

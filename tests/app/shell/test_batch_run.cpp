@@ -535,7 +535,7 @@ TEST_F(BatchRun, SpecialFilesSavePathsAndNamesAsBytes) {
     for (const std::string& store : {userStore, machineStore})
         std::filesystem::create_directories(std::filesystem::path(store).parent_path());
     const auto isFifo = [](const std::string& path) {
-        struct stat st {};
+        struct stat st = {};
         return ::lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
     };
     const std::string kSaveIsInput = "Batch Mode Fail: AutoSaveFile '";

@@ -36,6 +36,7 @@
 #include "platform/grid/ui/CGridCtrl.h"
 #include "settings/COptions.h"
 #include "tests/calibration/CalFormTestSupport.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
@@ -224,7 +225,7 @@ TEST_F(CalFormShellTest, KeysOfTheWindowNeverBecomeCellTextAndTypedValuesStay) {
     CCalFormFrame* frame = Calibrate();
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(frame->IsStarted());
-    QApplication::setActiveWindow(&Frame());
+    ASSERT_TRUE(trovtest::MakeActive(Frame()));
     CCalForm& form = *frame->Form();
     CGridCtrl* grid = form.Grid();
     const auto editWindow = [grid] {

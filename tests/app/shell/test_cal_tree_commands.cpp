@@ -21,6 +21,7 @@
 #include "core/VekStream.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/QtTempFolder.h"
 
 namespace {
@@ -58,8 +59,7 @@ TEST(CalibrationTree, EditCommandsThroughTheMainWindowReachTheSavedFile) {
     CCaXTreeView* tree = window->TreeView();
     ASSERT_NE(tree, nullptr);
     frame.show();
-    frame.activateWindow();
-    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(trovtest::MakeActive(frame));
     frame.MdiArea()->setActiveSubWindow(window);
     tree->setFocus();
     const auto run = [&](int command) {

@@ -23,6 +23,7 @@
 #include "platform/docview/ui/CMdiDocHost.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/QtTempFolder.h"
 #include "tools/SampleGen.h"
 
@@ -81,7 +82,7 @@ TEST(KeysAtOnce, CalibrationWindowKeysWorkTheMomentTheirCommandIsEnabled) {
     auto* doc = qobject_cast<CCaXDoc*>(window->GetDocument());
     ASSERT_NE(doc, nullptr);
     CCaXTreeView& tree = *window->TreeView();
-    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(trovtest::MakeActive(frame));
     tree.setFocus();
     Settle();
 
@@ -133,7 +134,7 @@ TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
     CTrovShell shell(app);
     ASSERT_TRUE(shell.InitInstance({firstJob}, dir.path() + "/run"));
     CMainFrame& frame = *shell.MainFrame();
-    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(trovtest::MakeActive(frame));
     Settle();
 
     // Through the application (File > Open, recent files, a second instance, the gauge import)
@@ -146,14 +147,14 @@ TEST(NewWindows, EachWindowOpenedComesToTheFrontWithTheFocus) {
         SCOPED_TRACE(road.path.toStdString());
         QDialog dialog(&frame);
         dialog.open();
-        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(trovtest::MakeActive(dialog));
         Settle();
         CDocument* doc = road.throughApplication ? app.OpenDocumentFile(road.path)
                                                  : app.DocManager().OpenDocumentFile(road.path);
         ASSERT_NE(doc, nullptr);
         Settle();
         dialog.close();
-        QApplication::setActiveWindow(&frame);
+        ASSERT_TRUE(trovtest::MakeActive(frame));
         Settle();
         CDocFrame* opened = frame.DocHost().FindFrame(doc);
         ASSERT_NE(opened, nullptr);
@@ -177,7 +178,7 @@ TEST(NewWindows, ACalibrationWindowOpensWithTheKeyboardInItsRecordTree) {
     ASSERT_TRUE(shell.InitInstance({first}, dir.path() + "/run"));
     ReadOnlyOption editable(0);
     CMainFrame& frame = *shell.MainFrame();
-    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(trovtest::MakeActive(frame));
     Settle();
 
     for (const QString& path : {first, second}) {
@@ -217,7 +218,7 @@ TEST(NewWindows, AMinimisedWindowIsItsTitleBarAndComesBackAsItWas) {
     ASSERT_TRUE(shell.InitInstance({jobPath}, dir.path() + "/run"));
     CMainFrame& frame = *shell.MainFrame();
     frame.resize(1400, 1000);
-    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(trovtest::MakeActive(frame));
     Settle();
     ASSERT_NE(app.OpenDocumentFile(logPath), nullptr);
     ASSERT_NE(app.OpenDocumentFile(calPath), nullptr);

@@ -85,8 +85,8 @@ public:
     TestView() {
         setFocusPolicy(Qt::StrongFocus);
         SetCommandHandler(cmd::kEditCut, [this] { ++cuts; });
-        SetCommandHandler(
-            cmd::kEditCopy, [this] { ++copies; }, [this] { return copyAllowed; });
+        const auto copy = [this] { ++copies; };
+        SetCommandHandler(cmd::kEditCopy, copy, [this] { return copyAllowed; });
     }
     int cuts = 0;
     int copies = 0;

@@ -48,6 +48,7 @@
 #include "platform/ui/SharedDialogs.h"
 #include "tests/app/shell/CalibrationFileFixture.h"
 #include "tests/calibration/CalUiTestSupport.h"
+#include "tests/support/ActiveWindow.h"
 #include "tests/support/FileDialogPick.h"
 #include "tests/support/QtTempFolder.h"
 
@@ -256,8 +257,7 @@ TEST(OffscreenStart, CalibrationFilesOpenInTheirWindow) {
     {
         ReadOnlyOption editable(0);
         CCaxCtrl& cax = opened->DataView()->Editor();
-        frame.activateWindow();
-        QApplication::setActiveWindow(&frame);
+        ASSERT_TRUE(trovtest::MakeActive(frame));
         frame.MdiArea()->setActiveSubWindow(opened);
         cax.RecordIdEdit()->setFocus();
         cax.RecordIdEdit()->selectAll();

@@ -203,7 +203,7 @@ int main(int argc, char** argv) {
         // As a click on the record does: the window active, the tree with the focus and the
         // record chosen.
         if (QApplication::activeWindow() != shell.MainFrame())
-            QApplication::setActiveWindow(shell.MainFrame());
+            shell.MainFrame()->activateWindow();
         if (!tree->hasFocus())
             tree->setFocus(Qt::MouseFocusReason);
         if (copy) {

@@ -40,6 +40,9 @@ inline bool WaitUntil(const std::function<bool()>& pred, int ms = 15000) {
         if (t.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // What was let go with deleteLater goes, as on the program's event loop's next turn. Qt 6.8
+        // keeps it past processEvents until exit, when a file dialog can no longer save its state.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -73,9 +73,7 @@ void ScriptTwoBoundariesOf(EngineScript& script) {
 }
 
 void SetFileTime(const std::string& path, time_t time) {
-    struct utimbuf times {
-        time, time
-    };
+    struct utimbuf times = {time, time};
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 }
 
