@@ -445,7 +445,7 @@ bool WaylandDisplayHungUpOnQt(const std::string& socket) {
         const std::string name = entry.path().filename().string();
         if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc())
             continue;
-        struct stat status {};
+        struct stat status = {};
         sockaddr_un peer{};
         socklen_t size = sizeof peer;
         if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode) ||

@@ -14,8 +14,8 @@ namespace {
 
 // Whether fd is open on /dev/null with the given access mode.
 bool OnDevNull(int fd, int mode) {
-    struct stat device {};
-    struct stat open {};
+    struct stat device = {};
+    struct stat open = {};
     const int flags = ::fcntl(fd, F_GETFL);
     return flags >= 0 && (flags & O_ACCMODE) == mode && ::stat("/dev/null", &device) == 0 &&
            ::fstat(fd, &open) == 0 && open.st_rdev == device.st_rdev && S_ISCHR(open.st_mode);
@@ -38,7 +38,7 @@ int RunWithClosed(unsigned closed) {
         if (::open("/proc/self/exe", O_RDONLY) <= STDERR_FILENO)
             ::_exit(11);
         for (int fd = 0; fd <= 2; ++fd) {
-            struct stat now {};
+            struct stat now = {};
             if (closed & (1u << fd)) {
                 if (!OnDevNull(fd, fd == 0 ? O_RDONLY : O_WRONLY))
                     ::_exit(20 + fd);
