@@ -184,26 +184,36 @@ private:
     const samplegen::RecordAnswer* m_answer = nullptr;
 };
 
+// The generated job of `records` records opened, with its Autogauge dialog open on it; null
+// (the benchmark skipped with the reason) when either cannot be had.
+CAGDlg* OpenWithAutogaugeDialog(benchmark::State& state, int32_t records, CWVXDoc** doc) {
+    const JobFiles& files = FilesOf(records);
+    *doc = files.job.empty() ? nullptr : TheProgram().Open(files.job);
+    if (!*doc) {
+        state.SkipWithError("the job could not be opened");
+        return nullptr;
+    }
+    (*doc)->OnToolsAutogauge();
+    auto* dialog = dynamic_cast<CAGDlg*>((*doc)->GetAutogaugeDialog());
+    if (!dialog) {
+        state.SkipWithError("no Autogauge dialog");
+        TheProgram().Close(*doc);
+    }
+    return dialog;
+}
+
 void BM_AutogaugeAllPerRecord(benchmark::State& state) {
     const int32_t records = static_cast<int32_t>(state.range(0));
     Program& program = TheProgram();
     const JobFiles& files = FilesOf(records);
-    CWVXDoc* doc = files.job.empty() ? nullptr : program.Open(files.job);
-    if (!doc) {
-        state.SkipWithError("the job could not be opened");
+    CWVXDoc* doc = nullptr;
+    CAGDlg* dialog = OpenWithAutogaugeDialog(state, records, &doc);
+    if (!dialog)
         return;
-    }
     std::unordered_map<const VekWVX::Record*, const samplegen::RecordAnswer*> answers;
     for (int32_t r = 0; r < doc->GetRecordCount(); ++r)
         answers[doc->GetRecord(r).Get()] = &files.generated.answers[static_cast<size_t>(r)];
 
-    doc->OnToolsAutogauge();
-    auto* dialog = dynamic_cast<CAGDlg*>(doc->GetAutogaugeDialog());
-    if (!dialog) {
-        state.SkipWithError("no Autogauge dialog");
-        program.Close(doc);
-        return;
-    }
     CAGRunController& run = dialog->Controller();
     run.SetEngineFactory([&answers](const RefPtr<VekCaX::Record>&, const RefPtr<AsciiVar1Table>&) {
         return std::make_unique<KnownEchoesEngine>(answers);
@@ -257,18 +267,10 @@ void BM_AutogaugeAllJob(benchmark::State& state) {
     const int32_t records = static_cast<int32_t>(state.range(0));
     Program& program = TheProgram();
     const JobFiles& files = FilesOf(records);
-    CWVXDoc* doc = files.job.empty() ? nullptr : program.Open(files.job);
-    if (!doc) {
-        state.SkipWithError("the job could not be opened");
+    CWVXDoc* doc = nullptr;
+    CAGDlg* dialog = OpenWithAutogaugeDialog(state, records, &doc);
+    if (!dialog)
         return;
-    }
-    doc->OnToolsAutogauge();
-    auto* dialog = dynamic_cast<CAGDlg*>(doc->GetAutogaugeDialog());
-    if (!dialog) {
-        state.SkipWithError("no Autogauge dialog");
-        program.Close(doc);
-        return;
-    }
     CAGRunController& run = dialog->Controller();
     dialog->ShowSourcePage(1);
     dialog->SetCalibrationFilePath(files.calibration);

@@ -27,6 +27,31 @@ struct Box {
     unsigned type;
 };
 
+// Holds this process's files to `bytes` while it lives; past the limit a write fails with EFBIG
+// instead of ending the process, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousSignal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        set_ = ::getrlimit(RLIMIT_FSIZE, &before_) == 0;
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        set_ = set_ && ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        if (set_)
+            ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previousSignal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool IsSet() const { return set_; }
+
+private:
+    void (*previousSignal_)(int);
+    rlimit before_ = {};
+    bool set_ = false;
+};
+
 class EventLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -203,19 +228,15 @@ TEST_F(EventLogTest, ALogThatTakesNoLineIsSaidOnceLikeOneThatCannotBeOpened) {
     const std::string filled(4096, 'x');
     std::ofstream(path, std::ios::binary) << filled;
     EventLog::SetLogPath(path);
-    // Past the limit a write fails with EFBIG instead of ending the process.
-    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit limited = before;
-    limited.rlim_cur = filled.size();
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    testing::internal::CaptureStderr();
-    for (const char* event : {"lost", "lost again", "lost once more"})
-        EventLog().Write(3, event);
-    const std::string said = testing::internal::GetCapturedStderr();
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousSignal);
+    std::string said;
+    {
+        const FileSizeLimit limit(filled.size());
+        ASSERT_TRUE(limit.IsSet());
+        testing::internal::CaptureStderr();
+        for (const char* event : {"lost", "lost again", "lost once more"})
+            EventLog().Write(3, event);
+        said = testing::internal::GetCapturedStderr();
+    }
     const std::string line = "Error: the event log '" + path +
                              "' could not be written (File too large); events are not logged "
                              "until it can be.";
@@ -258,21 +279,17 @@ TEST_F(EventLogTest, TheEventAfterACutLineStartsALineOfItsOwn) {
         std::ofstream(path, std::ios::binary | std::ios::trunc) << c.before;
         EventLog::SetLogPath(path);
         if (c.cutAfter > 0) {
-            const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit before{};
-            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-            rlimit limited = before;
-            limited.rlim_cur = c.before.size() + c.cutAfter;
-            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
             // Heard through the listener: the limit cuts a captured standard error as well.
             std::vector<std::string> heard;
             EventLog::SetUnavailableListener(
                 [&heard](const std::string& text) { heard.push_back(text); });
-            testing::internal::CaptureStderr();
-            EventLog().Write(3, "the coating added");
-            testing::internal::GetCapturedStderr();
-            ::setrlimit(RLIMIT_FSIZE, &before);
-            std::signal(SIGXFSZ, previousSignal);
+            {
+                const FileSizeLimit limit(c.before.size() + c.cutAfter);
+                ASSERT_TRUE(limit.IsSet());
+                testing::internal::CaptureStderr();
+                EventLog().Write(3, "the coating added");
+                testing::internal::GetCapturedStderr();
+            }
             EventLog::SetUnavailableListener(nullptr);
             ASSERT_EQ(heard.size(), 1u);
             EXPECT_NE(heard[0].find("could not be written (File too large)"), std::string::npos)
@@ -371,20 +388,16 @@ TEST_F(EventLogTest, AWriteOnlyLogStartsEachEventOnALineOfItsOwn) {
             if (c.primed)
                 EventLog().Write(3, "kept");
             if (c.cutAfter >= 0) {
-                const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-                rlimit before{};
-                ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-                rlimit limited = before;
-                limited.rlim_cur =
-                    (c.primed ? kept.size() : c.before.size()) + static_cast<rlim_t>(c.cutAfter);
-                ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
                 EventLog::SetUnavailableListener(
                     [&heard](const std::string& text) { heard.push_back(text); });
-                testing::internal::CaptureStderr();
-                EventLog().Write(3, "the coating added");
-                testing::internal::GetCapturedStderr();
-                ::setrlimit(RLIMIT_FSIZE, &before);
-                std::signal(SIGXFSZ, previousSignal);
+                {
+                    const FileSizeLimit limit((c.primed ? kept.size() : c.before.size()) +
+                                              static_cast<rlim_t>(c.cutAfter));
+                    ASSERT_TRUE(limit.IsSet());
+                    testing::internal::CaptureStderr();
+                    EventLog().Write(3, "the coating added");
+                    testing::internal::GetCapturedStderr();
+                }
                 EventLog::SetUnavailableListener(nullptr);
             }
             EventLog().Write(3, "kept");
