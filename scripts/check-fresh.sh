@@ -59,6 +59,10 @@ if ! command -v debootstrap >/dev/null 2>&1; then
 fi
 
 ROOT=$(realpath "$(mktemp -d "${TMPDIR:-/var/tmp}/trov-fresh-$RELEASE.XXXXXX")")
+# mktemp makes the folder for its owner alone, and it is the root's "/": every user of the root
+# must pass it, as on a machine, or nothing is reachable to them (the tests' unprivileged user,
+# the database server's).
+chmod 0755 "$ROOT"
 
 # Everything mounted below the root, the deepest first (debootstrap mounts its own while it
 # works, and an interruption can leave them).
