@@ -21,12 +21,15 @@ fi
 mapfile -t files < <(printf '%s\n' "$listed" | grep -v '^tests/layering/fixture/' | sort -u)
 
 # Sixteen files to a run of clang-format, four runs at a time: its start costs more than a file.
-# A run that finds a file different is repeated file by file, to name it.
-mapfile -t differ < <(for f in "${files[@]}"; do [ -f "$f" ] && printf '%s\0' "$f"; done \
+# A run that finds a file different is repeated file by file, to name it. (A command substitution,
+# which this shell waits for, so that the runs count in the CPU time test.sh gives the stage.)
+found=$(for f in "${files[@]}"; do [ -f "$f" ] && printf '%s\0' "$f"; done \
   | xargs -0 -r -n 16 -P 4 sh -c \
       '"$0" --dry-run --Werror "$@" >/dev/null 2>&1 && exit 0
        for f; do "$0" --dry-run --Werror "$f" >/dev/null 2>&1 || echo "$f"; done' "$CLANG_FORMAT" \
   | sort)
+differ=()
+[ -z "$found" ] || mapfile -t differ <<<"$found"
 
 if [ ${#differ[@]} -gt 0 ]; then
   echo "Not formatted as .clang-format says (fix with: $CLANG_FORMAT -i FILE...):"
