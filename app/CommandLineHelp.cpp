@@ -70,7 +70,8 @@ std::string ListEntry(const std::string& term, const std::string& meaning, size_
             end = meaning.size();
         const std::string word = meaning.substr(start, end - start);
         if (column > textColumn && column + 1 + word.size() > 79) {
-            entry += "\n" + std::string(textColumn, ' ');
+            entry += '\n';
+            entry.append(textColumn, ' ');
             column = textColumn;
         } else if (column > textColumn) {
             entry += ' ';
@@ -114,7 +115,9 @@ std::string UsageLines(const std::string& lead, const std::string& command,
         column + 1 <= 40 && column + 1 + longest <= kWidth ? column + 1 : lead.size() + 2;
     for (const std::string& argument : arguments) {
         if (column + 1 + argument.size() > kWidth) {
-            text += "\n" + std::string(indent, ' ') + argument;
+            text += '\n';
+            text.append(indent, ' ');
+            text += argument;
             column = indent + argument.size();
         } else {
             text += " " + argument;

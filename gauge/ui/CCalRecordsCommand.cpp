@@ -196,8 +196,10 @@ void CCalRecordsCommand::ChooseCa2Files(CalRecList& computer) {
     RememberFolderOf(kFolderCalibration, QFile::encodeName(paths.back()).toStdString());
     std::string unreadable;
     for (const QString& path : paths) {
-        if (!computer.LoadCa2File(QFile::encodeName(path).toStdString()))
-            unreadable += "\n" + path.toStdString();
+        if (!computer.LoadCa2File(QFile::encodeName(path).toStdString())) {
+            unreadable += '\n';
+            unreadable += path.toStdString();
+        }
     }
     if (!unreadable.empty())
         Box("These files could not be read completely; the records read before the damage are "
