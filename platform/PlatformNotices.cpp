@@ -492,6 +492,13 @@ QString ServerRefusal(const QByteArray& written) {
     return reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
 }
 
+// Qt's advice, on its way through the Wayland shells, to prefer a newer one: no reason for a
+// failed start.
+bool IsShellAdvice(QtMsgType type, const QString& message) {
+    return type == QtWarningMsg &&
+           message.contains(QLatin1StringView("is a deprecated shell extension, prefer using"));
+}
+
 }  // namespace
 
 bool IsWindowManagerNotice(QtMsgType type, const QString& message) {
@@ -742,7 +749,8 @@ QString DisplayFailureLine(const std::vector<PlatformMessage>& said,
             detail.clear();
             reasonGiven = false;
         } else if (m.type != QtDebugMsg && detail.isEmpty() &&
-                   !IsRuntimeFolderNotice(m.type, text) && !IsWindowManagerNotice(m.type, text)) {
+                   !IsRuntimeFolderNotice(m.type, text) && !IsWindowManagerNotice(m.type, text) &&
+                   !IsShellAdvice(m.type, text)) {
             detail = text.section(u'\n', 0, 0).trimmed();
         }
     }

@@ -14,14 +14,21 @@ namespace {
 // The wire form: each message is a header of two 32-bit words in the host's byte order, the
 // object it is for and its size in bytes (header included) over its opcode, then its arguments.
 constexpr uint32_t kDisplayObject = 1;
-constexpr uint32_t kCallbackObject = 2;  // the first object a client makes
-constexpr uint32_t kSyncRequest = 0;     // wl_display.sync(new callback)
-constexpr uint32_t kErrorEvent = 0;      // wl_display.error(object, code, message)
-constexpr uint32_t kDeleteIdEvent = 1;   // wl_display.delete_id(id)
-constexpr uint32_t kDoneEvent = 0;       // wl_callback.done(serial)
-// The Wayland library's own bound on a message; a display's messages before its answer are few.
+constexpr uint32_t kRegistryObject = 2;      // the first object a client makes
+constexpr uint32_t kCallbackObject = 3;      // the second
+constexpr uint32_t kSyncRequest = 0;         // wl_display.sync(new callback)
+constexpr uint32_t kGetRegistryRequest = 1;  // wl_display.get_registry(new registry)
+constexpr uint32_t kErrorEvent = 0;          // wl_display.error(object, code, message)
+constexpr uint32_t kDeleteIdEvent = 1;       // wl_display.delete_id(id)
+constexpr uint32_t kGlobalRemoveEvent = 1;   // wl_registry.global_remove(name), the last event
+constexpr uint32_t kDoneEvent = 0;           // wl_callback.done(serial)
+// The headers of those two requests to the display, of one argument each.
+constexpr uint32_t kGetRegistryHeader = (12u << 16) | kGetRegistryRequest;
+constexpr uint32_t kSyncHeader = (12u << 16) | kSyncRequest;
+// The Wayland library's own bound on a message. Before its answer a display lists its globals,
+// a few dozen on a desktop.
 constexpr uint32_t kLongestMessage = 4096;
-constexpr int kMostMessages = 16;
+constexpr int kMostMessages = 4096;
 
 class Socket {
 public:
@@ -87,12 +94,16 @@ WaylandProbe ProbeWaylandDisplay(const std::string& socketPath) {
     if (socket.fd() < 0 ||
         ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return {};
-    const uint32_t sync[] = {kDisplayObject, (12u << 16) | kSyncRequest, kCallbackObject};
+    // What every client asks first: the registry of the display's globals, and a round trip
+    // that ends its listing. A display that fails at the first request beyond a round trip is
+    // found here, as Qt would meet it.
+    const uint32_t requests[] = {kDisplayObject, kGetRegistryHeader, kRegistryObject,
+                                 kDisplayObject, kSyncHeader,        kCallbackObject};
     ssize_t sent = -1;
     do
-        sent = ::send(socket.fd(), sync, sizeof sync, MSG_NOSIGNAL);
+        sent = ::send(socket.fd(), requests, sizeof requests, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof sync))
+    if (sent != static_cast<ssize_t>(sizeof requests))
         return {WaylandAnswer::kHungUp, {}};
     for (int message = 0; message < kMostMessages; ++message) {
         uint32_t header[2] = {};
@@ -111,7 +122,9 @@ WaylandProbe ProbeWaylandDisplay(const std::string& socketPath) {
             return {WaylandAnswer::kAnswered, {}};
         if (object == kDisplayObject && opcode == kErrorEvent)
             return {WaylandAnswer::kRefused, ErrorMessage(arguments, argumentBytes)};
-        if (object != kDisplayObject || opcode != kDeleteIdEvent)
+        const bool idGivenBack = object == kDisplayObject && opcode == kDeleteIdEvent;
+        const bool listing = object == kRegistryObject && opcode <= kGlobalRemoveEvent;
+        if (!idGivenBack && !listing)
             return {WaylandAnswer::kNotWayland, {}};
     }
     return {WaylandAnswer::kNotWayland, {}};

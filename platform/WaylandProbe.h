@@ -24,6 +24,6 @@ struct WaylandProbe {
 // An empty display name (WAYLAND_DISPLAY not set) is the Wayland library's default, "wayland-0".
 std::string WaylandSocketPath(const std::string& display, const std::string& runtimeFolder);
 
-// Connects to the socket and asks for one round trip. Waits as long as the display takes: the
-// caller bounds the wait by the display's silence.
+// Connects to the socket and asks for the display's registry and one round trip. Waits as long as
+// the display takes: the caller bounds the wait by the display's silence.
 WaylandProbe ProbeWaylandDisplay(const std::string& socketPath);

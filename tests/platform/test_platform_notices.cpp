@@ -107,6 +107,21 @@ TEST(PlatformNotices, ADisplayPlatformThatCannotStartIsSaidInOneLine) {
          {},
          "no display: could not connect to display :4711 (DISPLAY=:4711, WAYLAND_DISPLAY=, "
          "QT_QPA_PLATFORM=)"},
+        {"a Wayland platform that found no shell it knows, past Qt's advice on shells",
+         {attempting("wayland"),
+          warning("qt.qpa.wayland",
+                  "\"wl-shell\" is a deprecated shell extension, prefer using \"xdg-shell\" if "
+                  "supported by the compositor by setting the environment variable "
+                  "QT_WAYLAND_SHELL_INTEGRATION"),
+          warning("qt.qpa.wayland", "Loading shell integration failed."),
+          warning("qt.qpa.wayland",
+                  "Attempted to load the following shells QList(\"xdg-shell\", "
+                  "\"wl-shell\", \"ivi-shell\", \"qt-shell\")"),
+          notLoaded("wayland"), fatalEnd},
+         {"", "wayland-1", "wayland", "/run/user/0"},
+         {},
+         "no display: the display platform \"wayland\" could not start: Loading shell "
+         "integration failed. (DISPLAY=, WAYLAND_DISPLAY=wayland-1, QT_QPA_PLATFORM=wayland)"},
         {"an X11 display that refuses the connection, its reason written by the X library",
          {attempting("xcb"),
           {QtWarningMsg, "qt.qpa.xcb", "could not connect to display :99",

@@ -31,8 +31,17 @@ std::string Message(uint32_t object, uint32_t opcode, const std::vector<uint32_t
     return std::string(reinterpret_cast<const char*>(words.data()), words.size() * 4);
 }
 
+// wl_registry.global(name, interface, version): one of the display's globals listed.
+std::string Global(uint32_t name, const std::string& interface, uint32_t version) {
+    std::string message = Message(2, 0, {name}, interface);
+    message.append(reinterpret_cast<const char*>(&version), sizeof version);
+    const uint32_t header[2] = {2, static_cast<uint32_t>(message.size()) << 16};
+    message.replace(0, sizeof header, reinterpret_cast<const char*>(header), sizeof header);
+    return message;
+}
+
 TEST(WaylandProbe, TellsADisplayThatAnswersFromOneThatFailsTheClient) {
-    const std::string done = Message(2, 0, {7});
+    const std::string done = Message(3, 0, {7});
     const struct {
         const char* what;
         std::string answer;
@@ -42,6 +51,11 @@ TEST(WaylandProbe, TellsADisplayThatAnswersFromOneThatFailsTheClient) {
     } cases[] = {
         {"the round trip's answer", done, false, WaylandAnswer::kAnswered, ""},
         {"an id given back before it", Message(1, 1, {3}) + done, true, WaylandAnswer::kAnswered,
+         ""},
+        {"the display's globals before it",
+         Global(1, "wl_compositor", 6) + Global(2, "xdg_wm_base", 6) + Message(2, 1, {2}) + done,
+         false, WaylandAnswer::kAnswered, ""},
+        {"its globals, then a hang-up", Global(1, "wl_compositor", 6), true, WaylandAnswer::kHungUp,
          ""},
         {"nothing but a hang-up", "", true, WaylandAnswer::kHungUp, ""},
         {"half a message, then a hang-up", done.substr(0, 6), true, WaylandAnswer::kHungUp, ""},
@@ -63,12 +77,12 @@ TEST(WaylandProbe, TellsADisplayThatAnswersFromOneThatFailsTheClient) {
         const WaylandProbe probe = ProbeWaylandDisplay(folder / "wayland-1");
         EXPECT_EQ(probe.answer, c.expected);
         EXPECT_EQ(probe.detail, c.detail);
-        // One round trip asked for: wl_display.sync with the client's first object (a display
-        // that hangs up at once hears nothing).
-        const uint32_t sync[] = {1, 12u << 16, 2};
+        // What a client asks first: wl_display.get_registry with the client's first object, then
+        // wl_display.sync with its second (a display that hangs up at once hears nothing).
+        const uint32_t asked[] = {1, 12u << 16 | 1, 2, 1, 12u << 16, 3};
         if (!c.hangUp) {
-            EXPECT_EQ(display.Heard(sizeof sync, std::chrono::seconds(10)),
-                      std::string(reinterpret_cast<const char*>(sync), sizeof sync));
+            EXPECT_EQ(display.Heard(sizeof asked, std::chrono::seconds(10)),
+                      std::string(reinterpret_cast<const char*>(asked), sizeof asked));
         }
     }
     // Nobody there: Qt says why it could not connect.

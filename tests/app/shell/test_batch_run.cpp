@@ -1194,10 +1194,11 @@ TEST_F(BatchRun, AStartOnX11PastAWaylandDisplayThatCannotServeItSaysNothing) {
     }
 }
 
-// A Wayland display that takes the connection and then fails the start, at once or after the
-// first round trip, ends a start that has no other platform to go on to with -28 and one line
-// that names it, whether the program's own exchange found it or Qt lost it: never with Qt's own
-// exit and no word. A batch run on the platform the user named ends the same way.
+// A Wayland display that takes the connection and then fails the start, at once or at the first
+// request beyond a round trip (where one Qt release says it lost the display and another only
+// that it found no shell), ends a start that has no other platform to go on to with -28 and one
+// line that names it: never with Qt's own exit and no word. A batch run on the platform the user
+// named ends the same way.
 TEST_F(BatchRun, AWaylandDisplayThatFailsTheStartIsNamedInOneLine) {
     const std::string runtime = QFile::encodeName(m_env.value("XDG_RUNTIME_DIR")).toStdString();
     using Fault = trovtest::FakeWaylandDisplay::Fault;
