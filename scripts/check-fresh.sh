@@ -20,6 +20,9 @@ in a chroot. Only /proc is mounted into the root. The root is made below
 $TMPDIR (else /var/tmp), needs some 10 GB, and goes afterwards, also when the
 run fails or is interrupted.
 
+Run one at a time: a chroot shares the machine's network, where an X display's
+abstract socket lives, so two runs' test displays can meet.
+
 Environment: DEBIAN_MIRROR (default http://deb.debian.org/debian).
 Exit status: that of ./test.sh, or 2 when the root could not be made.
 EOF
